@@ -1,0 +1,44 @@
+#pragma once
+
+// The kinds of failure that end a run through the failure report. The
+// report prints the kind's name.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Exception {
+public:
+  Exception(std::string message, std::uint32_t position);
+  virtual ~Exception() = default;
+
+  virtual std::string_view KindName() const;
+  const std::string& Message() const { return message_; }
+  // Where the failure was raised: an offset into the program's loaded image.
+  std::uint32_t Position() const { return position_; }
+
+private:
+  std::string message_;
+  std::uint32_t position_;
+};
+
+class EInOutError : public Exception {
+public:
+  EInOutError(std::int32_t errorNumber, std::uint32_t position);
+
+  std::string_view KindName() const override;
+  std::int32_t ErrorNumber() const { return errorNumber_; }
+
+private:
+  std::int32_t errorNumber_;
+};
+
+class EOutOfMemory : public Exception {
+public:
+  explicit EOutOfMemory(std::uint32_t position);
+
+  std::string_view KindName() const override;
+};
+
+// The text that the report shows for an I/O error number.
+std::string IoErrorMessage(std::int32_t errorNumber);

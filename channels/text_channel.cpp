@@ -1,0 +1,301 @@
+#include "channels/text_channel.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::int32_t PendingIoError = 0;
+TextChannel ConsoleInput;
+TextChannel ConsoleOutput;
+
+namespace {
+
+bool IsConsole(const TextChannel& channel) { return channel.name.empty(); }
+
+void RecordError(platform::ErrorNumber number) { PendingIoError = number; }
+
+// A failed self-open has already recorded why; this is for the rest.
+void RecordUnlessPending(std::int32_t number) {
+  if (PendingIoError == 0) {
+    PendingIoError = number;
+  }
+}
+
+void OpenConsoleIfClosed(TextChannel& channel, void (*open)(TextChannel&)) {
+  if (channel.state == ChannelState::Closed && IsConsole(channel)) {
+    open(channel);
+  }
+}
+
+bool Refill(TextChannel& channel) {
+  channel.position = 0;
+  channel.end = 0;
+  std::uint32_t delivered = 0;
+  platform::ErrorNumber failure =
+      platform::ReadBytes(channel.handle, channel.buffer.data(), ChannelBufferSize, delivered);
+  if (failure == platform::BrokenPipe) {
+    return true;
+  }
+  if (failure != 0) {
+    RecordError(failure);
+    return false;
+  }
+  channel.end = delivered;
+  return true;
+}
+
+// The channel keeps a 26 of its own at the end of the data, so that every
+// later read meets the end again without asking the platform.
+void MarkEndOfData(TextChannel& channel) {
+  channel.buffer[0] = EndOfDataByte;
+  channel.position = 0;
+  channel.end = 1;
+}
+
+// Makes a byte available at the position, or tells that there is none.
+bool BufferHasByte(TextChannel& channel) {
+  if (channel.position < channel.end) {
+    return true;
+  }
+  if (!Refill(channel)) {
+    return false;
+  }
+  if (channel.end == 0) {
+    MarkEndOfData(channel);
+  }
+  return true;
+}
+
+void Open(TextChannel& channel, ChannelState state) {
+  if (channel.state != ChannelState::Closed) {
+    CloseChannel(channel);
+  }
+  channel.position = 0;
+  channel.end = 0;
+  channel.characterDevice = false;
+  bool reading = state == ChannelState::Reading;
+  platform::ErrorNumber failure = 0;
+  if (IsConsole(channel)) {
+    failure = reading ? platform::StandardInput(channel.handle)
+                      : platform::StandardOutput(channel.handle);
+  } else {
+    failure = reading ? platform::OpenFileForReading(channel.name.c_str(), channel.handle)
+                      : platform::CreateFileForWriting(channel.name.c_str(), channel.handle);
+  }
+  if (failure != 0) {
+    channel.state = ChannelState::Closed;
+    RecordError(failure);
+    return;
+  }
+  channel.state = state;
+}
+
+bool CanWrite(TextChannel& channel) {
+  OpenConsoleIfClosed(channel, CreateForWriting);
+  if (channel.state != ChannelState::Writing) {
+    RecordUnlessPending(ChannelNotOpenForWriting);
+    return false;
+  }
+  return true;
+}
+
+bool CanRead(TextChannel& channel) {
+  OpenConsoleIfClosed(channel, OpenForReading);
+  if (channel.state != ChannelState::Reading) {
+    RecordUnlessPending(ChannelNotOpenForReading);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void ResetChannels() {
+  PendingIoError = 0;
+  ConsoleInput = TextChannel{};
+  ConsoleOutput = TextChannel{};
+}
+
+void BindName(TextChannel& channel, std::string_view name) {
+  channel.state = ChannelState::Closed;
+  channel.position = 0;
+  channel.end = 0;
+  channel.characterDevice = false;
+  channel.name = name;
+}
+
+void OpenForReading(TextChannel& channel) { Open(channel, ChannelState::Reading); }
+
+void CreateForWriting(TextChannel& channel) {
+  Open(channel, ChannelState::Writing);
+  if (channel.state != ChannelState::Writing) {
+    return;
+  }
+  switch (platform::KindOf(channel.handle)) {
+  case platform::TargetKind::Character:
+    channel.characterDevice = true;
+    break;
+  case platform::TargetKind::Disk:
+  case platform::TargetKind::Pipe:
+    break;
+  case platform::TargetKind::Unknown:
+    // A standard stream stays open: closing it would free its number for
+    // the next file to take.
+    if (!IsConsole(channel)) {
+      platform::CloseFile(channel.handle);
+    }
+    channel.state = ChannelState::Closed;
+    RecordError(ChannelNotOpenForWriting);
+    break;
+  }
+}
+
+FetchedChar FetchChar(TextChannel& channel) {
+  if (!CanRead(channel)) {
+    return {EndOfDataByte, true};
+  }
+  if (!BufferHasByte(channel)) {
+    return {EndOfDataByte, true};
+  }
+  char byte = channel.buffer[channel.position];
+  if (byte == EndOfDataByte) {
+    return {EndOfDataByte, true};
+  }
+  ++channel.position;
+  return {byte, false};
+}
+
+bool AtInputEnd(TextChannel& channel) {
+  if (channel.state == ChannelState::Reading && channel.position < channel.end) {
+    return channel.buffer[channel.position] == EndOfDataByte;
+  }
+  if (FetchChar(channel).atEnd) {
+    return true;
+  }
+  --channel.position;
+  return false;
+}
+
+std::string FetchLine(TextChannel& channel) {
+  std::string line;
+  if (!CanRead(channel)) {
+    return line;
+  }
+  bool tookAnyByte = false;
+  for (;;) {
+    if (!BufferHasByte(channel)) {
+      return line;
+    }
+    // A 26 ends the line and stays in place, as the end of the data does.
+    if (channel.buffer[channel.position] == EndOfDataByte) {
+      if (!tookAnyByte) {
+        RecordError(ReadBeyondEndOfFile);
+      }
+      return line;
+    }
+    char byte = channel.buffer[channel.position++];
+    tookAnyByte = true;
+    if (byte == '\n') {
+      return line;
+    }
+    // A CR is left out wherever it stands, so CR LF ends a line as LF does.
+    if (byte != '\r') {
+      line.push_back(byte);
+    }
+  }
+}
+
+bool WriteOut(TextChannel& channel) {
+  if (channel.position == 0) {
+    return true;
+  }
+  platform::ErrorNumber failure =
+      platform::WriteBytes(channel.handle, channel.buffer.data(), channel.position);
+  channel.position = 0;
+  if (failure != 0) {
+    RecordError(failure);
+    return false;
+  }
+  return true;
+}
+
+void PutText(TextChannel& channel, std::string_view text) {
+  if (!CanWrite(channel)) {
+    return;
+  }
+  while (!text.empty()) {
+    std::size_t room = ChannelBufferSize - channel.position;
+    std::size_t count = std::min(room, text.size());
+    std::memcpy(channel.buffer.data() + channel.position, text.data(), count);
+    channel.position += static_cast<std::uint32_t>(count);
+    text.remove_prefix(count);
+    if (channel.position == ChannelBufferSize && !WriteOut(channel)) {
+      return;
+    }
+  }
+}
+
+void PutChar(TextChannel& channel, char byte) {
+  if (!CanWrite(channel)) {
+    return;
+  }
+  if (channel.position == ChannelBufferSize && !WriteOut(channel)) {
+    return;
+  }
+  channel.buffer[channel.position++] = byte;
+}
+
+void PutLineEnd(TextChannel& channel) {
+  PutText(channel, "\r\n");
+  EndStatement(channel);
+}
+
+void EndStatement(TextChannel& channel) {
+  switch (channel.state) {
+  case ChannelState::Reading:
+    break;
+  case ChannelState::Writing:
+    if (channel.characterDevice) {
+      WriteOut(channel);
+    }
+    break;
+  case ChannelState::Closed:
+    if (&channel != &ConsoleOutput) {
+      RecordError(ChannelNotOpen);
+    }
+    break;
+  }
+}
+
+void CloseChannel(TextChannel& channel) {
+  if (channel.state == ChannelState::Closed) {
+    if (&channel != &ConsoleInput) {
+      RecordError(ChannelNotOpen);
+    }
+    return;
+  }
+  if (channel.state == ChannelState::Writing && !WriteOut(channel)) {
+    return;
+  }
+  if (IsConsole(channel)) {
+    return;
+  }
+  channel.state = ChannelState::Closed;
+  if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
+    RecordError(failure);
+  }
+  channel.handle = platform::NoHandle;
+}
+
+void ReleaseChannel(TextChannel& channel) {
+  if (channel.state == ChannelState::Closed || IsConsole(channel)) {
+    return;
+  }
+  if (channel.state == ChannelState::Writing) {
+    platform::DiscardFile(channel.handle, channel.name.c_str());
+  } else {
+    platform::CloseFile(channel.handle);
+  }
+  channel.state = ChannelState::Closed;
+  channel.handle = platform::NoHandle;
+  channel.position = 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// Morse to text: "." and "-" tokens closed by "/", words closed by one more
+// "/", and every further "/" a sentence mark.
+
+#include "conversion/word_state.h"
+
+// Reads the next Morse word of the input into `tokens` and sets WordLength.
+// False when the input has ended, or only blanks and line breaks are left,
+// right after a "/".
+bool ReadMorseWord(WordTokenList& tokens);
+// Decodes the counted tokens of the word into `chars`.
+void MorseWordToText(const WordTokenList& tokens, WordCharBuffer& chars);

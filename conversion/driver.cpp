@@ -1,0 +1,154 @@
+#include "conversion/driver.h"
+
+#include "channels/check_io.h"
+#include "channels/program_end.h"
+#include "conversion/console_line.h"
+#include "conversion/decoder.h"
+#include "conversion/encoder.h"
+#include "conversion/input_file.h"
+#include "conversion/word_state.h"
+
+#include <string_view>
+
+TextChannel OutputFile;
+std::string ModeAnswer;
+
+namespace {
+
+constexpr std::string_view InputFileName = "vstup.txt";
+constexpr std::string_view OutputFileName = "vystup.rtf";
+constexpr std::string_view RtfHeader = "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96";
+constexpr std::string_view ModePrompt =
+    "Chces-li prekladat z textu do morzeovky, napis \"DO M\" a enter. "
+    "V opacnem pripade napis \"Z M\" a enter";
+constexpr std::string_view RetryLine = "Chyba je mezi klavesnici a zidli. Zopakuju ti to znovu.";
+constexpr std::string_view ToMorseAnswer = "DO M";
+constexpr std::string_view FromMorseAnswer = "Z M";
+
+enum class Mode { ToMorse, FromMorse };
+
+void WriteOutputText(std::string_view text) {
+  PutText(OutputFile, text);
+  EndStatement(OutputFile);
+  CheckIo();
+}
+
+void WriteOutputChar(char byte) {
+  PutChar(OutputFile, byte);
+  EndStatement(OutputFile);
+  CheckIo();
+}
+
+// The text's own backslashes and braces pass through as tokens; unescaped
+// they would close the document or start control words.
+void WriteNoteString(const std::string& notes) {
+  bool rtfSpecial = notes == "\\" || notes == "{" || notes == "}";
+  if (rtfSpecial) {
+    const char escaped[] = {'\\', notes[0]};
+    WriteOutputText({escaped, sizeof escaped});
+  } else {
+    WriteOutputText(notes);
+  }
+}
+
+// The input is opened first, so that a missing one leaves an old output as
+// it was.
+void OpenFiles() {
+  BindName(InputFile, InputFileName);
+  BindName(OutputFile, OutputFileName);
+  OpenForReading(InputFile);
+  CheckIo();
+  CreateForWriting(OutputFile);
+  CheckIo();
+}
+
+void StartFrame() {
+  WriteOutputText(RtfHeader);
+  WriteOutputChar('+');
+}
+
+Mode AskForMode() {
+  for (;;) {
+    WriteConsoleLine(ModePrompt);
+    ModeAnswer = FetchLine(ConsoleInput);
+    CheckIo();
+    if (ModeAnswer == ToMorseAnswer) {
+      return Mode::ToMorse;
+    }
+    if (ModeAnswer == FromMorseAnswer) {
+      return Mode::FromMorse;
+    }
+    WriteConsoleLine(RetryLine);
+  }
+}
+
+void ConvertTextToNotes() {
+  while (ReadTextWord(WordChars)) {
+    TextWordToMorse(WordChars, WordTokens);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
+      WriteNoteString(MorseToNotes(WordTokens[k]));
+      WriteOutputChar('/');
+    }
+    WriteOutputChar('/');
+    if (InputAtEnd()) {
+      return;
+    }
+  }
+}
+
+void ConvertMorseToText() {
+  CapitalNext = true;
+  while (ReadMorseWord(WordTokens)) {
+    MorseWordToText(WordTokens, WordChars);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
+      WriteOutputChar(WordChars[k]);
+    }
+    WriteOutputChar(' ');
+    if (InputAtEnd()) {
+      return;
+    }
+  }
+}
+
+void FinishFrame(Mode mode) {
+  if (mode == Mode::ToMorse) {
+    WriteOutputChar('*');
+  }
+  WriteOutputChar('}');
+}
+
+void CloseFiles() {
+  CloseChannel(InputFile);
+  CheckIo();
+  CloseChannel(OutputFile);
+  CheckIo();
+}
+
+} // namespace
+
+void ResetConversion() {
+  InputFile = TextChannel{};
+  OutputFile = TextChannel{};
+  ModeAnswer.clear();
+  ResetWordState();
+  RandomState = 0;
+}
+
+void RunConversion() {
+  OpenFiles();
+  StartFrame();
+  Mode mode = AskForMode();
+  if (mode == Mode::ToMorse) {
+    ConvertTextToNotes();
+  } else {
+    ConvertMorseToText();
+  }
+  FinishFrame(mode);
+  CloseFiles();
+  EndProgram(0);
+}
+
+void CleanUpConversion() {
+  ReleaseChannel(OutputFile);
+  ReleaseChannel(InputFile);
+}

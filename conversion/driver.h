@@ -1,0 +1,16 @@
+#pragma once
+
+#include "channels/text_channel.h"
+
+#include <string>
+
+extern TextChannel OutputFile;
+// The last line read at the mode prompt.
+extern std::string ModeAnswer;
+
+// Puts every piece of conversion state back as at the start of a run.
+void ResetConversion();
+// A whole conversion, from opening the files to the end of the program.
+void RunConversion();
+// Releases the files at the end of a run; an unfinished output is taken back.
+void CleanUpConversion();

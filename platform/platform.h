@@ -1,0 +1,60 @@
+#pragma once
+
+// The operating-system services that the channels and the failure report
+// need, and nothing more. Each operating system has one source file that
+// implements this header; the build picks it. Errors come back as the
+// Windows error numbers that the failure report shows, 0 meaning success.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+using Handle = std::intptr_t;
+using ErrorNumber = std::int32_t;
+
+inline constexpr Handle NoHandle = -1;
+
+inline constexpr ErrorNumber FileNotFound = 2;
+inline constexpr ErrorNumber PathNotFound = 3;
+inline constexpr ErrorNumber TooManyOpenFiles = 4;
+inline constexpr ErrorNumber AccessDenied = 5;
+inline constexpr ErrorNumber InvalidHandle = 6;
+inline constexpr ErrorNumber GeneralFailure = 31;
+inline constexpr ErrorNumber SharingViolation = 32;
+inline constexpr ErrorNumber BrokenPipe = 109;
+inline constexpr ErrorNumber DiskFull = 112;
+
+enum class TargetKind { Disk, Character, Pipe, Unknown };
+
+// Sets the process up once, before the first run: a closed standard stream
+// is noted and its number taken, so that no file opened later can pose as it.
+void PrepareProcess();
+
+// Opens an existing file for reading; others may read it too, none may write.
+ErrorNumber OpenFileForReading(const char* name, Handle& handle);
+// Creates a file, or empties an existing one once it is held; others may
+// read it, none may write it.
+ErrorNumber CreateFileForWriting(const char* name, Handle& handle);
+ErrorNumber StandardInput(Handle& handle);
+ErrorNumber StandardOutput(Handle& handle);
+
+TargetKind KindOf(Handle handle);
+
+// One read of up to `capacity` bytes; 0 delivered means the end of the data.
+ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
+                      std::uint32_t& delivered);
+// Writes all `count` bytes, or reports why it could not.
+ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count);
+ErrorNumber CloseFile(Handle handle);
+// Takes back a file that CreateFileForWriting opened as `name` and closes
+// it: the file is removed while still held, or emptied where `name` is only
+// a link to it; a device, a pipe or a socket is left alone.
+void DiscardFile(Handle handle, const char* name);
+
+// The file name of the running program, without its folder.
+std::string ModuleName();
+// The offset of a code address from the start of the loaded image holding it.
+std::uint32_t ImageOffset(const void* codeAddress);
+
+} // namespace platform

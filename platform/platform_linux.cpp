@@ -1,0 +1,257 @@
+// The Linux side of the platform layer: POSIX calls, plus the Linux and
+// glibc services that POSIX lacks (flock, /proc/self/exe, dladdr).
+
+#include "platform/platform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+struct ErrnoMapping {
+  int errnoValue;
+  ErrorNumber number;
+};
+
+constexpr std::array<ErrnoMapping, 15> ErrnoMap{{
+    {ENOENT, FileNotFound},
+    {ENOTDIR, PathNotFound},
+    {EMFILE, TooManyOpenFiles},
+    {ENFILE, TooManyOpenFiles},
+    {EACCES, AccessDenied},
+    {EPERM, AccessDenied},
+    {EROFS, AccessDenied},
+    {EISDIR, AccessDenied},
+    {EBADF, InvalidHandle},
+    {ENOSPC, DiskFull},
+    {EDQUOT, DiskFull},
+    {ENAMETOOLONG, 206},
+    {EFBIG, 223},
+    {EPIPE, 232},
+    {EIO, 1117},
+}};
+
+ErrorNumber FromErrno(int errnoValue) {
+  for (const ErrnoMapping& mapping : ErrnoMap) {
+    if (mapping.errnoValue == errnoValue) {
+      return mapping.number;
+    }
+  }
+  return GeneralFailure;
+}
+
+std::array<bool, 3> standardStreamClosed{};
+
+bool IsClosedDescriptor(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
+void OccupyWithNullDevice(int fd) {
+  int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  if (opened >= 0 && opened != fd) {
+    dup2(opened, fd);
+    close(opened);
+  }
+}
+
+template <typename Call> auto RetryOnInterrupt(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) {
+      return result;
+    }
+  }
+}
+
+ErrorNumber CloseAfterFailure(int fd, ErrorNumber number) {
+  close(fd);
+  return number;
+}
+
+// A lock held by another run is the sharing violation of a file opened
+// without write sharing.
+ErrorNumber LockWithoutWaiting(int fd, int operation) {
+  if (RetryOnInterrupt([&] { return flock(fd, operation | LOCK_NB); }) == 0) {
+    return 0;
+  }
+  return errno == EWOULDBLOCK ? SharingViolation : FromErrno(errno);
+}
+
+} // namespace
+
+void PrepareProcess() {
+  static bool prepared = false;
+  if (prepared) {
+    return;
+  }
+  prepared = true;
+  signal(SIGPIPE, SIG_IGN);
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (IsClosedDescriptor(fd)) {
+      standardStreamClosed[static_cast<std::size_t>(fd)] = true;
+      OccupyWithNullDevice(fd);
+    }
+  }
+}
+
+ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
+  int fd = RetryOnInterrupt([&] { return open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) {
+    return FromErrno(errno);
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return CloseAfterFailure(fd, FromErrno(errno));
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return CloseAfterFailure(fd, AccessDenied);
+  }
+  if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_SH)) {
+    return CloseAfterFailure(fd, refused);
+  }
+  handle = fd;
+  return 0;
+}
+
+ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
+  // No O_TRUNC: the file is emptied only once this run holds it, so that a
+  // file held by another run, or one that is also the input, stays whole.
+  int fd =
+      RetryOnInterrupt([&] { return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
+  if (fd < 0) {
+    return FromErrno(errno);
+  }
+  if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_EX)) {
+    return CloseAfterFailure(fd, refused);
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return CloseAfterFailure(fd, FromErrno(errno));
+  }
+  // Another run removed the file between this open and this lock: the name
+  // now belongs to a new file, and this one is as good as still held.
+  if (status.st_nlink == 0) {
+    return CloseAfterFailure(fd, SharingViolation);
+  }
+  if (S_ISREG(status.st_mode) && RetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+    return CloseAfterFailure(fd, FromErrno(errno));
+  }
+  handle = fd;
+  return 0;
+}
+
+ErrorNumber StandardInput(Handle& handle) {
+  if (standardStreamClosed[STDIN_FILENO]) {
+    return InvalidHandle;
+  }
+  handle = STDIN_FILENO;
+  return 0;
+}
+
+ErrorNumber StandardOutput(Handle& handle) {
+  if (standardStreamClosed[STDOUT_FILENO]) {
+    return InvalidHandle;
+  }
+  handle = STDOUT_FILENO;
+  return 0;
+}
+
+TargetKind KindOf(Handle handle) {
+  struct stat status {};
+  if (fstat(static_cast<int>(handle), &status) != 0) {
+    return TargetKind::Unknown;
+  }
+  if (S_ISCHR(status.st_mode)) {
+    return TargetKind::Character;
+  }
+  if (S_ISREG(status.st_mode)) {
+    return TargetKind::Disk;
+  }
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    return TargetKind::Pipe;
+  }
+  return TargetKind::Unknown;
+}
+
+ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
+                      std::uint32_t& delivered) {
+  ssize_t count =
+      RetryOnInterrupt([&] { return read(static_cast<int>(handle), buffer, capacity); });
+  if (count < 0) {
+    delivered = 0;
+    return FromErrno(errno);
+  }
+  delivered = static_cast<std::uint32_t>(count);
+  return 0;
+}
+
+ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
+  while (count > 0) {
+    ssize_t written =
+        RetryOnInterrupt([&] { return write(static_cast<int>(handle), bytes, count); });
+    if (written < 0) {
+      return FromErrno(errno);
+    }
+    if (written == 0) {
+      return GeneralFailure;
+    }
+    bytes += written;
+    count -= static_cast<std::uint32_t>(written);
+  }
+  return 0;
+}
+
+ErrorNumber CloseFile(Handle handle) {
+  // The descriptor is released even when close is interrupted.
+  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) {
+    return FromErrno(errno);
+  }
+  return 0;
+}
+
+void DiscardFile(Handle handle, const char* name) {
+  int fd = static_cast<int>(handle);
+  struct stat held {};
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+    struct stat named {};
+    bool nameIsThisFile = lstat(name, &named) == 0 && S_ISREG(named.st_mode) &&
+                          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    if (nameIsThisFile) {
+      unlink(name);
+    } else {
+      RetryOnInterrupt([&] { return ftruncate(fd, 0); });
+    }
+  }
+  close(fd);
+}
+
+std::string ModuleName() {
+  std::array<char, PATH_MAX> path{};
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  std::string_view full = length > 0
+                              ? std::string_view(path.data(), static_cast<std::size_t>(length))
+                              : std::string_view(program_invocation_name);
+  std::size_t slash = full.rfind('/');
+  return std::string(slash == std::string_view::npos ? full : full.substr(slash + 1));
+}
+
+std::uint32_t ImageOffset(const void* codeAddress) {
+  Dl_info info{};
+  if (dladdr(codeAddress, &info) == 0) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(codeAddress) -
+                                    reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+}
+
+} // namespace platform

@@ -1,0 +1,3 @@
+#include "program/run_program.h"
+
+int main() { return RunProgram(); }
