@@ -1,0 +1,53 @@
+#pragma once
+
+// A fresh folder for one test, made the current folder while the test runs,
+// and removed with everything in it afterwards.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class TempFolderTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  static void WriteFile(const std::string& name, std::string_view bytes);
+  static std::string ReadFile(const std::string& name);
+
+private:
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+};
+
+// Sends standard output to a file for as long as it lives, and hands back
+// what was written there.
+class CapturedStandardOutput {
+public:
+  CapturedStandardOutput();
+  ~CapturedStandardOutput();
+  CapturedStandardOutput(const CapturedStandardOutput&) = delete;
+  CapturedStandardOutput& operator=(const CapturedStandardOutput&) = delete;
+
+  std::string Text();
+
+private:
+  std::string path_;
+  int savedOutput_;
+};
+
+// Gives standard input the bytes of a file for as long as it lives.
+class ProvidedStandardInput {
+public:
+  explicit ProvidedStandardInput(std::string_view bytes);
+  ~ProvidedStandardInput();
+  ProvidedStandardInput(const ProvidedStandardInput&) = delete;
+  ProvidedStandardInput& operator=(const ProvidedStandardInput&) = delete;
+
+private:
+  std::string path_;
+  int savedInput_;
+};
