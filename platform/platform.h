@@ -48,8 +48,8 @@ ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
 ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count);
 ErrorNumber CloseFile(Handle handle);
 // Takes back a file that CreateFileForWriting opened as `name` and closes
-// it: the file is removed while still held, or emptied where `name` is only
-// a link to it; a device, a pipe or a socket is left alone.
+// it: a regular file is emptied and, unless `name` is only a link to it,
+// removed while still held; a device, a pipe or a socket is left alone.
 void DiscardFile(Handle handle, const char* name);
 
 // The file name of the running program, without its folder.

@@ -223,13 +223,13 @@ void DiscardFile(Handle handle, const char* name) {
   int fd = static_cast<int>(handle);
   struct stat held {};
   if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+    // Emptied first: another name of the same file keeps nothing of this run.
+    RetryOnInterrupt([&] { return ftruncate(fd, 0); });
     struct stat named {};
     bool nameIsThisFile = lstat(name, &named) == 0 && S_ISREG(named.st_mode) &&
                           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
     if (nameIsThisFile) {
       unlink(name);
-    } else {
-      RetryOnInterrupt([&] { return ftruncate(fd, 0); });
     }
   }
   close(fd);
