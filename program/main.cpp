@@ -1,3 +1,9 @@
-#include "program/run_program.h"
+#include "program/command_line.h"
 
-int main() { return RunProgram(); }
+#include <string_view>
+#include <vector>
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  return RunCommandLine(arguments);
+}

@@ -1,0 +1,48 @@
+# Installation layout and the packages built from it: a Debian package on
+# Linux, a zip on Windows.
+
+if(WIN32)
+  install(TARGETS morsenotes RUNTIME DESTINATION .)
+  configure_file(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/README.txt COPYONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_PACKAGE_FILE_NAME morsenotes-${PROJECT_VERSION}-windows-x86_64)
+else()
+  include(GNUInstallDirs)
+  install(TARGETS morsenotes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Debian wants the manual and the changelog compressed, reproducibly.
+  set(compressed ${PROJECT_BINARY_DIR}/compressed)
+  file(MAKE_DIRECTORY ${compressed})
+  foreach(document man/morsenotes.1 packaging/changelog)
+    get_filename_component(documentName ${document} NAME)
+    add_custom_command(
+      OUTPUT ${compressed}/${documentName}.gz
+      COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/${document} > ${compressed}/${documentName}.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/${document})
+    list(APPEND compressedDocuments ${compressed}/${documentName}.gz)
+  endforeach()
+  add_custom_target(compressed_documents ALL DEPENDS ${compressedDocuments})
+  install(FILES ${compressed}/morsenotes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/copyright ${compressed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION text)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+endif()
+
+set(CPACK_PACKAGE_NAME morsenotes)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "The morsenotes developers <morsenotes@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert text to Morse notes in RTF, or Morse code to text")
+set(CPACK_PACKAGE_DESCRIPTION
+    "morsenotes turns the letters and digits of a text file into Morse code\n\
+written as notes of the music font noty, in an RTF document, or decodes\n\
+Morse code written with dots, dashes and slashes back into text.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
