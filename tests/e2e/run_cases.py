@@ -1,2 +1,613 @@
+#!/usr/bin/env python3
+"""Runs the end-to-end cases of morsenotes: each case in a new folder, through
+pipes, checking the exit status, standard output byte for byte, an empty
+standard error and every entry of the folder afterwards. The format of a case
+file is described at the top of cases.txt."""
+
+import argparse
+import dataclasses
+import difflib
+import fcntl
+import os
+import re
+import select
+import selectors
+import shlex
+import shutil
+import stat
+import subprocess
 import sys
-sys.exit(0)
+import tempfile
+import time
+
+# Safety nets against a program that waits or prints for ever (a dialogue
+# that never ends, say); no case is about time or size.
+RUN_LIMIT_SECONDS = 60
+OUTPUT_LIMIT_BYTES = 1 << 20
+
+DROP_TO_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+FIXED_KEYS = {"stdin", "stdout", "status", "report", "report position differs from",
+              "run as", "only on", "locked", "runs"}
+FILE_KEY = re.compile(r"^(before|after|mode) ([^/\s]+)$")
+FIELD_LINE = re.compile(r"^([a-z][a-z0-9 .\-]*):(?: (.*))?$")
+NAME_LINE = re.compile(r"^([A-Z][A-Z0-9_]*) = (.*)$")
+QUOTED = r'"((?:[^"\\]|\\.)*)"'
+NAME = r"([A-Z][A-Z0-9_]*)"
+VALUE_PIECE = re.compile(rf"\s*(?:{QUOTED}|\{{(\d+)\*(?:{QUOTED}|{NAME})\}}|{NAME})")
+ESCAPES = {"r": b"\r", "n": b"\n", "t": b"\t", '"': b'"', "\\": b"\\"}
+
+CLOSED = "closed"
+NULL_DEVICE = "/dev/null"
+
+
+class TableError(Exception):
+    pass
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    why: str
+    line: int
+    entries: list = dataclasses.field(default_factory=list)
+    modes: dict = dataclasses.field(default_factory=dict)
+    after: dict = dataclasses.field(default_factory=dict)
+    locked: list = dataclasses.field(default_factory=list)
+    stdin: object = None
+    stdout: object = None
+    status: int = None
+    report: bytes = None
+    differs_from: str = None
+    run_as_nobody: bool = False
+    linux_only: bool = False
+    runs: int = 1
+
+
+def unescape(text, where):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        ch = text[i]
+        if ch != "\\":
+            if not 32 <= ord(ch) < 127:
+                raise TableError(f"{where}: write the byte {ch!r} as an escape")
+            out += ch.encode("ascii")
+            i += 1
+            continue
+        code = text[i + 1]
+        if code in ESCAPES:
+            out += ESCAPES[code]
+            i += 2
+        elif code == "x" and re.fullmatch(r"[0-9a-fA-F]{2}", text[i + 2:i + 4]):
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        else:
+            raise TableError(f"{where}: unknown escape \\{code}")
+    return bytes(out)
+
+
+def parse_value(text, names, where):
+    out = b""
+    position = 0
+    text = text.rstrip()
+    if not text:
+        raise TableError(f"{where}: empty value")
+    while position < len(text):
+        match = VALUE_PIECE.match(text, position)
+        if not match:
+            raise TableError(f"{where}: cannot read the value at {text[position:]!r}")
+        quoted, count, repeated, repeated_name, name = match.groups()
+        if quoted is not None:
+            out += unescape(quoted, where)
+        elif count is not None:
+            unit = (unescape(repeated, where) if repeated is not None
+                    else look_up(repeated_name, names, where))
+            out += unit * int(count)
+        else:
+            out += look_up(name, names, where)
+        position = match.end()
+    return out
+
+
+def look_up(name, names, where):
+    if name not in names:
+        raise TableError(f"{where}: unknown name {name}")
+    return names[name]
+
+
+def parse_entry(text, names, where):
+    if text == "directory":
+        return ("directory", None)
+    if text.startswith("symlink to "):
+        return ("symlink", text[len("symlink to "):])
+    if text.startswith("hard link to "):
+        return ("hardlink", text[len("hard link to "):])
+    return ("file", parse_value(text, names, where))
+
+
+def apply_field(case, key, text, names, where):
+    file_key = FILE_KEY.match(key)
+    if file_key:
+        kind, file_name = file_key.groups()
+        given = [entry[0] for entry in case.entries]
+        if kind == "before":
+            entry = parse_entry(text, names, where)
+            if entry[0] == "hardlink" and entry[1] not in given:
+                raise TableError(f"{where}: {entry[1]} must be given before its link")
+            case.entries.append((file_name, *entry))
+        elif kind == "mode":
+            if file_name not in given:
+                raise TableError(f"{where}: mode of a file that is not given")
+            case.modes[file_name] = int(text, 8)
+        elif text == "unchanged":
+            if file_name not in given:
+                raise TableError(f"{where}: {file_name} was not there before")
+            case.after[file_name] = ("unchanged", None)
+        elif text == "absent":
+            case.after[file_name] = ("absent", None)
+        else:
+            case.after[file_name] = ("file", parse_value(text, names, where))
+        return
+    if key not in FIXED_KEYS:
+        raise TableError(f"{where}: unknown field {key!r}")
+    if key == "stdin":
+        case.stdin = text if text in (CLOSED, NULL_DEVICE) else parse_value(text, names, where)
+    elif key == "stdout":
+        case.stdout = CLOSED if text == CLOSED else parse_value(text, names, where)
+    elif key == "status":
+        case.status = int(text)
+    elif key == "report":
+        case.report = parse_value(text, names, where)
+    elif key == "report position differs from":
+        case.differs_from = text
+    elif key == "run as":
+        if text != "nobody":
+            raise TableError(f"{where}: only 'nobody' can be run as")
+        case.run_as_nobody = True
+    elif key == "only on":
+        if text != "linux":
+            raise TableError(f"{where}: only 'linux' is known")
+        case.linux_only = True
+    elif key == "locked":
+        case.locked.append(text)
+    elif key == "runs":
+        case.runs = int(text)
+
+
+def check_case(case, earlier):
+    where = f"case {case.name} (line {case.line})"
+    if case.stdin is None or case.status is None or case.stdout is None:
+        raise TableError(f"{where}: stdin, status and stdout are required")
+    if case.differs_from is not None:
+        if case.differs_from not in earlier:
+            raise TableError(f"{where}: {case.differs_from} is no earlier case")
+        if case.report is None or earlier[case.differs_from].report is None:
+            raise TableError(f"{where}: positions compared without reports")
+    files = {entry[0] for entry in case.entries if entry[1] == "file"}
+    if not set(case.locked) <= files:
+        raise TableError(f"{where}: only a given file can be locked")
+
+
+def parse_table(path):
+    names = {}
+    cases = []
+    by_name = {}
+    case = None
+    pending = None  # [key, text, line] of the field being read
+
+    def finish_field():
+        nonlocal pending
+        if pending:
+            key, text, line = pending
+            try:
+                apply_field(case, key, text, names, f"{path}:{line}")
+            except ValueError as error:
+                raise TableError(f"{path}:{line}: {error}") from None
+            pending = None
+
+    def finish_case():
+        nonlocal case
+        finish_field()
+        if case:
+            if case.why is None:
+                raise TableError(f"{path}:{case.line}: case {case.name} says not why it exists")
+            check_case(case, by_name)
+            cases.append(case)
+            by_name[case.name] = case
+        case = None
+
+    with open(path, encoding="utf-8") as table:
+        for number, raw in enumerate(table, 1):
+            line = raw.rstrip("\n")
+            if line.startswith("### "):
+                finish_case()
+                name = line[4:].strip()
+                if name in by_name:
+                    raise TableError(f"{path}:{number}: a second case {name}")
+                case = Case(name=name, why=None, line=number)
+            elif line.startswith("#"):
+                finish_case()
+            elif case is None:
+                definition = NAME_LINE.match(line)
+                if definition:
+                    names[definition.group(1)] = parse_value(
+                        definition.group(2), names, f"{path}:{number}")
+            elif not line.strip():
+                finish_field()
+            elif case.why is None:
+                if FIELD_LINE.match(line):
+                    raise TableError(f"{path}:{number}: case {case.name} says not why it exists")
+                case.why = line.strip()
+            elif line[0].isspace() and pending:
+                pending[1] += " " + line.strip()
+            else:
+                field = FIELD_LINE.match(line)
+                if not field:
+                    raise TableError(f"{path}:{number}: not a field: {line!r}")
+                finish_field()
+                pending = [field.group(1), (field.group(2) or "").strip(), number]
+        finish_case()
+    return cases
+
+
+def visible(data):
+    out = []
+    for byte in data:
+        if byte == 0x5C:
+            out.append("\\\\")
+        elif 32 <= byte < 127:
+            out.append(chr(byte))
+        else:
+            out.append({13: "\\r", 10: "\\n", 9: "\\t"}.get(byte, f"\\x{byte:02x}"))
+    return "".join(out)
+
+
+def show_difference(label, expected, actual):
+    """Lines of a readable diff, each line of the data ending after its LF."""
+    first = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+                 min(len(expected), len(actual)))
+    lines = [f"  {label} differs, first at byte {first} "
+             f"(expected {len(expected)} bytes, got {len(actual)}):"]
+    diff = difflib.unified_diff(
+        [visible(line) for line in re.findall(rb"[^\n]*\n|[^\n]+", expected)],
+        [visible(line) for line in re.findall(rb"[^\n]*\n|[^\n]+", actual)],
+        "expected", "actual", lineterm="", n=2)
+    lines += ["    " + line for line in diff]
+    return lines
+
+
+def snapshot(path):
+    """What an entry is, in terms that an unchanged entry keeps."""
+    try:
+        status = os.lstat(path)
+    except FileNotFoundError:
+        return ("absent",)
+    mode = stat.S_IMODE(status.st_mode)
+    if stat.S_ISLNK(status.st_mode):
+        return ("symlink", os.readlink(path))
+    if stat.S_ISDIR(status.st_mode):
+        return ("directory", mode)
+    if stat.S_ISREG(status.st_mode):
+        with open(path, "rb") as held:
+            return ("file", held.read(), status.st_ino, mode)
+    return ("other", status.st_mode)
+
+
+def describe(shot):
+    kind = shot[0]
+    if kind == "symlink":
+        return f"a symbolic link to {shot[1]!r}"
+    if kind == "directory":
+        return f"a directory, mode {shot[1]:o}"
+    if kind == "file":
+        return f'a file, inode {shot[2]}, mode {shot[3]:o}: "{visible(shot[1])}"'
+    if kind == "absent":
+        return "absent"
+    return f"another kind of entry, mode {shot[1]:o}"
+
+
+class RunawayProgram(Exception):
+    pass
+
+
+def exchange(process, data):
+    """Like communicate(), but a program that goes on past the limits is
+    given up."""
+    deadline = time.monotonic() + RUN_LIMIT_SECONDS
+    received = {}
+    selector = selectors.DefaultSelector()
+    for stream in (process.stdout, process.stderr):
+        if stream:
+            received[stream] = bytearray()
+            selector.register(stream, selectors.EVENT_READ)
+    unsent = memoryview(data or b"")
+    if process.stdin:
+        if unsent:
+            selector.register(process.stdin, selectors.EVENT_WRITE)
+        else:
+            process.stdin.close()
+    while selector.get_map():
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise RunawayProgram(f"the program had not ended after {RUN_LIMIT_SECONDS} seconds")
+        for key, _ in selector.select(remaining):
+            if key.fileobj is process.stdin:
+                # A pipe that select() reports writable takes PIPE_BUF bytes
+                # without blocking.
+                try:
+                    unsent = unsent[os.write(key.fd, unsent[:select.PIPE_BUF]):]
+                except BrokenPipeError:
+                    unsent = unsent[:0]
+                if not unsent:
+                    selector.unregister(process.stdin)
+                    process.stdin.close()
+                continue
+            chunk = os.read(key.fd, 65536)
+            if not chunk:
+                selector.unregister(key.fileobj)
+                continue
+            received[key.fileobj] += chunk
+            if len(received[key.fileobj]) > OUTPUT_LIMIT_BYTES:
+                raise RunawayProgram(f"the program wrote more than {OUTPUT_LIMIT_BYTES} bytes")
+    try:
+        process.wait(max(deadline - time.monotonic(), 0))
+    except subprocess.TimeoutExpired:
+        raise RunawayProgram(
+            f"the program had not ended after {RUN_LIMIT_SECONDS} seconds") from None
+    return bytes(received.get(process.stdout, b"")), bytes(received[process.stderr])
+
+
+class Runner:
+    def __init__(self, program, module, skip_linux_only):
+        # Popen looks for a relative path from the case's folder, so paths
+        # in the command are made absolute from the runner's own folder.
+        self.program = [os.path.abspath(word) if "/" in word and os.path.exists(word) else word
+                        for word in shlex.split(program)]
+        self.module = module.encode()
+        self.skip_linux_only = skip_linux_only
+        self.is_root = os.geteuid() == 0
+        self.positions = {}
+        self.skipped = set()
+        self.nobody_program = None
+        self.scratch = tempfile.mkdtemp(prefix="morsenotes-e2e-")
+
+    def close(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def skip_reason(self, case):
+        if case.linux_only and self.skip_linux_only:
+            return "it runs on Linux only"
+        if case.run_as_nobody and not self.is_root:
+            return "running as nobody needs root"
+        if case.differs_from in self.skipped:
+            return f"it needs the report position of {case.differs_from}"
+        return None
+
+    def command(self, case):
+        if not case.run_as_nobody:
+            return self.program
+        if self.nobody_program is None:
+            self.nobody_program = self.copy_for_nobody()
+        return DROP_TO_NOBODY + self.nobody_program
+
+    def copy_for_nobody(self):
+        """The program may lie where nobody cannot enter; a copy under the
+        same name keeps the module name of the report."""
+        executable = self.program[0]
+        if not os.path.isfile(executable):
+            return self.program
+        folder = os.path.join(self.scratch, "program")
+        os.mkdir(folder)
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(executable))
+        shutil.copy2(executable, copy)
+        os.chmod(copy, 0o755)
+        return [copy] + self.program[1:]
+
+    def prepare(self, case, folder):
+        if case.run_as_nobody:
+            os.chmod(self.scratch, 0o755)
+            os.chmod(folder, 0o755)
+        for name, kind, data in case.entries:
+            path = os.path.join(folder, name)
+            if kind == "file":
+                with open(path, "wb") as created:
+                    created.write(data)
+                os.chmod(path, 0o644)
+            elif kind == "directory":
+                os.mkdir(path)
+            elif kind == "symlink":
+                os.symlink(data, path)
+            else:
+                os.link(os.path.join(folder, data), path)
+        for name, mode in case.modes.items():
+            os.chmod(os.path.join(folder, name), mode)
+
+    def run_once(self, case):
+        """Runs the case in a new folder; returns its problems and the
+        position of its report."""
+        folder = tempfile.mkdtemp(prefix="case-", dir=self.scratch)
+        try:
+            self.prepare(case, folder)
+            before = {name: snapshot(os.path.join(folder, name)) for name, _, _ in case.entries}
+            locks = [os.open(os.path.join(folder, name), os.O_RDONLY) for name in case.locked]
+            try:
+                for lock in locks:
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                result = self.execute(case, folder)
+            finally:
+                for lock in locks:
+                    os.close(lock)
+            if isinstance(result, str):
+                return [result], None
+            status, stdout, stderr = result
+            problems, position = self.check_streams(case, status, stdout, stderr)
+            problems += self.check_folder(case, folder, before)
+            return problems, position
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def execute(self, case, folder):
+        closed = []
+        stdin = subprocess.PIPE
+        data = None
+        if case.stdin == CLOSED:
+            stdin = subprocess.DEVNULL
+            closed.append(0)
+        elif case.stdin == NULL_DEVICE:
+            stdin = subprocess.DEVNULL
+        else:
+            data = case.stdin
+        stdout = subprocess.PIPE
+        if case.stdout == CLOSED:
+            stdout = subprocess.DEVNULL
+            closed.append(1)
+
+        def close_streams():
+            for fd in closed:
+                os.close(fd)
+
+        try:
+            process = subprocess.Popen(self.command(case), cwd=folder, stdin=stdin,
+                                       stdout=stdout, stderr=subprocess.PIPE,
+                                       preexec_fn=close_streams if closed else None)
+        except OSError as error:
+            return f"  the program cannot be started: {error}"
+        try:
+            out, err = exchange(process, data)
+        except RunawayProgram as runaway:
+            process.kill()
+            process.wait()
+            return f"  {runaway}"
+        finally:
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
+        return process.returncode, out, err
+
+    def check_streams(self, case, status, stdout, stderr):
+        problems = []
+        position = None
+        if status != case.status:
+            problems.append(f"  status: expected {case.status}, got {status}")
+        if case.stdout != CLOSED:
+            expected = case.stdout
+            if case.report is None:
+                matched = stdout == expected
+            else:
+                opening = b"Exception EInOutError in module " + self.module + b" at "
+                closing = b".\n" + case.report + b"\r\n"
+                pattern = (re.escape(expected + opening) + rb"([0-9A-F]{8})" + re.escape(closing))
+                match = re.fullmatch(pattern, stdout, re.DOTALL)
+                matched = match is not None
+                if match:
+                    position = match.group(1)
+                else:
+                    # Shown with the actual position, if any, so that only real
+                    # differences stand out.
+                    found = re.search(rb" at ([0-9A-F]{8})\.\n", stdout)
+                    shown = found.group(1) if found else b"XXXXXXXX"
+                    expected = expected + opening + shown + closing
+            if not matched:
+                problems += show_difference("stdout", expected, stdout)
+        if stderr:
+            problems.append(f'  stderr is not empty: "{visible(stderr)}"')
+        return problems, position
+
+    def check_folder(self, case, folder, before):
+        problems = []
+        expected_names = {name for name, (kind, _) in case.after.items() if kind != "absent"}
+        expected_names |= {name for name in before if name not in case.after}
+        for extra in sorted(set(os.listdir(folder)) - expected_names):
+            shot = snapshot(os.path.join(folder, extra))
+            problems.append(f"  {extra} should not be there: {describe(shot)}")
+        for name in sorted(set(before) | set(case.after)):
+            kind, data = case.after.get(name, ("unchanged", None))
+            shot = snapshot(os.path.join(folder, name))
+            if kind == "unchanged" and shot != before[name]:
+                problems.append(f"  {name} changed: it was {describe(before[name])}, "
+                                f"now {describe(shot)}")
+            elif kind == "file" and shot[0] != "file":
+                problems.append(f'  {name}: expected a file "{visible(data)}", '
+                                f"got {describe(shot)}")
+            elif kind == "file" and shot[1] != data:
+                problems += show_difference(name, data, shot[1])
+        return problems
+
+    def run(self, case):
+        """Returns True, False, or None for a skipped case."""
+        reason = self.skip_reason(case)
+        if reason:
+            print(f"skip {case.name}: {reason}")
+            self.skipped.add(case.name)
+            return None
+        problems = []
+        for run in range(1, case.runs + 1):
+            found, position = self.run_once(case)
+            if run == 1:
+                self.positions[case.name] = position
+            if found and case.runs > 1:
+                found.insert(0, f"  run {run}:")
+            problems += found
+        if case.differs_from is not None:
+            theirs = self.positions.get(case.differs_from)
+            mine = self.positions[case.name]
+            if theirs is None:
+                problems.append(f"  {case.differs_from} gave no report position to compare")
+            elif mine == theirs:
+                problems.append(f"  the report position {mine.decode()} is that of "
+                                f"{case.differs_from}; it should differ")
+        if problems:
+            print(f"FAIL {case.name}: {case.why}")
+            for line in problems:
+                print(line)
+            return False
+        return True
+
+
+def with_dependencies(cases, only):
+    by_name = {case.name: case for case in cases}
+    if only not in by_name:
+        raise TableError(f"no case named {only}")
+    wanted = set()
+    name = only
+    while name is not None and name not in wanted:
+        wanted.add(name)
+        name = by_name[name].differs_from
+    return [case for case in cases if case.name in wanted]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True,
+                        help="the command that runs the program, split as a shell would")
+    parser.add_argument("--module", required=True,
+                        help="the module name that failure reports show")
+    parser.add_argument("--only", metavar="NAME", help="run this case alone")
+    parser.add_argument("--skip-linux-only", action="store_true",
+                        help="skip the cases marked 'only on: linux'")
+    parser.add_argument("tables", nargs="+", help="case files")
+    arguments = parser.parse_args()
+
+    try:
+        cases = [case for table in arguments.tables for case in parse_table(table)]
+        if arguments.only:
+            cases = with_dependencies(cases, arguments.only)
+    except TableError as error:
+        print(f"error: {error}", file=sys.stderr)
+        return 2
+
+    runner = Runner(arguments.program, arguments.module, arguments.skip_linux_only)
+    try:
+        outcomes = [runner.run(case) for case in cases]
+    finally:
+        runner.close()
+    passed = outcomes.count(True)
+    failed = outcomes.count(False)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,1 +1,291 @@
-#include <gtest/gtest.h>
+// Morse to text: whole runs on real files, checked against the known text
+// bodies and against words built here from a Morse table of our own; and
+// the word reader and the decoding of a word on their own.
+
+#include "channels/text_channel.h"
+#include "conversion/decoder.h"
+#include "conversion/driver.h"
+#include "conversion/input_file.h"
+#include "temp_folder.h"
+#include "whole_run.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string TextFile(std::string_view body) {
+  return std::string(Header) + "+" + std::string(body) + "}";
+}
+
+// Written down apart from the program's table, so that a wrong entry there
+// shows as a wrong character.
+constexpr std::pair<char, std::string_view> Codes[] = {
+    {'a', ".-"},    {'b', "-..."},  {'c', "-.-."},  {'d', "-.."},   {'e', "."},     {'f', "..-."},
+    {'g', "--."},   {'h', "...."},  {'i', ".."},    {'j', ".---"},  {'k', "-.-"},   {'l', ".-.."},
+    {'m', "--"},    {'n', "-."},    {'o', "---"},   {'p', ".--."},  {'q', "--.-"},  {'r', ".-."},
+    {'s', "..."},   {'t', "-"},     {'u', "..-"},   {'v', "...-"},  {'w', ".--"},   {'x', "-..-"},
+    {'y', "-.--"},  {'z', "--.."},  {'0', "-----"}, {'1', ".----"}, {'2', "..---"}, {'3', "...--"},
+    {'4', "....-"}, {'5', "....."}, {'6', "-...."}, {'7', "--..."}, {'8', "---.."}, {'9', "----."}};
+
+const std::pair<char, std::string_view>& CodeInTurn(std::size_t i) {
+  return Codes[i % std::size(Codes)];
+}
+
+// `count` tokens, each closed by its "/", going through the whole table in turn.
+std::string MorseTokens(std::size_t count) {
+  std::string morse;
+  for (std::size_t i = 0; i < count; ++i) {
+    morse += CodeInTurn(i).second;
+    morse += '/';
+  }
+  return morse;
+}
+
+// The text of MorseTokens(count) as the first word of the text.
+std::string FirstWordText(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += CodeInTurn(i).first;
+  }
+  text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+// Blanks, tabs, CRs and LFs in turn.
+std::string Layout(std::size_t count) {
+  constexpr std::string_view Bytes = " \t\r\n";
+  std::string layout;
+  for (std::size_t i = 0; i < count; ++i) {
+    layout.push_back(Bytes[i % Bytes.size()]);
+  }
+  return layout;
+}
+
+class DecoderRun : public TempFolderTest {
+protected:
+  static RunResult Convert(std::string_view input) { return RunWholeConversion(input, "Z M\n"); }
+};
+
+class DecoderCaseRun : public DecoderRun, public ::testing::WithParamInterface<ConversionCase> {};
+
+// An old "vystup.rtf", longer than any body here, is in place before every
+// run: a normal run replaces it whole, a stopped run leaves none.
+TEST_P(DecoderCaseRun, WritesTheBodyOrStops) {
+  const ConversionCase& decoderCase = GetParam();
+  WriteFile("vystup.rtf", std::string(2000, 'x'));
+  RunResult result = Convert(decoderCase.input);
+  if (decoderCase.body) {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, Prompt);
+    ASSERT_TRUE(result.output.has_value());
+    EXPECT_EQ(*result.output, TextFile(*decoderCase.body));
+  } else {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, std::string(Prompt) + std::string(StopLine));
+    EXPECT_FALSE(result.output.has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, DecoderCaseRun,
+    ::testing::Values(ConversionCase{"SosAndDigits", ".../---/...//.----/..---//", "Sos 12 "},
+                      ConversionCase{"TwoWords", ".-/-...//-.-./-..//", "Ab cd "},
+                      ConversionCase{"SentenceMark", ".-/-...///-.-.//", "Ab . C "},
+                      ConversionCase{"SentenceMarkBeforeLongerWord", ".-/-...///-.-./-..//",
+                                     "Ab . Cd "},
+                      ConversionCase{"LeadingSentenceMarks", "////.-//", ". . . . A "},
+                      ConversionCase{"SlashAlone", "/", ". "},
+                      ConversionCase{"DigitsKeepCapitalWaiting", "-----/----.//.-//", "09 A "},
+                      ConversionCase{"MarkInsideWord", ".-/@/-...//-.-.//", "A.b C "},
+                      ConversionCase{"UnknownCode", "..--..//", "? "},
+                      ConversionCase{"LastTokenEndsWord", ".-/-.../", "A "},
+                      ConversionCase{"OnlyEndingToken", ".-/", " "},
+                      ConversionCase{"LineBreakInsideToken", ".-/\r\n-...//", "A? "}),
+    CaseName);
+
+// A token holds up to nine bytes of any kind; the tenth stops the run.
+INSTANTIATE_TEST_SUITE_P(
+    TokenLength, DecoderCaseRun,
+    ::testing::Values(
+        ConversionCase{"NineDots", ".........//", "? "},
+        ConversionCase{"NineBytesAfterLetter", ".-/-.-.-.-.-//", "A? "},
+        ConversionCase{"NineBlanksBetweenWords", ".-//" + std::string(9, ' ') + "//", "A ? "},
+        ConversionCase{"NineZeroBytes", ".-/" + std::string(9, '\0') + "//", "A? "},
+        ConversionCase{"TenDots", "..........//", std::nullopt},
+        ConversionCase{"TenDotsAfterWord", ".-//..........//", std::nullopt},
+        ConversionCase{"TenOtherBytes", "abcdefghij//", std::nullopt},
+        ConversionCase{"TenBlanksBetweenWords", ".-//" + std::string(10, ' ') + "//", std::nullopt},
+        ConversionCase{"NineBlanksAndDot", ".-//" + std::string(9, ' ') + ".//", std::nullopt}),
+    CaseName);
+
+// The input ends cleanly right after a "/", however much layout follows.
+INSTANTIATE_TEST_SUITE_P(
+    InputEnd, DecoderCaseRun,
+    ::testing::Values(ConversionCase{"LineFeedAfterLastToken", ".-/-.../\n", "A "},
+                      ConversionCase{"CrLfAfterWord", ".-//\r\n", "A "},
+                      ConversionCase{"CrLfAfterEndingToken", ".-/\r\n", " "},
+                      ConversionCase{"CrLfAfterSentenceMark", ".-///\r\n", "A . "},
+                      ConversionCase{"LongLayoutAfterWord", ".-//" + Layout(1000), "A "},
+                      ConversionCase{"Empty", "", ""}, ConversionCase{"LayoutOnly", " \t\r\n", ""},
+                      ConversionCase{"LongLayoutOnly", Layout(1000), ""},
+                      ConversionCase{"LayoutStartsNextWord", ".-//\n.-//", "A ? "},
+                      ConversionCase{"LayoutTokenBetweenWords", ".-//\r\n//", "A ? "},
+                      ConversionCase{"NoSlashAtEnd", ".-//.-", std::nullopt},
+                      ConversionCase{"LayoutAfterOpenToken", ".-//.- \n", std::nullopt},
+                      ConversionCase{"TokenAfterLayout", ".-//\n.-", std::nullopt},
+                      ConversionCase{"EndOfDataByteAfterWord", ".-//\x1a..........//", "A "},
+                      ConversionCase{"EndOfDataByteAfterToken", ".-/-.../\x1a.-", "A "},
+                      ConversionCase{"EndOfDataByteAtStart", "\x1a.-//", ""},
+                      ConversionCase{"EndOfDataByteInsideToken", ".-//.-\x1a/", std::nullopt}),
+    CaseName);
+
+// A word may count up to 48 tokens; the 49th counted one stops the run.
+INSTANTIATE_TEST_SUITE_P(
+    WordLength, DecoderCaseRun,
+    ::testing::Values(
+        ConversionCase{"Tokens36", MorseTokens(36) + "/", FirstWordText(36) + " "},
+        ConversionCase{"Tokens37", MorseTokens(37) + "/", FirstWordText(37) + " "},
+        ConversionCase{"Tokens48", MorseTokens(48) + "/", FirstWordText(48) + " "},
+        ConversionCase{"Tokens48ThenWord", MorseTokens(48) + "/.-//", FirstWordText(48) + " a "},
+        // The last of 49 tokens ends the word and is not counted.
+        ConversionCase{"Tokens49EndingInput", MorseTokens(49), FirstWordText(48) + " "},
+        ConversionCase{"Tokens49", MorseTokens(49) + "/", std::nullopt},
+        ConversionCase{"Tokens50EndingInput", MorseTokens(50), std::nullopt},
+        ConversionCase{"Tokens1000", MorseTokens(1000) + "/", std::nullopt},
+        // Enough text before the long word that whole blocks already reached the file.
+        ConversionCase{"Tokens49AfterLongBody", Repeated(".-/-...//", 80) + MorseTokens(49) + "/",
+                       std::nullopt}),
+    CaseName);
+
+TEST_F(DecoderRun, WorkedExampleFileHoldsExactlyTheFrameAndBody) {
+  RunResult result = Convert(".../---/...//.----/..---//");
+  EXPECT_EQ(result.status, 0);
+  ASSERT_TRUE(result.output.has_value());
+  EXPECT_EQ(*result.output, "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+Sos 12 }");
+  EXPECT_EQ(result.output->size(), 55U);
+}
+
+TEST_F(DecoderRun, EmptyInputGivesFrameOnly) {
+  RunResult result = Convert("");
+  EXPECT_EQ(result.status, 0);
+  ASSERT_TRUE(result.output.has_value());
+  EXPECT_EQ(result.output->size(), 48U);
+}
+
+// A run that ends with a capital pending, or stops inside a word, leaves
+// nothing behind for the next one.
+TEST_F(DecoderRun, EveryRunStartsAfresh) {
+  RunResult first = Convert("-----//");
+  RunResult stopped = Convert(MorseTokens(30) + "..........//");
+  RunResult last = Convert(".-/-.../");
+  EXPECT_EQ(first.output, TextFile("0 "));
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(last.status, 0);
+  EXPECT_EQ(last.output, TextFile("A "));
+}
+
+// The reader and the decoding on their own, on an opened "vstup.txt".
+class DecoderInput : public TempFolderTest {
+protected:
+  void TearDown() override {
+    ReleaseChannel(InputFile);
+    TempFolderTest::TearDown();
+  }
+
+  static void Open(std::string_view bytes) {
+    ReleaseChannel(InputFile);
+    WriteFile("vstup.txt", bytes);
+    ResetChannels();
+    ResetConversion();
+    BindName(InputFile, "vstup.txt");
+    OpenForReading(InputFile);
+    ASSERT_EQ(PendingIoError, 0);
+  }
+};
+
+struct ReadWordCase {
+  std::string name;
+  std::string input;
+  // Every token stored, the word's ending token last.
+  std::vector<std::string> tokens;
+  std::int32_t wordLength;
+};
+
+TEST_F(DecoderInput, ReadMorseWordStoresEndingTokenUncounted) {
+  const ReadWordCase cases[] = {
+      {"EndedByEmptyToken", ".-/-...//", {".-", "-...", ""}, 2},
+      {"SentenceMark", "/", {"@"}, 1},
+      {"OneTokenEndingInput", ".-/", {".-"}, 0},
+      {"LastTokenEndingInput", ".-/-.../", {".-", "-..."}, 1},
+      {"LastTokenBeforeLayout", ".-/-.../\r\n", {".-", "-..."}, 1},
+      {"LayoutInsideToken", ".-/ \t-//", {".-", " \t-", ""}, 2},
+      {"MarkAsToken", ".-/@//", {".-", "@", ""}, 2},
+      {"LayoutAfterWord", ".-/-...//\n\n", {".-", "-...", ""}, 2},
+  };
+  for (const ReadWordCase& readCase : cases) {
+    SCOPED_TRACE(readCase.name);
+    Open(readCase.input);
+    WordTokenList tokens{};
+    ASSERT_TRUE(ReadMorseWord(tokens));
+    EXPECT_EQ(WordLength, readCase.wordLength);
+    for (std::size_t k = 0; k < readCase.tokens.size(); ++k) {
+      EXPECT_EQ(tokens[k], readCase.tokens[k]) << "token " << k;
+    }
+    EXPECT_FALSE(ReadMorseWord(tokens));
+  }
+}
+
+struct DecodeCase {
+  std::string name;
+  bool capitalBefore;
+  std::vector<std::string> tokens;
+  std::string text;
+  bool capitalAfter;
+};
+
+std::vector<std::string> WholeTable() {
+  std::vector<std::string> tokens;
+  for (const auto& entry : Codes) {
+    tokens.emplace_back(entry.second);
+  }
+  return tokens;
+}
+
+// Only a letter at the first place of a word takes the pending capital.
+TEST(MorseWordToText, WritesCapitalsOnlyWhereDue) {
+  const DecodeCase cases[] = {
+      {"CapitalFirstLetter", true, {".-", "-..."}, "Ab", false},
+      {"NoCapitalPending", false, {".-", "-..."}, "ab", false},
+      {"LastLetterAndDigit", true, {"--..", "----."}, "Z9", false},
+      {"DigitFirst", true, {"-----", ".-"}, "0a", true},
+      {"UnknownFirst", true, {"..--..", ".-"}, "?a", true},
+      {"MarkInsideWord", false, {".-", "@", "-..."}, "a.b", true},
+      {"MarkAlone", false, {"@"}, ".", true},
+      {"NoTrimmingNoFolding", true, {".- ", " .-", "@@", "A"}, "????", true},
+      {"WholeTable", false, WholeTable(), "abcdefghijklmnopqrstuvwxyz0123456789", false},
+  };
+  for (const DecodeCase& decodeCase : cases) {
+    SCOPED_TRACE(decodeCase.name);
+    WordTokenList tokens{};
+    for (std::size_t k = 0; k < decodeCase.tokens.size(); ++k) {
+      tokens[k] = decodeCase.tokens[k];
+    }
+    WordCharBuffer chars{};
+    chars.fill('#');
+    WordLength = static_cast<std::int32_t>(decodeCase.tokens.size());
+    CapitalNext = decodeCase.capitalBefore;
+    MorseWordToText(tokens, chars);
+    EXPECT_EQ(std::string(chars.data(), decodeCase.text.size()), decodeCase.text);
+    EXPECT_EQ(chars[decodeCase.text.size()], '#');
+    EXPECT_EQ(CapitalNext, decodeCase.capitalAfter);
+  }
+}
+
+} // namespace

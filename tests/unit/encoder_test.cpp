@@ -1,1 +1,354 @@
-#include <gtest/gtest.h>
+// Text to notes: whole runs on real files, checked against the known note
+// bodies and against a model of the encoder built here from its rules; and
+// the word reader, the generator and the note rendering on their own.
+
+#include "channels/text_channel.h"
+#include "conversion/driver.h"
+#include "conversion/encoder.h"
+#include "conversion/input_file.h"
+#include "temp_folder.h"
+#include "whole_run.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string NotesFile(std::string_view body) {
+  return std::string(Header) + "+" + std::string(body) + "*}";
+}
+
+// Written down apart from the program's table, so that a wrong entry there
+// shows as wrong notes.
+std::optional<std::string_view> CodeOf(char upper) {
+  static constexpr std::pair<char, std::string_view> Codes[] = {
+      {'A', ".-"},    {'B', "-..."},  {'C', "-.-."},  {'D', "-.."},   {'E', "."},
+      {'F', "..-."},  {'G', "--."},   {'H', "...."},  {'I', ".."},    {'J', ".---"},
+      {'K', "-.-"},   {'L', ".-.."},  {'M', "--"},    {'N', "-."},    {'O', "---"},
+      {'P', ".--."},  {'Q', "--.-"},  {'R', ".-."},   {'S', "..."},   {'T', "-"},
+      {'U', "..-"},   {'V', "...-"},  {'W', ".--"},   {'X', "-..-"},  {'Y', "-.--"},
+      {'Z', "--.."},  {'0', "-----"}, {'1', ".----"}, {'2', "..---"}, {'3', "...--"},
+      {'4', "....-"}, {'5', "....."}, {'6', "-...."}, {'7', "--..."}, {'8', "---.."},
+      {'9', "----."}};
+  for (const auto& [character, code] : Codes) {
+    if (character == upper) {
+      return code;
+    }
+  }
+  return std::nullopt;
+}
+
+// The encoder from its rules, for text without a byte 26: words are runs of
+// bytes between blanks, every byte of a word is a token, and each dot or
+// dash takes the next draw of a generator that starts at 0.
+class NoteModel {
+public:
+  std::uint32_t Draw(std::uint32_t n) {
+    state_ = state_ * 134775813U + 1U;
+    return static_cast<std::uint32_t>((std::uint64_t{state_} * n) >> 32U);
+  }
+
+  std::string Body(std::string_view text) {
+    std::string body;
+    std::size_t i = 0;
+    for (;;) {
+      while (i < text.size() && text[i] == ' ') {
+        ++i;
+      }
+      if (i == text.size()) {
+        return body;
+      }
+      for (; i < text.size() && text[i] != ' '; ++i) {
+        body += Notes(text[i]);
+        body += '/';
+      }
+      body += '/';
+    }
+  }
+
+private:
+  std::string Notes(char byte) {
+    char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+    if (upper == '.') {
+      return {};
+    }
+    if (upper == '\\' || upper == '{' || upper == '}') {
+      return {'\\', upper};
+    }
+    std::optional<std::string_view> code = CodeOf(upper);
+    std::string notes = code ? std::string(*code) : std::string(1, upper);
+    for (char& symbol : notes) {
+      if (symbol == '.') {
+        symbol = "defgahklmn"[Draw(10)];
+      } else if (symbol == '-') {
+        symbol = "DEFGAHKLMN"[Draw(10)];
+      }
+    }
+    return notes;
+  }
+
+  std::uint32_t state_ = 0;
+};
+
+std::string ModelBody(std::string_view text) { return NoteModel().Body(text); }
+
+// Letters and digits in turn, so that a long word goes through every code.
+std::string LongWord(std::size_t length) {
+  constexpr std::string_view Characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string word;
+  for (std::size_t i = 0; i < length; ++i) {
+    word.push_back(Characters[i % Characters.size()]);
+  }
+  return word;
+}
+
+class EncoderRun : public TempFolderTest {
+protected:
+  static RunResult Convert(std::string_view input) { return RunWholeConversion(input, "DO M\n"); }
+
+  static void ExpectConverted(const RunResult& result, std::string_view body) {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, Prompt);
+    ASSERT_TRUE(result.output.has_value());
+    EXPECT_EQ(*result.output, NotesFile(body));
+  }
+
+  static void ExpectStopped(const RunResult& result) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, std::string(Prompt) + std::string(StopLine));
+    EXPECT_FALSE(result.output.has_value());
+  }
+};
+
+class EncoderCaseRun : public EncoderRun, public ::testing::WithParamInterface<ConversionCase> {};
+
+// An old "vystup.rtf", longer than any body here, is in place before every
+// run: a normal run replaces it whole, a stopped run leaves none.
+TEST_P(EncoderCaseRun, WritesTheBodyOrStops) {
+  const ConversionCase& encoderCase = GetParam();
+  WriteFile("vystup.rtf", std::string(2000, 'x'));
+  RunResult result = Convert(encoderCase.input);
+  if (encoderCase.body) {
+    ExpectConverted(result, *encoderCase.body);
+  } else {
+    ExpectStopped(result);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, EncoderCaseRun,
+    ::testing::Values(ConversionCase{"Sos", "SOS", "ddm/FFK/geg//"},
+                      ConversionCase{"SosAndDigit", "SOS 1", "ddm/FFK/geg//aDADM//"},
+                      ConversionCase{"ExtraBlanks", "  HI  THERE", "ddmf/fk//G/egad/a/dMd/f//"},
+                      ConversionCase{"SingleBlanks", "HI THERE", "ddmf/fk//G/egad/a/dMd/f//"},
+                      ConversionCase{"LowerCase", "hi", "ddmf/fk//"},
+                      ConversionCase{"UpperCase", "HI", "ddmf/fk//"},
+                      ConversionCase{"FullStopIsEmptyToken", "E.", "d///"},
+                      ConversionCase{"HyphenIsDash", "A-B", "dD/M/Ffkg//"},
+                      ConversionCase{"Digit", "0", "DDMFF//"},
+                      ConversionCase{"LineBreakBytesAreTokens", "SOS\r\n", "ddm/FFK/geg/\r/\n//"}),
+    CaseName);
+
+// The end of the input is never a word of its own; only blanks are skipped.
+INSTANTIATE_TEST_SUITE_P(
+    InputEnd, EncoderCaseRun,
+    ::testing::Values(ConversionCase{"NoBlank", "AB", "dD/Mffk//"},
+                      ConversionCase{"OneBlank", "AB ", "dD/Mffk//"},
+                      ConversionCase{"TwoBlanks", "AB  ", "dD/Mffk//"},
+                      ConversionCase{"LeadingBlanks", "   AB", "dD/Mffk//"},
+                      ConversionCase{"Empty", "", ""}, ConversionCase{"BlanksOnly", "    ", ""},
+                      ConversionCase{"LineFeed", "AB\n", "dD/Mffk/\n//"},
+                      ConversionCase{"BlankThenLineFeed", "AB \n", "dD/Mffk//\n//"}),
+    CaseName);
+
+// The text's own backslashes and braces must not act in the document.
+INSTANTIATE_TEST_SUITE_P(
+    RtfControlBytes, EncoderCaseRun,
+    ::testing::Values(ConversionCase{"Backslash", "\\", "\\\\//"},
+                      ConversionCase{"OpeningBrace", "{", "\\{//"},
+                      ConversionCase{"ClosingBrace", "}", "\\}//"},
+                      ConversionCase{"ClosingBraceBetweenLetters", "A}B", "dD/\\}/Mffk//"},
+                      ConversionCase{"AllThreeInOneWord", "{\\}", "\\{/\\\\/\\}//"},
+                      ConversionCase{"ControlWordStaysText", "\\par;", ModelBody("\\par;")}),
+    CaseName);
+
+// A word with its ending blank may take 49 places; the 50th stops the run.
+INSTANTIATE_TEST_SUITE_P(
+    WordLength, EncoderCaseRun,
+    ::testing::Values(
+        ConversionCase{"Chars36EndingInput", LongWord(36), ModelBody(LongWord(36))},
+        ConversionCase{"Chars37EndingInput", LongWord(37), ModelBody(LongWord(37))},
+        ConversionCase{"Chars49EndingInput", LongWord(49), ModelBody(LongWord(49))},
+        ConversionCase{"Chars49AfterBlanks", "   " + LongWord(49), ModelBody(LongWord(49))},
+        ConversionCase{"Chars49AfterWords", "SOS HI " + LongWord(49),
+                       ModelBody("SOS HI " + LongWord(49))},
+        ConversionCase{"Chars48ThenBlankAndMore", LongWord(48) + " SOS",
+                       ModelBody(LongWord(48) + " SOS")},
+        ConversionCase{"Chars49ThenBlank", LongWord(49) + " ", std::nullopt},
+        ConversionCase{"Chars49ThenBlankAndMore", LongWord(49) + " SOS", std::nullopt},
+        ConversionCase{"Chars50EndingInput", LongWord(50), std::nullopt},
+        ConversionCase{"Chars50BetweenWords", "SOS " + LongWord(50) + " SOS", std::nullopt},
+        // Enough notes before the long word that whole blocks already reached the file.
+        ConversionCase{"Chars50AfterLongBody", Repeated("SOS ", 40) + LongWord(50), std::nullopt}),
+    CaseName);
+
+// A byte 26 is the end of the data: an overlong word behind it is never read.
+INSTANTIATE_TEST_SUITE_P(
+    EndOfDataByte, EncoderCaseRun,
+    ::testing::Values(ConversionCase{"InsideText", "SOS\x1aHI", "ddm/FFK/geg//"},
+                      ConversionCase{"BeforeOverlongWord", "SOS\x1a" + LongWord(60),
+                                     "ddm/FFK/geg//"},
+                      ConversionCase{"AfterBlank", "SOS \x1a" + LongWord(60), "ddm/FFK/geg//"},
+                      ConversionCase{"AfterBlanks", "SOS   \x1a" + LongWord(60), "ddm/FFK/geg//"},
+                      ConversionCase{"AtStart", "\x1aSOS", ""}),
+    CaseName);
+
+TEST_F(EncoderRun, WorkedExampleFileHoldsExactlyTheFrameAndBody) {
+  RunResult result = Convert("SOS 1");
+  EXPECT_EQ(result.status, 0);
+  ASSERT_TRUE(result.output.has_value());
+  EXPECT_EQ(*result.output,
+            "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+ddm/FFK/geg//aDADM//*}");
+  EXPECT_EQ(result.output->size(), 69U);
+}
+
+TEST_F(EncoderRun, EmptyInputGivesFrameOnly) {
+  RunResult result = Convert("");
+  ASSERT_TRUE(result.output.has_value());
+  EXPECT_EQ(result.output->size(), 49U);
+}
+
+// Byte 32 separates words and byte 26 ends the data; every other byte is a
+// token of the middle word's place, between "A" and "B".
+TEST_F(EncoderRun, EveryByteValueBetweenTwoLetters) {
+  for (int value = 0; value < 256; ++value) {
+    SCOPED_TRACE(value);
+    char byte = static_cast<char>(value);
+    std::string input{'A', byte, 'B'};
+    std::string body;
+    if (byte == '\x1a') {
+      body = "dD//";
+    } else if (byte == ' ') {
+      body = "dD//Mffk//";
+    } else {
+      body = ModelBody(input);
+    }
+    ExpectConverted(Convert(input), body);
+  }
+}
+
+TEST_F(EncoderRun, EveryRunStartsWithAFreshGenerator) {
+  RunResult first = Convert("HI THERE");
+  RunResult second = Convert("HI THERE");
+  ExpectConverted(first, "ddmf/fk//G/egad/a/dMd/f//");
+  ASSERT_TRUE(first.output && second.output);
+  EXPECT_EQ(*first.output, *second.output);
+
+  ExpectStopped(Convert("SOS " + LongWord(50)));
+  ExpectConverted(Convert("SOS"), "ddm/FFK/geg//");
+}
+
+// The reader and the generator on their own, on an opened "vstup.txt".
+class EncoderInput : public TempFolderTest {
+protected:
+  void TearDown() override {
+    ReleaseChannel(InputFile);
+    TempFolderTest::TearDown();
+  }
+
+  static void Open(std::string_view bytes) {
+    ReleaseChannel(InputFile);
+    WriteFile("vstup.txt", bytes);
+    ResetChannels();
+    ResetConversion();
+    BindName(InputFile, "vstup.txt");
+    OpenForReading(InputFile);
+    ASSERT_EQ(PendingIoError, 0);
+  }
+};
+
+struct ReadWord {
+  std::string chars;
+  // A blank ended the word: it is stored right behind it, uncounted.
+  bool blankBehind;
+};
+
+struct ReadWordCase {
+  std::string name;
+  std::string input;
+  std::vector<ReadWord> words;
+};
+
+TEST_F(EncoderInput, ReadTextWordCountsTheWordAndStoresItsBlank) {
+  const ReadWordCase cases[] = {
+      {"TwoWords", "AB CD", {{"AB", true}, {"CD", false}}},
+      {"LineBreaksAndTabsBelongToWord", "  ab\tc\r\n", {{"AB\tC\r\n", false}}},
+      {"TrailingBlanksAreNoWord", "ab  ", {{"AB", true}}},
+      {"BlanksOnly", "   ", {}},
+      {"Empty", "", {}},
+      {"EndOfDataByte", "a\x1a b", {{"A", false}}},
+      {"Chars48ThenBlank", LongWord(48) + " yz", {{LongWord(48), true}, {"YZ", false}}},
+      {"Chars49EndingInput", LongWord(49), {{LongWord(49), false}}},
+  };
+  for (const ReadWordCase& readCase : cases) {
+    SCOPED_TRACE(readCase.name);
+    Open(readCase.input);
+    WordCharBuffer chars{};
+    for (const ReadWord& word : readCase.words) {
+      ASSERT_TRUE(ReadTextWord(chars));
+      ASSERT_EQ(WordLength, static_cast<std::int32_t>(word.chars.size()));
+      EXPECT_EQ(std::string(chars.data(), word.chars.size()), word.chars);
+      if (word.blankBehind) {
+        EXPECT_EQ(chars[word.chars.size()], ' ');
+      }
+    }
+    EXPECT_FALSE(ReadTextWord(chars));
+  }
+}
+
+TEST(RandomBelow, FollowsTheGeneratorFromStateZero) {
+  RandomState = 0;
+  const std::uint32_t firstStates[] = {1U, 134775814U, 3698175007U, 870078620U};
+  const std::uint32_t draws[] = {0, 0, 8, 2, 2, 6, 3, 1, 3, 4, 0, 4};
+  for (std::size_t step = 0; step < std::size(draws); ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(RandomBelow(10), draws[step]);
+    if (step < std::size(firstStates)) {
+      EXPECT_EQ(RandomState, firstStates[step]);
+    }
+  }
+}
+
+// The range takes the upper half of a 64-bit product, also for the largest n.
+TEST(RandomBelow, ScalesEachStateToTheRange) {
+  RandomState = 0;
+  NoteModel model;
+  const std::uint32_t ranges[] = {1U, 2U, 7U, 10U, 1000U, 0x80000000U, 0xFFFFFFFFU};
+  for (int step = 0; step < 500; ++step) {
+    std::uint32_t n = ranges[static_cast<std::size_t>(step) % std::size(ranges)];
+    SCOPED_TRACE(step);
+    std::uint32_t draw = RandomBelow(n);
+    EXPECT_EQ(draw, model.Draw(n));
+    EXPECT_LT(draw, n);
+  }
+}
+
+// Only dots and dashes take a draw; every other byte stays as it is.
+TEST(MorseToNotes, DrawsOncePerDotOrDash) {
+  RandomState = 0;
+  const std::pair<std::string, std::string> tokens[] = {
+      {"", ""}, {"...", "ddm"}, {"a/\\{\r", "a/\\{\r"}, {"---", "FFK"}, {".x-", "gxE"},
+  };
+  for (const auto& [token, notes] : tokens) {
+    SCOPED_TRACE(token);
+    EXPECT_EQ(MorseToNotes(token), notes);
+  }
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#include "whole_run.h"
+
+#include "program/run_program.h"
+#include "temp_folder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+RunResult RunWholeConversion(std::string_view input, std::string_view answer) {
+  std::ofstream("vstup.txt", std::ios::binary | std::ios::trunc)
+      .write(input.data(), static_cast<std::streamsize>(input.size()));
+  RunResult result;
+  {
+    ProvidedStandardInput givenAnswer(answer);
+    CapturedStandardOutput console;
+    result.status = RunProgram();
+    result.console = console.Text();
+  }
+  if (std::filesystem::exists("vystup.rtf")) {
+    std::ifstream file("vystup.rtf", std::ios::binary);
+    result.output = std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  return result;
+}
+
+std::string Repeated(std::string_view piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
+void PrintTo(const ConversionCase& conversionCase, std::ostream* stream) {
+  *stream << conversionCase.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info) {
+  return info.param.name;
+}

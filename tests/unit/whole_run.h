@@ -1,0 +1,42 @@
+#pragma once
+
+// Whole runs of the program in the current (temporary) folder, with the
+// console answer given and what the console shows captured.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view Prompt =
+    "Chces-li prekladat z textu do morzeovky, napis \"DO M\" a enter. "
+    "V opacnem pripade napis \"Z M\" a enter\r\n";
+inline constexpr std::string_view StopLine = "Asi jsi to prehnal s delkou slova. HROUTIM SE!\r\n";
+inline constexpr std::string_view Header = "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96";
+
+struct RunResult {
+  std::int32_t status = 0;
+  std::string console;
+  // Absent when the run left no "vystup.rtf".
+  std::optional<std::string> output;
+};
+
+// Writes `input` as "vstup.txt", gives `answer` on standard input and runs
+// the program once.
+RunResult RunWholeConversion(std::string_view input, std::string_view answer);
+
+std::string Repeated(std::string_view piece, int count);
+
+// A run and what it must give; no body means it stops on a word that is too
+// long.
+struct ConversionCase {
+  std::string name;
+  std::string input;
+  std::optional<std::string> body;
+};
+
+void PrintTo(const ConversionCase& conversionCase, std::ostream* stream);
+std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info);
