@@ -27,8 +27,8 @@ OUTPUT_LIMIT_BYTES = 1 << 20
 
 DROP_TO_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
-FIXED_KEYS = {"stdin", "stdout", "status", "report", "report position differs from",
-              "run as", "only on", "locked", "runs"}
+FIXED_KEYS = {"arguments", "stdin", "stdout", "stderr", "status", "report",
+              "report position differs from", "run as", "only on", "locked", "runs"}
 FILE_KEY = re.compile(r"^(before|after|mode) ([^/\s]+)$")
 FIELD_LINE = re.compile(r"^([a-z][a-z0-9 .\-]*):(?: (.*))?$")
 NAME_LINE = re.compile(r"^([A-Z][A-Z0-9_]*) = (.*)$")
@@ -54,8 +54,10 @@ class Case:
     modes: dict = dataclasses.field(default_factory=dict)
     after: dict = dataclasses.field(default_factory=dict)
     locked: list = dataclasses.field(default_factory=list)
+    arguments: list = dataclasses.field(default_factory=list)
     stdin: object = None
     stdout: object = None
+    stderr: bytes = b""
     status: int = None
     report: bytes = None
     differs_from: str = None
@@ -151,7 +153,11 @@ def apply_field(case, key, text, names, where):
         return
     if key not in FIXED_KEYS:
         raise TableError(f"{where}: unknown field {key!r}")
-    if key == "stdin":
+    if key == "arguments":
+        case.arguments = text.split()
+    elif key == "stderr":
+        case.stderr = parse_value(text, names, where)
+    elif key == "stdin":
         case.stdin = text if text in (CLOSED, NULL_DEVICE) else parse_value(text, names, where)
     elif key == "stdout":
         case.stdout = CLOSED if text == CLOSED else parse_value(text, names, where)
@@ -386,10 +392,10 @@ class Runner:
 
     def command(self, case):
         if not case.run_as_nobody:
-            return self.program
+            return self.program + case.arguments
         if self.nobody_program is None:
             self.nobody_program = self.copy_for_nobody()
-        return DROP_TO_NOBODY + self.nobody_program
+        return DROP_TO_NOBODY + self.nobody_program + case.arguments
 
     def copy_for_nobody(self):
         """The program may lie where nobody cannot enter; a copy under the
@@ -511,8 +517,8 @@ class Runner:
                     expected = expected + opening + shown + closing
             if not matched:
                 problems += show_difference("stdout", expected, stdout)
-        if stderr:
-            problems.append(f'  stderr is not empty: "{visible(stderr)}"')
+        if stderr != case.stderr:
+            problems += show_difference("stderr", case.stderr, stderr)
         return problems, position
 
     def check_folder(self, case, folder, before):
