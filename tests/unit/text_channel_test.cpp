@@ -1,11 +1,823 @@
-// RULES_PLACEHOLDER in your brief stands for these rules (read them, then delete this comment block):
-// ## Rules of this project (non-negotiable)
-// 
-// - The project is at /work/main (C++20, CMake, CTest, GoogleTest). Its behaviour is described in /work/shared/spec.md and in issue 2 (`issues show 2`; read the whole text, including "Deliberate changes from the Parts", which override the spec where they differ). You may read both. But ONLY issues and the developers' guide may mention the specification: code, comments, tests, test names, file names never say "spec", "specification", "Part 1.2" etc. Write comments as this program's own developer would, about the program itself.
-// - Nothing in the project names or alludes to any existing program, library or vendor as the thing being built. Do not search for, fetch, install, run or read an existing implementation of this program (a text-to-Morse-notes converter), nor headers, libraries or sample files from one.
-// - Tests: write tests that catch real faults. Group related cases; use a table of cases in place of near-copies; a small fixture wherever it shows the fault. Skip tests that restate the code. A few strong tests for each behaviour: its main paths, its errors and the edge cases that matter, and no more. There is no target for the number of tests: set no ratio or cap, add no check that counts them. Expected bytes come from worked values of the spec (as issue 2's changes adjust them) or from a small independent model inside the tests, never from recording what the program itself writes. Timings never go into a test.
-// - Warnings are errors (-Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion); code must be clean under AddressSanitizer + UBSan. Format C++ with the committed .clang-format (`clang-format -i FILE`). No dead code, no commented-out code; comments few and saying why.
-// - Do NOT run `git commit`, `git add`, `git stash`, `git checkout` or anything else that changes git state: the lead engineer commits. Other helpers work in the same tree at the same time on other files: touch only the files your brief gives you. If you find a fault in the program's own code (outside your files), do not rewrite it: report it in your final message with the exact input, expected and actual behaviour; you may make a minimal, clearly correct fix to production code only if it blocks your tests, and then list that fix exactly (file, function, what and why) in your final message.
-// - Use your own build folder named in your brief (never /work/main/build), e.g. `cmake -S /work/main -B /work/main/build-NAME && cmake --build /work/main/build-NAME -j4 --target TARGET`. Also check your tests in a sanitizer build: `cmake -S /work/main -B /work/main/build-NAME-asan -DMORSENOTES_SANITIZE=ON`.
-// - Your final message is your report: what you wrote, what each test group shows, which tests pass, any fault found in the program (with input / expected / actual), and anything you were unsure of.
-#include <gtest/gtest.h>
+// The channel on real files, pipes and devices: what a read delivers and
+// when the data counts as ended, how lines are read, when written bytes
+// reach their target, which error number each failure leaves, and how an
+// unfinished output is taken back.
+
+#include "channels/text_channel.h"
+#include "platform/platform.h"
+#include "temp_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* InputName = "vstup.txt";
+constexpr const char* OutputName = "vystup.rtf";
+
+// Neighbouring bytes differ, so that a lost, repeated or reordered byte shows.
+std::string Pattern(std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes.push_back(static_cast<char>('a' + i % 26));
+  }
+  return bytes;
+}
+
+// The byte that ends the data, as a piece of a file's content.
+const std::string Eof(1, EndOfDataByte);
+
+std::string WholeBuffersOf(const std::string& bytes) {
+  return bytes.substr(0, bytes.size() / ChannelBufferSize * ChannelBufferSize);
+}
+
+std::set<fs::path> FolderEntries() {
+  std::set<fs::path> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    entries.insert(entry.path());
+  }
+  return entries;
+}
+
+// Both ends of a pipe. The channel opens its own descriptor of an end
+// through /dev/fd, as it would open any named file.
+class Pipe {
+public:
+  Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == 0) {
+      readEnd_ = ends[0];
+      writeEnd_ = ends[1];
+    }
+  }
+  ~Pipe() {
+    if (readEnd_ >= 0) {
+      close(readEnd_);
+    }
+    CloseWriteEnd();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  std::string ReadEndName() const { return "/dev/fd/" + std::to_string(readEnd_); }
+  std::string WriteEndName() const { return "/dev/fd/" + std::to_string(writeEnd_); }
+
+  void Feed(std::string_view bytes) {
+    EXPECT_EQ(write(writeEnd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Everything that has arrived so far, without waiting for more.
+  std::string Drain() {
+    fcntl(readEnd_, F_SETFL, O_NONBLOCK);
+    std::string arrived;
+    char piece[256];
+    ssize_t count = 0;
+    while ((count = read(readEnd_, piece, sizeof piece)) > 0) {
+      arrived.append(piece, static_cast<std::size_t>(count));
+    }
+    return arrived;
+  }
+
+  void CloseWriteEnd() {
+    if (writeEnd_ >= 0) {
+      close(writeEnd_);
+      writeEnd_ = -1;
+    }
+  }
+
+private:
+  int readEnd_ = -1;
+  int writeEnd_ = -1;
+};
+
+// A read of an empty pipe that the test did not expect then fails at once
+// with error 31 instead of waiting for ever.
+void MakeNonBlocking(const TextChannel& channel) {
+  fcntl(static_cast<int>(channel.handle), F_SETFL, O_NONBLOCK);
+}
+
+// Every table row carries the name that its test is shown under.
+struct NameOfCase {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& test) const {
+    return test.param.name;
+  }
+};
+
+class ChannelTest : public TempFolderTest {
+protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ResetChannels();
+  }
+
+  void TearDown() override {
+    DropHandle(channel);
+    DropHandle(other);
+    ResetChannels();
+    TempFolderTest::TearDown();
+  }
+
+  // Lets go of the handle as the end of the process would: nothing held is
+  // written out.
+  static void DropHandle(TextChannel& open) {
+    if (open.state != ChannelState::Closed) {
+      close(static_cast<int>(open.handle));
+      open.state = ChannelState::Closed;
+    }
+  }
+
+  static void Open(TextChannel& target, std::string_view name, void (*open)(TextChannel&)) {
+    BindName(target, name);
+    open(target);
+  }
+
+  // Two write statements and a line end; nothing may arrive before the close.
+  void ExpectHeldUntilTheClose(const std::function<std::string()>& arrived) {
+    PutText(channel, "abc");
+    EndStatement(channel);
+    PutLineEnd(channel);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(arrived(), "");
+    CloseChannel(channel);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(arrived(), "abc\r\n");
+  }
+
+  TextChannel channel;
+  TextChannel other;
+};
+
+// --- Reading rules -------------------------------------------------------
+
+struct ReadCase {
+  const char* name;
+  std::string data;
+  // What FetchChar delivers before it returns 26 for ever.
+  std::string delivered;
+};
+
+void PrintTo(const ReadCase& readCase, std::ostream* out) { *out << readCase.name; }
+
+std::vector<ReadCase> ReadCases() {
+  std::string everyByteBut26;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != EndOfDataByte) {
+      everyByteBut26.push_back(static_cast<char>(byte));
+    }
+  }
+  return {
+      {"EmptyFile", "", ""},
+      {"TwoLetters", "AB", "AB"},
+      {"Byte26AfterALetter", "A" + Eof + "B", "A"},
+      {"Byte26First", Eof + "AB", ""},
+      {"CrLfAreOrdinaryBytes", "A\r\nB", "A\r\nB"},
+      {"ExactlyOneBuffer", Pattern(128), Pattern(128)},
+      {"OneByteBeyondABuffer", Pattern(129), Pattern(129)},
+      {"Byte26StartsTheSecondBuffer", Pattern(128) + Eof + "B", Pattern(128)},
+      {"EveryOtherByteValue", everyByteBut26, everyByteBut26},
+  };
+}
+
+class ReadRulesTest : public ChannelTest, public ::testing::WithParamInterface<ReadCase> {
+protected:
+  void SetUp() override {
+    ChannelTest::SetUp();
+    WriteFile(InputName, GetParam().data);
+    Open(channel, InputName, OpenForReading);
+    ASSERT_EQ(PendingIoError, 0);
+  }
+
+  void ExpectEndedForEver() {
+    for (int again = 0; again < 3; ++again) {
+      FetchedChar fetched = FetchChar(channel);
+      EXPECT_TRUE(fetched.atEnd);
+      EXPECT_EQ(fetched.byte, EndOfDataByte);
+    }
+    EXPECT_EQ(PendingIoError, 0);
+  }
+};
+
+TEST_P(ReadRulesTest, FetchCharDeliversTheDataThenByte26ForEver) {
+  const std::string& delivered = GetParam().delivered;
+  for (std::size_t i = 0; i < delivered.size(); ++i) {
+    FetchedChar fetched = FetchChar(channel);
+    ASSERT_FALSE(fetched.atEnd) << "byte " << i;
+    ASSERT_EQ(fetched.byte, delivered[i]) << "byte " << i;
+  }
+  ExpectEndedForEver();
+}
+
+TEST_P(ReadRulesTest, AtInputEndLooksAheadWithoutTakingAByte) {
+  const std::string& delivered = GetParam().delivered;
+  for (std::size_t i = 0; i < delivered.size(); ++i) {
+    ASSERT_FALSE(AtInputEnd(channel)) << "before byte " << i;
+    ASSERT_FALSE(AtInputEnd(channel)) << "before byte " << i;
+    FetchedChar fetched = FetchChar(channel);
+    ASSERT_FALSE(fetched.atEnd) << "byte " << i;
+    ASSERT_EQ(fetched.byte, delivered[i]) << "byte " << i;
+  }
+  EXPECT_TRUE(AtInputEnd(channel));
+  EXPECT_TRUE(AtInputEnd(channel));
+  ExpectEndedForEver();
+  EXPECT_TRUE(AtInputEnd(channel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadRulesTest, ::testing::ValuesIn(ReadCases()), NameOfCase());
+
+TEST_F(ChannelTest, TheByteAfter128ComesFromASecondRefill) {
+  std::string data = Pattern(129);
+  WriteFile(InputName, data);
+  Open(channel, InputName, OpenForReading);
+  for (std::size_t i = 0; i < 128; ++i) {
+    ASSERT_EQ(FetchChar(channel).byte, data[i]);
+    ASSERT_EQ(channel.end, 128u);
+  }
+  EXPECT_EQ(FetchChar(channel).byte, data[128]);
+  EXPECT_EQ(channel.end, 1u);
+}
+
+TEST_F(ChannelTest, OnceTheDataHasRunOutTheFileIsNotReadAgain) {
+  WriteFile(InputName, "AB");
+  Open(channel, InputName, OpenForReading);
+  EXPECT_EQ(FetchChar(channel).byte, 'A');
+  EXPECT_EQ(FetchChar(channel).byte, 'B');
+  EXPECT_TRUE(FetchChar(channel).atEnd);
+  std::ofstream(InputName, std::ios::binary | std::ios::app) << "CD";
+  EXPECT_TRUE(FetchChar(channel).atEnd);
+  EXPECT_TRUE(AtInputEnd(channel));
+  EXPECT_EQ(FetchLine(channel), "");
+}
+
+// --- Pipes: one read per refill ------------------------------------------
+
+TEST_F(ChannelTest, ARefillDeliversWhatOneReadOfAPipeReturns) {
+  Pipe pipe;
+  pipe.Feed("ABC");
+  Open(channel, pipe.ReadEndName(), OpenForReading);
+  ASSERT_EQ(PendingIoError, 0);
+  MakeNonBlocking(channel);
+  EXPECT_EQ(FetchChar(channel).byte, 'A');
+  EXPECT_EQ(channel.end, 3u);
+  EXPECT_EQ(FetchChar(channel).byte, 'B');
+  EXPECT_EQ(FetchChar(channel).byte, 'C');
+  pipe.Feed("DEFG");
+  EXPECT_EQ(FetchChar(channel).byte, 'D');
+  EXPECT_EQ(channel.end, 4u);
+  EXPECT_EQ(FetchChar(channel).byte, 'E');
+  EXPECT_EQ(FetchChar(channel).byte, 'F');
+  EXPECT_EQ(FetchChar(channel).byte, 'G');
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(ChannelTest, AClosedWriterEndsThePipeDataWithoutAnError) {
+  Pipe pipe;
+  pipe.Feed("AB");
+  pipe.CloseWriteEnd();
+  Open(channel, pipe.ReadEndName(), OpenForReading);
+  EXPECT_EQ(FetchChar(channel).byte, 'A');
+  EXPECT_EQ(FetchChar(channel).byte, 'B');
+  EXPECT_TRUE(AtInputEnd(channel));
+  EXPECT_TRUE(FetchChar(channel).atEnd);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(ChannelTest, AtAByte26InAPipeTheChannelNeverReadsAgain) {
+  Pipe pipe;
+  pipe.Feed("A" + Eof);
+  Open(channel, pipe.ReadEndName(), OpenForReading);
+  MakeNonBlocking(channel);
+  EXPECT_EQ(FetchChar(channel).byte, 'A');
+  EXPECT_TRUE(FetchChar(channel).atEnd);
+  pipe.Feed("B");
+  EXPECT_TRUE(FetchChar(channel).atEnd);
+  EXPECT_TRUE(AtInputEnd(channel));
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(pipe.Drain(), "B");
+}
+
+TEST_F(ChannelTest, AFailedRefillEndsTheReadWithItsErrorNumber) {
+  Pipe pipe;
+  Open(channel, pipe.ReadEndName(), OpenForReading);
+  MakeNonBlocking(channel);
+  FetchedChar fetched = FetchChar(channel);
+  EXPECT_TRUE(fetched.atEnd);
+  EXPECT_EQ(fetched.byte, EndOfDataByte);
+  EXPECT_EQ(PendingIoError, platform::GeneralFailure);
+  PendingIoError = 0;
+  EXPECT_TRUE(AtInputEnd(channel));
+  EXPECT_EQ(PendingIoError, platform::GeneralFailure);
+}
+
+// --- Line reading --------------------------------------------------------
+
+struct LineCase {
+  const char* name;
+  std::string data;
+  // The lines before the end of the data; every later read meets the end.
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const LineCase& lineCase, std::ostream* out) { *out << lineCase.name; }
+
+std::vector<LineCase> LineCases() {
+  return {
+      {"CrLf", "DO M\r\n", {"DO M"}},
+      {"LfAlone", "DO M\n", {"DO M"}},
+      {"CrInsideTheLine", "DO\r M\r\n", {"DO M"}},
+      {"LineOf300Bytes", Pattern(300) + "\r\n", {Pattern(300)}},
+      {"NextLineStartsAfterTheLf", "Z M\nDO M\r\n", {"Z M", "DO M"}},
+      {"LastLineWithoutABreak", "Z M", {"Z M"}},
+      {"NoData", "", {}},
+      {"EmptyLinesAreNotTheEnd", "\r\n\nA", {"", "", "A"}},
+      {"CrLfSplitByARefill", Pattern(127) + "\r\nY", {Pattern(127), "Y"}},
+      {"Byte26EndsTheLine", "A" + Eof + "B\n", {"A"}},
+      {"Byte26StartsALine", "A\n" + Eof + "B\n", {"A"}},
+  };
+}
+
+class FetchLineTest : public ChannelTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(FetchLineTest, ReturnsTheLinesThenMeetsTheEndWithError100) {
+  WriteFile(InputName, GetParam().data);
+  Open(channel, InputName, OpenForReading);
+  for (const std::string& line : GetParam().lines) {
+    EXPECT_EQ(FetchLine(channel), line);
+    EXPECT_EQ(PendingIoError, 0);
+  }
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(FetchLine(channel), "");
+    EXPECT_EQ(PendingIoError, ReadBeyondEndOfFile);
+    PendingIoError = 0;
+  }
+  EXPECT_TRUE(FetchChar(channel).atEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FetchLineTest, ::testing::ValuesIn(LineCases()), NameOfCase());
+
+TEST_F(ChannelTest, ConsoleInputOpensItselfOnStandardInput) {
+  ProvidedStandardInput input("DO M\r\nZ M");
+  EXPECT_EQ(FetchLine(ConsoleInput), "DO M");
+  EXPECT_EQ(ConsoleInput.state, ChannelState::Reading);
+  EXPECT_EQ(FetchLine(ConsoleInput), "Z M");
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(FetchLine(ConsoleInput), "");
+  EXPECT_EQ(PendingIoError, ReadBeyondEndOfFile);
+}
+
+// --- Writing rules -------------------------------------------------------
+
+struct WriteCase {
+  const char* name;
+  std::vector<std::size_t> pieces;
+};
+
+void PrintTo(const WriteCase& writeCase, std::ostream* out) { *out << writeCase.name; }
+
+class PutTextTest : public ChannelTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(PutTextTest, ADiskFileReceivesWholeBuffersAndTheRestAtTheClose) {
+  std::size_t total = 0;
+  for (std::size_t piece : GetParam().pieces) {
+    total += piece;
+  }
+  std::string text = Pattern(total);
+  Open(channel, OutputName, CreateForWriting);
+  std::size_t written = 0;
+  for (std::size_t piece : GetParam().pieces) {
+    PutText(channel, std::string_view(text).substr(written, piece));
+    EndStatement(channel);
+    written += piece;
+  }
+  EXPECT_EQ(ReadFile(OutputName), WholeBuffersOf(text));
+  CloseChannel(channel);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  EXPECT_EQ(ReadFile(OutputName), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, PutTextTest,
+                         ::testing::Values(WriteCase{"Nothing", {0}}, WriteCase{"OneByte", {1}},
+                                           WriteCase{"Bytes127", {127}},
+                                           WriteCase{"ExactlyOneBuffer", {128}},
+                                           WriteCase{"Bytes200", {200}},
+                                           WriteCase{"Bytes300", {300}},
+                                           WriteCase{"TwoPiecesOf100", {100, 100}},
+                                           WriteCase{"EmptyPiecesBetween", {0, 128, 0, 1}}),
+                         NameOfCase());
+
+TEST_F(ChannelTest, BytesStillHeldWhenTheChannelGoesNeverReachTheFile) {
+  std::string text = Pattern(200);
+  platform::Handle handle = platform::NoHandle;
+  {
+    TextChannel leftOpen;
+    Open(leftOpen, OutputName, CreateForWriting);
+    PutText(leftOpen, text);
+    handle = leftOpen.handle;
+  }
+  EXPECT_EQ(ReadFile(OutputName), text.substr(0, 128));
+  close(static_cast<int>(handle));
+  EXPECT_EQ(ReadFile(OutputName), text.substr(0, 128));
+}
+
+struct NextWrite {
+  const char* name;
+  void (*write)(TextChannel&);
+  std::string bytes;
+};
+
+void PrintTo(const NextWrite& next, std::ostream* out) { *out << next.name; }
+
+class FullBufferTest : public ChannelTest, public ::testing::WithParamInterface<NextWrite> {};
+
+TEST_P(FullBufferTest, PutCharLeavesTheBufferFullForTheNextWrite) {
+  std::string text = Pattern(128);
+  Open(channel, OutputName, CreateForWriting);
+  for (char byte : text) {
+    PutChar(channel, byte);
+    EndStatement(channel);
+  }
+  EXPECT_EQ(ReadFile(OutputName), "");
+  GetParam().write(channel);
+  EXPECT_EQ(ReadFile(OutputName), text);
+  CloseChannel(channel);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(ReadFile(OutputName), text + GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FullBufferTest,
+    ::testing::Values(NextWrite{"PutChar", [](TextChannel& target) { PutChar(target, 'y'); }, "y"},
+                      NextWrite{"PutText", [](TextChannel& target) { PutText(target, "yz"); },
+                                "yz"},
+                      NextWrite{"PutLineEnd", PutLineEnd, "\r\n"}),
+    NameOfCase());
+
+TEST_F(ChannelTest, CreateForWritingEmptiesAnExistingFileAtOnce) {
+  WriteFile(OutputName, Pattern(300));
+  Open(channel, OutputName, CreateForWriting);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(channel.state, ChannelState::Writing);
+  EXPECT_EQ(ReadFile(OutputName), "");
+}
+
+TEST_F(ChannelTest, CreateForWritingMakesAMissingFile) {
+  Open(channel, OutputName, CreateForWriting);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_TRUE(fs::is_regular_file(OutputName));
+  EXPECT_EQ(fs::file_size(OutputName), 0u);
+}
+
+TEST_F(ChannelTest, ADiskFileIsNotWrittenAtAStatement) {
+  Open(channel, OutputName, CreateForWriting);
+  EXPECT_FALSE(channel.characterDevice);
+  ExpectHeldUntilTheClose([] { return ReadFile(OutputName); });
+}
+
+TEST_F(ChannelTest, APipeIsNotWrittenAtAStatement) {
+  Pipe pipe;
+  Open(channel, pipe.WriteEndName(), CreateForWriting);
+  ASSERT_EQ(PendingIoError, 0);
+  EXPECT_FALSE(channel.characterDevice);
+  ExpectHeldUntilTheClose([&pipe] { return pipe.Drain(); });
+}
+
+TEST_F(ChannelTest, ACharacterDeviceIsWrittenAtEveryStatement) {
+  Open(channel, "/dev/null", CreateForWriting);
+  ASSERT_EQ(PendingIoError, 0);
+  EXPECT_TRUE(channel.characterDevice);
+  PutText(channel, "abc");
+  EndStatement(channel);
+  EXPECT_EQ(channel.position, 0u);
+  CloseChannel(channel);
+
+  // A full device shows the write at the statement that makes it.
+  fs::create_symlink("/dev/full", OutputName);
+  Open(channel, OutputName, CreateForWriting);
+  ASSERT_EQ(PendingIoError, 0);
+  EXPECT_TRUE(channel.characterDevice);
+  PutText(channel, "abc");
+  EXPECT_EQ(PendingIoError, 0);
+  EndStatement(channel);
+  EXPECT_EQ(PendingIoError, platform::DiskFull);
+  PendingIoError = 0;
+  PutText(channel, "abc");
+  PutLineEnd(channel);
+  EXPECT_EQ(PendingIoError, platform::DiskFull);
+}
+
+TEST_F(ChannelTest, ConsoleOutputOnAFileHoldsItsLinesUntilItsBufferFills) {
+  std::string line = Pattern(130);
+  std::string beforeFull;
+  std::string afterFull;
+  std::string afterClose;
+  {
+    CapturedStandardOutput output;
+    PutText(ConsoleOutput, "Zadej");
+    PutLineEnd(ConsoleOutput);
+    beforeFull = output.Text();
+    PutText(ConsoleOutput, line);
+    PutLineEnd(ConsoleOutput);
+    afterFull = output.Text();
+    CloseChannel(ConsoleOutput);
+    afterClose = output.Text();
+  }
+  std::string all = "Zadej\r\n" + line + "\r\n";
+  EXPECT_EQ(beforeFull, "");
+  EXPECT_EQ(afterFull, WholeBuffersOf(all));
+  EXPECT_EQ(afterClose, all);
+  EXPECT_EQ(ConsoleOutput.state, ChannelState::Writing);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+// --- Error numbers -------------------------------------------------------
+
+void MakeFolder(const char* name) { fs::create_directory(name); }
+
+struct OpenFailure {
+  const char* name;
+  void (*prepare)();
+  const char* file;
+  void (*open)(TextChannel&);
+  std::int32_t error;
+};
+
+void PrintTo(const OpenFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class OpenFailureTest : public ChannelTest, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(OpenFailureTest, LeavesTheChannelClosedAndTheFolderAsItWas) {
+  GetParam().prepare();
+  std::set<fs::path> before = FolderEntries();
+  Open(channel, GetParam().file, GetParam().open);
+  EXPECT_EQ(PendingIoError, GetParam().error);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  EXPECT_EQ(FolderEntries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, OpenFailureTest,
+    ::testing::Values(OpenFailure{"ReadingAMissingFile", [] {}, InputName, OpenForReading, 2},
+                      OpenFailure{"ReadingThroughAFile", [] { std::ofstream("soubor") << "x"; },
+                                  "soubor/vstup.txt", OpenForReading, 3},
+                      OpenFailure{"WritingThroughAFile", [] { std::ofstream("soubor") << "x"; },
+                                  "soubor/vystup.rtf", CreateForWriting, 3},
+                      OpenFailure{"ReadingAFolder", [] { MakeFolder(InputName); }, InputName,
+                                  OpenForReading, 5},
+                      OpenFailure{"WritingAFolder", [] { MakeFolder(OutputName); }, OutputName,
+                                  CreateForWriting, 5}),
+    NameOfCase());
+
+struct LockCase {
+  const char* name;
+  int heldLock;
+  void (*open)(TextChannel&);
+  ChannelState opened;
+  std::int32_t error;
+};
+
+void PrintTo(const LockCase& lockCase, std::ostream* out) { *out << lockCase.name; }
+
+class LockTest : public ChannelTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockTest, AFileHeldByAnotherIsSharedOnlyForReading) {
+  WriteFile(OutputName, "old content");
+  int holder = open(OutputName, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, GetParam().heldLock | LOCK_NB), 0);
+  Open(channel, OutputName, GetParam().open);
+  EXPECT_EQ(PendingIoError, GetParam().error);
+  EXPECT_EQ(channel.state, GetParam().opened);
+  EXPECT_EQ(ReadFile(OutputName), "old content");
+  close(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, LockTest,
+    ::testing::Values(
+        LockCase{"ReadingBesideAReader", LOCK_SH, OpenForReading, ChannelState::Reading, 0},
+        LockCase{"WritingBesideAReader", LOCK_SH, CreateForWriting, ChannelState::Closed, 32},
+        LockCase{"ReadingBesideAWriter", LOCK_EX, OpenForReading, ChannelState::Closed, 32},
+        LockCase{"WritingBesideAWriter", LOCK_EX, CreateForWriting, ChannelState::Closed, 32}),
+    NameOfCase());
+
+struct LinkKind {
+  const char* name;
+  void (*link)(const fs::path& target, const fs::path& link);
+};
+
+void PrintTo(const LinkKind& kind, std::ostream* out) { *out << kind.name; }
+
+class SameFileTest : public ChannelTest, public ::testing::WithParamInterface<LinkKind> {};
+
+TEST_P(SameFileTest, AnOutputThatIsTheOpenInputIsRefusedAndTheInputKept) {
+  WriteFile(InputName, "ABC");
+  Open(other, InputName, OpenForReading);
+  GetParam().link(InputName, OutputName);
+  Open(channel, OutputName, CreateForWriting);
+  EXPECT_EQ(PendingIoError, platform::SharingViolation);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  EXPECT_EQ(ReadFile(InputName), "ABC");
+  PendingIoError = 0;
+  EXPECT_EQ(FetchLine(other), "ABC");
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_P(SameFileTest, AnInputThatIsTheOpenOutputIsRefused) {
+  Open(other, OutputName, CreateForWriting);
+  PutText(other, "abc");
+  GetParam().link(OutputName, InputName);
+  Open(channel, InputName, OpenForReading);
+  EXPECT_EQ(PendingIoError, platform::SharingViolation);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SameFileTest,
+    ::testing::Values(
+        LinkKind{"SymbolicLink", [](const fs::path& target,
+                                    const fs::path& link) { fs::create_symlink(target, link); }},
+        LinkKind{"HardLink", [](const fs::path& target,
+                                const fs::path& link) { fs::create_hard_link(target, link); }}),
+    NameOfCase());
+
+TEST_F(ChannelTest, AFullDeviceFailsTheWriteOutWithError112) {
+  fs::create_symlink("/dev/full", OutputName);
+  Open(channel, OutputName, CreateForWriting);
+  ASSERT_EQ(PendingIoError, 0);
+  PutText(channel, Pattern(200));
+  EXPECT_EQ(PendingIoError, platform::DiskFull);
+  // The bytes that came after the failed write-out are dropped.
+  EXPECT_EQ(channel.position, 0u);
+  PendingIoError = 0;
+  PutChar(channel, 'x');
+  CloseChannel(channel);
+  EXPECT_EQ(PendingIoError, platform::DiskFull);
+  EXPECT_EQ(channel.state, ChannelState::Writing);
+}
+
+enum class Target {
+  NamedNeverOpened,
+  NamedClosedAgain,
+  NamedReading,
+  NamedWriting,
+  ClosedConsoleInput,
+  ClosedConsoleOutput
+};
+
+struct MisuseCase {
+  const char* name;
+  Target target;
+  void (*operation)(TextChannel&);
+  std::int32_t error;
+};
+
+void PrintTo(const MisuseCase& misuse, std::ostream* out) { *out << misuse.name; }
+
+class MisuseTest : public ChannelTest, public ::testing::WithParamInterface<MisuseCase> {
+protected:
+  TextChannel& Prepare(Target target) {
+    WriteFile(InputName, "AB");
+    switch (target) {
+    case Target::NamedNeverOpened:
+      BindName(channel, InputName);
+      break;
+    case Target::NamedClosedAgain:
+      Open(channel, InputName, OpenForReading);
+      CloseChannel(channel);
+      break;
+    case Target::NamedReading:
+      Open(channel, InputName, OpenForReading);
+      break;
+    case Target::NamedWriting:
+      Open(channel, OutputName, CreateForWriting);
+      break;
+    case Target::ClosedConsoleInput:
+      return ConsoleInput;
+    case Target::ClosedConsoleOutput:
+      return ConsoleOutput;
+    }
+    return channel;
+  }
+};
+
+TEST_P(MisuseTest, SetsTheChannelsOwnErrorNumber) {
+  TextChannel& target = Prepare(GetParam().target);
+  ASSERT_EQ(PendingIoError, 0);
+  ChannelState before = target.state;
+  GetParam().operation(target);
+  EXPECT_EQ(PendingIoError, GetParam().error);
+  EXPECT_EQ(target.state, before);
+}
+
+void CheckedFetchChar(TextChannel& target) {
+  FetchedChar fetched = FetchChar(target);
+  EXPECT_TRUE(fetched.atEnd);
+  EXPECT_EQ(fetched.byte, EndOfDataByte);
+}
+void CheckedAtInputEnd(TextChannel& target) { EXPECT_TRUE(AtInputEnd(target)); }
+void CheckedFetchLine(TextChannel& target) { EXPECT_EQ(FetchLine(target), ""); }
+void PutX(TextChannel& target) { PutText(target, "x"); }
+void PutCharX(TextChannel& target) { PutChar(target, 'x'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, MisuseTest,
+    ::testing::Values(
+        MisuseCase{"EndStatementNeverOpened", Target::NamedNeverOpened, EndStatement, 103},
+        MisuseCase{"CloseNeverOpened", Target::NamedNeverOpened, CloseChannel, 103},
+        MisuseCase{"EndStatementAfterClose", Target::NamedClosedAgain, EndStatement, 103},
+        MisuseCase{"CloseAfterClose", Target::NamedClosedAgain, CloseChannel, 103},
+        MisuseCase{"FetchCharNeverOpened", Target::NamedNeverOpened, CheckedFetchChar, 104},
+        MisuseCase{"AtInputEndNeverOpened", Target::NamedNeverOpened, CheckedAtInputEnd, 104},
+        MisuseCase{"FetchLineNeverOpened", Target::NamedNeverOpened, CheckedFetchLine, 104},
+        MisuseCase{"FetchCharAfterClose", Target::NamedClosedAgain, CheckedFetchChar, 104},
+        MisuseCase{"FetchCharWhileWriting", Target::NamedWriting, CheckedFetchChar, 104},
+        MisuseCase{"FetchLineWhileWriting", Target::NamedWriting, CheckedFetchLine, 104},
+        MisuseCase{"PutTextNeverOpened", Target::NamedNeverOpened, PutX, 105},
+        MisuseCase{"PutCharNeverOpened", Target::NamedNeverOpened, PutCharX, 105},
+        MisuseCase{"PutTextWhileReading", Target::NamedReading, PutX, 105},
+        MisuseCase{"PutCharWhileReading", Target::NamedReading, PutCharX, 105},
+        MisuseCase{"PutLineEndWhileReading", Target::NamedReading, PutLineEnd, 105},
+        MisuseCase{"EndStatementWhileReading", Target::NamedReading, EndStatement, 0},
+        MisuseCase{"CloseClosedConsoleInput", Target::ClosedConsoleInput, CloseChannel, 0},
+        MisuseCase{"EndStatementClosedConsoleInput", Target::ClosedConsoleInput, EndStatement, 103},
+        MisuseCase{"EndStatementClosedConsoleOutput", Target::ClosedConsoleOutput, EndStatement, 0},
+        MisuseCase{"CloseClosedConsoleOutput", Target::ClosedConsoleOutput, CloseChannel, 103}),
+    NameOfCase());
+
+// --- Taking back an unfinished output ------------------------------------
+
+TEST_F(ChannelTest, ReleasingAFileBeingWrittenRemovesIt) {
+  Open(channel, OutputName, CreateForWriting);
+  PutText(channel, Pattern(200));
+  ReleaseChannel(channel);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(OutputName)));
+  Open(other, OutputName, CreateForWriting);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(ChannelTest, ReleasingALinkedOutputKeepsTheLinkAndEmptiesTheFileBehindIt) {
+  WriteFile("ulozeny.rtf", Pattern(300));
+  fs::create_symlink("ulozeny.rtf", OutputName);
+  Open(channel, OutputName, CreateForWriting);
+  PutText(channel, Pattern(200));
+  ReleaseChannel(channel);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  ASSERT_TRUE(fs::is_symlink(OutputName));
+  EXPECT_EQ(fs::read_symlink(OutputName), "ulozeny.rtf");
+  EXPECT_EQ(ReadFile("ulozeny.rtf"), "");
+}
+
+TEST_F(ChannelTest, ReleasingAnOutputOnADeviceLeavesItAlone) {
+  fs::create_symlink("/dev/null", OutputName);
+  Open(channel, OutputName, CreateForWriting);
+  PutText(channel, "abc");
+  ReleaseChannel(channel);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  ASSERT_TRUE(fs::is_symlink(OutputName));
+  EXPECT_EQ(fs::read_symlink(OutputName), "/dev/null");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(ChannelTest, ReleasingAnOutputOnAPipeWritesNothingAndLeavesItAlone) {
+  ASSERT_EQ(mkfifo(OutputName, 0600), 0);
+  int reader = open(OutputName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Open(channel, OutputName, CreateForWriting);
+  ASSERT_EQ(PendingIoError, 0);
+  PutText(channel, "abc");
+  ReleaseChannel(channel);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  EXPECT_TRUE(fs::is_fifo(OutputName));
+  char byte = 0;
+  // No writer is left and nothing was written: the reader meets the end.
+  EXPECT_EQ(read(reader, &byte, 1), 0);
+  close(reader);
+}
+
+TEST_F(ChannelTest, ReleasingAnInputOnlyClosesIt) {
+  WriteFile(InputName, "AB");
+  Open(channel, InputName, OpenForReading);
+  EXPECT_EQ(FetchChar(channel).byte, 'A');
+  ReleaseChannel(channel);
+  EXPECT_EQ(channel.state, ChannelState::Closed);
+  EXPECT_EQ(ReadFile(InputName), "AB");
+  Open(other, InputName, CreateForWriting);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+} // namespace
