@@ -116,8 +116,10 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
   if (S_ISDIR(status.st_mode)) {
     return CloseAfterFailure(fd, AccessDenied);
   }
-  if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_SH)) {
-    return CloseAfterFailure(fd, refused);
+  if (S_ISREG(status.st_mode)) {
+    if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_SH)) {
+      return CloseAfterFailure(fd, refused);
+    }
   }
   handle = fd;
   return 0;
@@ -131,19 +133,27 @@ ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
   if (fd < 0) {
     return FromErrno(errno);
   }
-  if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_EX)) {
-    return CloseAfterFailure(fd, refused);
-  }
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     return CloseAfterFailure(fd, FromErrno(errno));
   }
+  // Devices and pipes are shared by nature, and are never emptied.
+  if (!S_ISREG(status.st_mode)) {
+    handle = fd;
+    return 0;
+  }
+  if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_EX)) {
+    return CloseAfterFailure(fd, refused);
+  }
   // Another run removed the file between this open and this lock: the name
   // now belongs to a new file, and this one is as good as still held.
+  if (fstat(fd, &status) != 0) {
+    return CloseAfterFailure(fd, FromErrno(errno));
+  }
   if (status.st_nlink == 0) {
     return CloseAfterFailure(fd, SharingViolation);
   }
-  if (S_ISREG(status.st_mode) && RetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+  if (RetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
     return CloseAfterFailure(fd, FromErrno(errno));
   }
   handle = fd;
