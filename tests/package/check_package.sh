@@ -2,10 +2,11 @@
 # Builds the Debian package, unpacks it into a temporary root, converts one
 # example with the program installed there, and checks where the manual
 # and the font landed and what lintian says of the package.
-# Usage: check_package.sh BUILD_FOLDER
+# Usage: check_package.sh BUILD_FOLDER [--with-font]
 set -euo pipefail
 
 build=$1
+font=${2:+usr/share/fonts/truetype/morsenotes/noty.ttf}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -19,7 +20,7 @@ dpkg-deb --field "$package" Depends | grep -q 'libc6' ||
 
 root=$work/root
 dpkg -x "$package" "$root"
-for path in usr/bin/morsenotes usr/share/man/man1/morsenotes.1.gz ${EXPECTED_FONT:+usr/share/fonts/truetype/morsenotes/noty.ttf}; do
+for path in usr/bin/morsenotes usr/share/man/man1/morsenotes.1.gz $font; do
   [[ -f "$root/$path" ]] || { echo "missing in the package: /$path"; exit 1; }
 done
 man -l "$root/usr/share/man/man1/morsenotes.1.gz" 2>&1 >/dev/null | grep . &&
