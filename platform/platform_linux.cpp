@@ -2,6 +2,7 @@
 // glibc services that POSIX lacks (flock, /proc/self/exe, dladdr).
 
 #include "platform/platform.h"
+#include "platform/take_back_linux.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -87,6 +88,33 @@ ErrorNumber LockWithoutWaiting(int fd, int operation) {
   return errno == EWOULDBLOCK ? SharingViolation : FromErrno(errno);
 }
 
+int OpenForWriting(const char* name, int flags) {
+  return RetryOnInterrupt(
+      [&] { return open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666); });
+}
+
+// No O_TRUNC: a file is emptied only once this run holds it, so that a file
+// held by another run, or one that is also the input, stays whole. A new
+// file is made only where the name is free: a link to nothing would make the
+// run create a file outside its folder.
+ErrorNumber OpenOrCreateForWriting(const char* name, int& fd) {
+  fd = OpenForWriting(name, 0);
+  if (fd >= 0 || errno != ENOENT) {
+    return fd >= 0 ? 0 : FromErrno(errno);
+  }
+  fd = OpenForWriting(name, O_CREAT | O_EXCL);
+  if (fd >= 0 || errno != EEXIST) {
+    return fd >= 0 ? 0 : FromErrno(errno);
+  }
+  // The name exists but leads nowhere, unless another run made the file
+  // just now.
+  fd = OpenForWriting(name, 0);
+  if (fd >= 0) {
+    return 0;
+  }
+  return errno == ENOENT ? AccessDenied : FromErrno(errno);
+}
+
 } // namespace
 
 void PrepareProcess() {
@@ -96,6 +124,7 @@ void PrepareProcess() {
   }
   prepared = true;
   signal(SIGPIPE, SIG_IGN);
+  linux_side::InstallInterruptHandlers();
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (IsClosedDescriptor(fd)) {
       standardStreamClosed[static_cast<std::size_t>(fd)] = true;
@@ -126,12 +155,9 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
 }
 
 ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
-  // No O_TRUNC: the file is emptied only once this run holds it, so that a
-  // file held by another run, or one that is also the input, stays whole.
-  int fd =
-      RetryOnInterrupt([&] { return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
-  if (fd < 0) {
-    return FromErrno(errno);
+  int fd = -1;
+  if (ErrorNumber failure = OpenOrCreateForWriting(name, fd)) {
+    return failure;
   }
   struct stat status {};
   if (fstat(fd, &status) != 0) {
@@ -153,7 +179,12 @@ ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
   if (status.st_nlink == 0) {
     return CloseAfterFailure(fd, SharingViolation);
   }
+  // From the moment the old content is lost, an interruption takes the
+  // file back.
+  linux_side::InterruptionsHeld held;
+  linux_side::RememberForTakeBack(fd, name);
   if (RetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+    linux_side::ForgetTakeBack(fd);
     return CloseAfterFailure(fd, FromErrno(errno));
   }
   handle = fd;
@@ -222,6 +253,8 @@ ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
 }
 
 ErrorNumber CloseFile(Handle handle) {
+  linux_side::InterruptionsHeld held;
+  linux_side::ForgetTakeBack(static_cast<int>(handle));
   // The descriptor is released even when close is interrupted.
   if (close(static_cast<int>(handle)) != 0 && errno != EINTR) {
     return FromErrno(errno);
@@ -231,17 +264,9 @@ ErrorNumber CloseFile(Handle handle) {
 
 void DiscardFile(Handle handle, const char* name) {
   int fd = static_cast<int>(handle);
-  struct stat held {};
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
-    // Emptied first: another name of the same file keeps nothing of this run.
-    RetryOnInterrupt([&] { return ftruncate(fd, 0); });
-    struct stat named {};
-    bool nameIsThisFile = lstat(name, &named) == 0 && S_ISREG(named.st_mode) &&
-                          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-    if (nameIsThisFile) {
-      unlink(name);
-    }
-  }
+  linux_side::InterruptionsHeld held;
+  linux_side::ForgetTakeBack(fd);
+  linux_side::TakeBack(fd, name);
   close(fd);
 }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs the end-to-end cases of morsenotes: each case in a new folder, through
 pipes, checking the exit status, standard output byte for byte, an empty
-standard error and every entry of the folder afterwards. The format of a case
-file is described at the top of cases.txt."""
+standard error, every entry of the folder afterwards and that nothing appeared
+next to it. The format of a case file is described at the top of cases.txt."""
 
 import argparse
 import dataclasses
 import difflib
 import fcntl
+import itertools
 import os
 import re
 import select
@@ -18,6 +19,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # Safety nets against a program that waits or prints for ever (a dialogue
@@ -25,10 +27,15 @@ import time
 RUN_LIMIT_SECONDS = 60
 OUTPUT_LIMIT_BYTES = 1 << 20
 
+# The pause before each piece that the runner writes into a slowly fed FIFO.
+FEED_PAUSE_SECONDS = 0.01
+FEED_PIECE_SIZES = (1, 2, 3)
+
 DROP_TO_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 FIXED_KEYS = {"arguments", "stdin", "stdout", "stderr", "status", "report",
-              "report position differs from", "run as", "only on", "locked", "runs"}
+              "report position differs from", "run as", "only on", "locked", "runs",
+              "current folder"}
 FILE_KEY = re.compile(r"^(before|after|mode) ([^/\s]+)$")
 FIELD_LINE = re.compile(r"^([a-z][a-z0-9 .\-]*):(?: (.*))?$")
 NAME_LINE = re.compile(r"^([A-Z][A-Z0-9_]*) = (.*)$")
@@ -39,6 +46,16 @@ ESCAPES = {"r": b"\r", "n": b"\n", "t": b"\t", '"': b'"', "\\": b"\\"}
 
 CLOSED = "closed"
 NULL_DEVICE = "/dev/null"
+DIRECTORY = "directory"
+FULL_DEVICE = "/dev/full"
+READER_GONE = "pipe without reader"
+STDIN_WORDS = (CLOSED, NULL_DEVICE, DIRECTORY)
+STDOUT_WORDS = (CLOSED, FULL_DEVICE, READER_GONE)
+
+# Each case's folder lies in a folder of its own, next to an empty one that
+# links may point into ("../outside/..."); both are checked afterwards.
+CASE_FOLDER = "case"
+OUTSIDE_FOLDER = "outside"
 
 
 class TableError(Exception):
@@ -64,6 +81,7 @@ class Case:
     run_as_nobody: bool = False
     linux_only: bool = False
     runs: int = 1
+    folder_removed: bool = False
 
 
 def unescape(text, where):
@@ -125,6 +143,8 @@ def parse_entry(text, names, where):
         return ("symlink", text[len("symlink to "):])
     if text.startswith("hard link to "):
         return ("hardlink", text[len("hard link to "):])
+    if text.startswith("fifo "):
+        return ("fifo", parse_value(text[len("fifo "):], names, where))
     return ("file", parse_value(text, names, where))
 
 
@@ -158,9 +178,9 @@ def apply_field(case, key, text, names, where):
     elif key == "stderr":
         case.stderr = parse_value(text, names, where)
     elif key == "stdin":
-        case.stdin = text if text in (CLOSED, NULL_DEVICE) else parse_value(text, names, where)
+        case.stdin = text if text in STDIN_WORDS else parse_value(text, names, where)
     elif key == "stdout":
-        case.stdout = CLOSED if text == CLOSED else parse_value(text, names, where)
+        case.stdout = text if text in STDOUT_WORDS else parse_value(text, names, where)
     elif key == "status":
         case.status = int(text)
     elif key == "report":
@@ -179,6 +199,10 @@ def apply_field(case, key, text, names, where):
         case.locked.append(text)
     elif key == "runs":
         case.runs = int(text)
+    elif key == "current folder":
+        if text != "removed":
+            raise TableError(f"{where}: the current folder can only be 'removed'")
+        case.folder_removed = True
 
 
 def check_case(case, earlier):
@@ -193,6 +217,10 @@ def check_case(case, earlier):
     files = {entry[0] for entry in case.entries if entry[1] == "file"}
     if not set(case.locked) <= files:
         raise TableError(f"{where}: only a given file can be locked")
+    if case.report is not None and not isinstance(case.stdout, bytes):
+        raise TableError(f"{where}: a report cannot be seen on that standard output")
+    if case.folder_removed and (case.entries or case.after):
+        raise TableError(f"{where}: a folder that is removed can hold no entries")
 
 
 def parse_table(path):
@@ -364,6 +392,63 @@ def exchange(process, data):
     return bytes(received.get(process.stdout, b"")), bytes(received[process.stderr])
 
 
+class SlowWriter:
+    """Feeds a FIFO in small pieces with a pause before each, so that the
+    program's reads find only part of the data there, then ends the data.
+    The FIFO is opened for reading and writing, which on Linux waits for no
+    other end, so a program that never opens it leaves nothing blocked."""
+
+    def __init__(self, path, data):
+        self.fd = os.open(path, os.O_RDWR)
+        self.data = data
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.feed)
+
+    def feed(self):
+        try:
+            sizes = itertools.cycle(FEED_PIECE_SIZES)
+            position = 0
+            while position < len(self.data) and not self.stopped.wait(FEED_PAUSE_SECONDS):
+                size = next(sizes)
+                os.write(self.fd, self.data[position:position + size])
+                position += size
+        finally:
+            os.close(self.fd)
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.stopped.set()
+        if self.thread.ident is None:
+            os.close(self.fd)
+        else:
+            self.thread.join()
+
+
+def check_surroundings(case, parent, outside_before):
+    """Nothing may appear next to the case's folder or in the outside folder,
+    and a removed folder must stay removed."""
+    problems = []
+    present = set(os.listdir(parent))
+    expected = {OUTSIDE_FOLDER} if case.folder_removed else {OUTSIDE_FOLDER, CASE_FOLDER}
+    for name in sorted(present - expected):
+        shot = snapshot(os.path.join(parent, name))
+        problems.append(f"  ../{name} should not be there: {describe(shot)}")
+    if CASE_FOLDER in expected - present:
+        problems.append("  the case's own folder is gone")
+    outside = os.path.join(parent, OUTSIDE_FOLDER)
+    shot = snapshot(outside)
+    if shot != outside_before:
+        problems.append(f"  ../{OUTSIDE_FOLDER} changed: it was {describe(outside_before)}, "
+                        f"now {describe(shot)}")
+    else:
+        for name in sorted(os.listdir(outside)):
+            problems.append(f"  ../{OUTSIDE_FOLDER}/{name} should not be there: "
+                            f"{describe(snapshot(os.path.join(outside, name)))}")
+    return problems
+
+
 class Runner:
     def __init__(self, program, module, skip_linux_only):
         # Popen looks for a relative path from the case's folder, so paths
@@ -411,10 +496,13 @@ class Runner:
         os.chmod(copy, 0o755)
         return [copy] + self.program[1:]
 
-    def prepare(self, case, folder):
+    def prepare(self, case, parent):
+        folder = os.path.join(parent, CASE_FOLDER)
+        os.mkdir(folder)
+        os.mkdir(os.path.join(parent, OUTSIDE_FOLDER))
         if case.run_as_nobody:
-            os.chmod(self.scratch, 0o755)
-            os.chmod(folder, 0o755)
+            for entered in (self.scratch, parent, folder):
+                os.chmod(entered, 0o755)
         for name, kind, data in case.entries:
             path = os.path.join(folder, name)
             if kind == "file":
@@ -425,6 +513,8 @@ class Runner:
                 os.mkdir(path)
             elif kind == "symlink":
                 os.symlink(data, path)
+            elif kind == "fifo":
+                os.mkfifo(path)
             else:
                 os.link(os.path.join(folder, data), path)
         for name, mode in case.modes.items():
@@ -433,10 +523,12 @@ class Runner:
     def run_once(self, case):
         """Runs the case in a new folder; returns its problems and the
         position of its report."""
-        folder = tempfile.mkdtemp(prefix="case-", dir=self.scratch)
+        parent = tempfile.mkdtemp(prefix="case-", dir=self.scratch)
+        folder = os.path.join(parent, CASE_FOLDER)
         try:
-            self.prepare(case, folder)
+            self.prepare(case, parent)
             before = {name: snapshot(os.path.join(folder, name)) for name, _, _ in case.entries}
+            outside = snapshot(os.path.join(parent, OUTSIDE_FOLDER))
             locks = [os.open(os.path.join(folder, name), os.O_RDONLY) for name in case.locked]
             try:
                 for lock in locks:
@@ -449,13 +541,16 @@ class Runner:
                 return [result], None
             status, stdout, stderr = result
             problems, position = self.check_streams(case, status, stdout, stderr)
-            problems += self.check_folder(case, folder, before)
+            problems += check_surroundings(case, parent, outside)
+            if not case.folder_removed and snapshot(folder)[0] == "directory":
+                problems += self.check_folder(case, folder, before)
             return problems, position
         finally:
-            shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(parent, ignore_errors=True)
 
     def execute(self, case, folder):
         closed = []
+        handed_over = []  # the runner's copies of the child's streams
         stdin = subprocess.PIPE
         data = None
         if case.stdin == CLOSED:
@@ -463,23 +558,47 @@ class Runner:
             closed.append(0)
         elif case.stdin == NULL_DEVICE:
             stdin = subprocess.DEVNULL
+        elif case.stdin == DIRECTORY:
+            stdin = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+            handed_over.append(stdin)
         else:
             data = case.stdin
         stdout = subprocess.PIPE
         if case.stdout == CLOSED:
             stdout = subprocess.DEVNULL
             closed.append(1)
+        elif case.stdout == FULL_DEVICE:
+            stdout = os.open(FULL_DEVICE, os.O_WRONLY)
+            handed_over.append(stdout)
+        elif case.stdout == READER_GONE:
+            reader, stdout = os.pipe()
+            os.close(reader)
+            handed_over.append(stdout)
+        writers = [SlowWriter(os.path.join(folder, name), data)
+                   for name, kind, data in case.entries if kind == "fifo"]
 
-        def close_streams():
+        def prepare_child():
             for fd in closed:
                 os.close(fd)
+            if case.folder_removed:
+                os.rmdir(folder)
 
         try:
             process = subprocess.Popen(self.command(case), cwd=folder, stdin=stdin,
                                        stdout=stdout, stderr=subprocess.PIPE,
-                                       preexec_fn=close_streams if closed else None)
-        except OSError as error:
+                                       preexec_fn=prepare_child
+                                       if closed or case.folder_removed else None)
+        except (OSError, subprocess.SubprocessError) as error:
+            for writer in writers:
+                writer.stop()
             return f"  the program cannot be started: {error}"
+        finally:
+            for fd in handed_over:
+                os.close(fd)
+        # Started only now: a thread running while the child is forked could
+        # hold a lock that the child's preparation needs.
+        for writer in writers:
+            writer.start()
         try:
             out, err = exchange(process, data)
         except RunawayProgram as runaway:
@@ -487,6 +606,8 @@ class Runner:
             process.wait()
             return f"  {runaway}"
         finally:
+            for writer in writers:
+                writer.stop()
             for stream in (process.stdout, process.stderr):
                 if stream:
                     stream.close()
@@ -497,7 +618,7 @@ class Runner:
         position = None
         if status != case.status:
             problems.append(f"  status: expected {case.status}, got {status}")
-        if case.stdout != CLOSED:
+        if isinstance(case.stdout, bytes):
             expected = case.stdout
             if case.report is None:
                 matched = stdout == expected

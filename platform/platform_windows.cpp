@@ -1,0 +1,211 @@
+// The Windows side of the platform layer: kernel32 calls, available since
+// Windows Vista.
+
+// Set before any header, since every system header reads it.
+#define _WIN32_WINNT 0x0600
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/platform.h"
+
+#include <array>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+HANDLE ToWindows(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+Handle FromWindows(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
+
+ErrorNumber LastError() { return static_cast<ErrorNumber>(GetLastError()); }
+
+// Both files share reading only, so no other process can write either of
+// them while this run holds it.
+ErrorNumber OpenNamed(const char* name, DWORD access, DWORD disposition, Handle& handle) {
+  HANDLE opened = CreateFileA(name, access, FILE_SHARE_READ, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  handle = FromWindows(opened);
+  return 0;
+}
+
+bool IsMissing(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+
+// A standard handle that this process does not own is as good as closed:
+// its value may be handed out again to the next file that the run opens.
+bool IsStale(HANDLE handle) {
+  SetLastError(NO_ERROR);
+  return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+struct StandardStream {
+  DWORD which;
+  bool closed;
+};
+
+StandardStream standardInput{STD_INPUT_HANDLE, false};
+StandardStream standardOutput{STD_OUTPUT_HANDLE, false};
+
+void NoteIfClosed(StandardStream& stream) {
+  HANDLE handle = GetStdHandle(stream.which);
+  stream.closed = IsMissing(handle) || IsStale(handle);
+}
+
+ErrorNumber OpenStandard(const StandardStream& stream, Handle& handle) {
+  if (stream.closed) {
+    return InvalidHandle;
+  }
+  HANDLE standard = GetStdHandle(stream.which);
+  if (IsMissing(standard)) {
+    return InvalidHandle;
+  }
+  handle = FromWindows(standard);
+  return 0;
+}
+
+void EmptyFile(HANDLE file) {
+  LARGE_INTEGER start{};
+  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    SetEndOfFile(file);
+  }
+}
+
+bool SameFile(HANDLE first, HANDLE second) {
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return GetFileInformationByHandle(first, &a) && GetFileInformationByHandle(second, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether `name` itself is the held file, and not a symbolic link that led
+// to it. Asking for the attributes only, and sharing everything, does not
+// clash with the run's own handle.
+bool NameIsThisFile(const char* name, HANDLE held) {
+  HANDLE named = CreateFileA(name, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  bool same = SameFile(named, held);
+  CloseHandle(named);
+  return same;
+}
+
+// The file goes when its last handle closes; until then no one can open it.
+void MarkForDeletion(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+} // namespace
+
+void PrepareProcess() {
+  static bool prepared = false;
+  if (prepared) {
+    return;
+  }
+  prepared = true;
+  NoteIfClosed(standardInput);
+  NoteIfClosed(standardOutput);
+}
+
+ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
+  return OpenNamed(name, GENERIC_READ, OPEN_EXISTING, handle);
+}
+
+ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
+  // The access to delete lets an unfinished run take the file back through
+  // its own handle.
+  return OpenNamed(name, GENERIC_WRITE | DELETE, CREATE_ALWAYS, handle);
+}
+
+ErrorNumber StandardInput(Handle& handle) { return OpenStandard(standardInput, handle); }
+
+ErrorNumber StandardOutput(Handle& handle) { return OpenStandard(standardOutput, handle); }
+
+TargetKind KindOf(Handle handle) {
+  switch (GetFileType(ToWindows(handle))) {
+  case FILE_TYPE_DISK:
+    return TargetKind::Disk;
+  case FILE_TYPE_CHAR:
+    return TargetKind::Character;
+  case FILE_TYPE_PIPE:
+    return TargetKind::Pipe;
+  default:
+    return TargetKind::Unknown;
+  }
+}
+
+ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
+                      std::uint32_t& delivered) {
+  DWORD count = 0;
+  if (!ReadFile(ToWindows(handle), buffer, capacity, &count, nullptr)) {
+    delivered = 0;
+    return LastError();
+  }
+  delivered = count;
+  return 0;
+}
+
+ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteFile(ToWindows(handle), bytes, count, &written, nullptr)) {
+      return LastError();
+    }
+    if (written == 0) {
+      return GeneralFailure;
+    }
+    bytes += written;
+    count -= written;
+  }
+  return 0;
+}
+
+ErrorNumber CloseFile(Handle handle) {
+  if (!CloseHandle(ToWindows(handle))) {
+    return LastError();
+  }
+  return 0;
+}
+
+void DiscardFile(Handle handle, const char* name) {
+  HANDLE file = ToWindows(handle);
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    // Emptied first: another name of the same file keeps nothing of this
+    // run, and so does this one if it cannot be deleted.
+    EmptyFile(file);
+    // Through a symbolic link the handle holds the file behind it, which
+    // is not this run's to delete.
+    if (NameIsThisFile(name, file)) {
+      MarkForDeletion(file);
+    }
+  }
+  CloseHandle(file);
+}
+
+std::string ModuleName() {
+  // Room for the longest path that Windows allows.
+  std::array<char, 32768> path{};
+  DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  std::string_view full(path.data(), length);
+  std::size_t separator = full.find_last_of("\\/");
+  return std::string(separator == std::string_view::npos ? full : full.substr(separator + 1));
+}
+
+std::uint32_t ImageOffset(const void* codeAddress) {
+  MEMORY_BASIC_INFORMATION region{};
+  if (VirtualQuery(codeAddress, &region, sizeof region) == 0) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(codeAddress) -
+                                    reinterpret_cast<std::uintptr_t>(region.AllocationBase));
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+// Inside the Linux side of the platform layer: taking back an unfinished
+// output, at the end of a run or when a signal interrupts it.
+
+#include <signal.h>
+
+namespace platform::linux_side {
+
+// Ctrl-C, SIGTERM and SIGHUP first take back the remembered file, then end
+// the process as the signal would have. A signal that the process was
+// started to ignore stays ignored.
+void InstallInterruptHandlers();
+
+// Holds back the interrupting signals for as long as it lives, so that a
+// handler never sees the remembered file half changed.
+class InterruptionsHeld {
+public:
+  InterruptionsHeld();
+  ~InterruptionsHeld();
+  InterruptionsHeld(const InterruptionsHeld&) = delete;
+  InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+private:
+  sigset_t saved_;
+};
+
+// The file that an interruption takes back; one at a time. Called with the
+// interruptions held.
+void RememberForTakeBack(int fd, const char* name);
+void ForgetTakeBack(int fd);
+
+// Empties a regular file and, unless `name` is only a link to it, removes
+// its name; anything else is left alone. Safe in a signal handler.
+void TakeBack(int fd, const char* name);
+
+} // namespace platform::linux_side

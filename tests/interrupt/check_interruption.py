@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Interrupting a run: Ctrl-C, SIGTERM and SIGHUP at the moments where a run
+waits, each checked for the files it leaves and the way the run ends.
+
+No case depends on timing: the run is interrupted only once /proc shows it
+blocked in the system call that the case is about.
+
+Usage: check_interruption.py PROGRAM
+"""
+
+import fcntl
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SIGNALS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+COMPLETE_SOS = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+ddm/FFK/geg//*}"
+WAIT_LIMIT_SECONDS = 30
+
+
+def blocked_on(pid, descriptor):
+    """Whether the process sleeps in a system call whose first argument is
+    `descriptor` (a read or a write on it)."""
+    try:
+        with open(f"/proc/{pid}/syscall") as status:
+            fields = status.read().split()
+    except FileNotFoundError:
+        return False
+    return len(fields) > 1 and fields[0] != "running" and int(fields[1], 16) == descriptor
+
+
+def blocked_opening_fifo(pid):
+    """Whether the process waits in the kernel for the other end of a FIFO
+    that it opens."""
+    try:
+        with open(f"/proc/{pid}/wchan") as wchan:
+            return wchan.read() in ("wait_for_partner", "fifo_open")
+    except FileNotFoundError:
+        return False
+
+
+def wait_until(condition, process):
+    deadline = time.monotonic() + WAIT_LIMIT_SECONDS
+    while not condition():
+        if process.poll() is not None:
+            raise AssertionError(f"the run ended early with status {process.returncode}")
+        if time.monotonic() > deadline:
+            raise AssertionError("the run never reached the moment to interrupt")
+        time.sleep(0.01)
+
+
+def descriptor_of(pid, name):
+    for entry in os.listdir(f"/proc/{pid}/fd"):
+        if os.readlink(f"/proc/{pid}/fd/{entry}").endswith("/" + name):
+            return int(entry)
+    return None
+
+
+def at_the_prompt(program, folder):
+    """Waiting for the answer, with "vystup.rtf" already emptied and held."""
+    with open(os.path.join(folder, "vstup.txt"), "wb") as text:
+        text.write(b"SOS")
+    answer_read, answer_write = os.pipe()
+    process = subprocess.Popen(program, cwd=folder, stdin=answer_read,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    os.close(answer_read)
+    wait_until(lambda: blocked_on(process.pid, 0), process)
+    return process, [answer_write], {"vstup.txt": b"SOS"}
+
+
+def in_the_middle_of_the_input(program, folder):
+    """Reading "vstup.txt", a FIFO fed with part of the text, after more
+    than a block of notes has reached "vystup.rtf"."""
+    fifo = os.path.join(folder, "vstup.txt")
+    os.mkfifo(fifo)
+    process = subprocess.Popen(program, cwd=folder, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    feed = os.open(fifo, os.O_WRONLY)
+    os.write(feed, b"SOS " * 100)
+    process.stdin.write(b"DO M\n")
+    process.stdin.flush()
+    wait_until(lambda: (descriptor_of(process.pid, "vstup.txt") is not None
+                        and blocked_on(process.pid, descriptor_of(process.pid, "vstup.txt"))),
+               process)
+    return process, [feed], {"vstup.txt": "fifo"}
+
+
+def opening_the_input(program, folder):
+    """Still opening "vstup.txt", a FIFO that nobody writes yet: an old
+    "vystup.rtf" has not been touched and must stay as it is."""
+    os.mkfifo(os.path.join(folder, "vstup.txt"))
+    with open(os.path.join(folder, "vystup.rtf"), "wb") as old:
+        old.write(b"old output")
+    process = subprocess.Popen(program, cwd=folder, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wait_until(lambda: blocked_opening_fifo(process.pid), process)
+    return process, [], {"vstup.txt": "fifo", "vystup.rtf": b"old output"}
+
+
+def after_the_last_close(program, folder):
+    """Writing the console out at the very end, into a full pipe: the
+    output is already complete and must stay."""
+    with open(os.path.join(folder, "vstup.txt"), "wb") as text:
+        text.write(b"SOS")
+    console_read, console_write = os.pipe()
+    fcntl.fcntl(console_write, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(console_write, False)
+    try:
+        while True:
+            os.write(console_write, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(console_write, True)
+    process = subprocess.Popen(program, cwd=folder, stdin=subprocess.PIPE,
+                               stdout=console_write, stderr=subprocess.PIPE)
+    os.close(console_write)
+    process.stdin.write(b"DO M\n")
+    process.stdin.close()
+    wait_until(lambda: blocked_on(process.pid, 1), process)
+    return process, [console_read], {"vstup.txt": b"SOS", "vystup.rtf": COMPLETE_SOS}
+
+
+MOMENTS = [at_the_prompt, in_the_middle_of_the_input, opening_the_input, after_the_last_close]
+
+
+def folder_state(folder):
+    state = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.islink(path) or not os.path.isfile(path):
+            state[name] = "fifo" if not os.path.islink(path) and os.path.exists(path) else "other"
+        else:
+            with open(path, "rb") as entry:
+                state[name] = entry.read()
+    return state
+
+
+def run_case(program, moment, signal_number):
+    with tempfile.TemporaryDirectory() as folder:
+        process, held, expected = moment(program, folder)
+        process.send_signal(signal_number)
+        try:
+            process.wait(timeout=WAIT_LIMIT_SECONDS)
+        finally:
+            for descriptor in held:
+                os.close(descriptor)
+            if process.poll() is None:
+                process.kill()
+        stderr = process.stderr.read()
+        process.stderr.close()
+        if process.stdin:
+            process.stdin.close()
+        problems = []
+        if process.returncode != -signal_number:
+            problems.append(f"ended with status {process.returncode}, not by signal {signal_number}")
+        if stderr:
+            problems.append(f"standard error: {stderr!r}")
+        found = folder_state(folder)
+        if found != expected:
+            problems.append(f"the folder holds {found!r}, expected {expected!r}")
+        return problems
+
+
+def main():
+    program = sys.argv[1:]
+    passed = failed = 0
+    for moment in MOMENTS:
+        for signal_number in SIGNALS:
+            name = f"{moment.__name__} {signal.Signals(signal_number).name}"
+            problems = run_case(program, moment, signal_number)
+            if problems:
+                failed += 1
+                print(f"FAIL {name}: {moment.__doc__.split(chr(10))[0]}")
+                for problem in problems:
+                    print("  " + problem)
+            else:
+                passed += 1
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
