@@ -151,28 +151,28 @@ std::vector<MorseWord> SampleMorseWords() {
   return words;
 }
 
-std::vector<std::string> TokensOf(const TextWord& word) {
+std::vector<MorseToken> TokensOf(const TextWord& word) {
   WordLength = word.length;
   TextWordToMorse(word.chars, WordTokens);
   return {WordTokens.begin(), WordTokens.begin() + word.length};
 }
 
 // The Morse tokens of the sample words, in order.
-std::vector<std::string> SampleTokens() {
-  std::vector<std::string> tokens;
+std::vector<MorseToken> SampleTokens() {
+  std::vector<MorseToken> tokens;
   for (const TextWord& word : SampleTextWords()) {
-    std::vector<std::string> wordTokens = TokensOf(word);
+    std::vector<MorseToken> wordTokens = TokensOf(word);
     tokens.insert(tokens.end(), wordTokens.begin(), wordTokens.end());
   }
   return tokens;
 }
 
 // The notes of each sample word, token by token.
-std::vector<std::vector<std::string>> SampleNotes() {
-  std::vector<std::vector<std::string>> notesOfWords;
+std::vector<std::vector<MorseToken>> SampleNotes() {
+  std::vector<std::vector<MorseToken>> notesOfWords;
   for (const TextWord& word : SampleTextWords()) {
-    std::vector<std::string> notes;
-    for (const std::string& token : TokensOf(word)) {
+    std::vector<MorseToken> notes;
+    for (const MorseToken& token : TokensOf(word)) {
       notes.push_back(MorseToNotes(token));
     }
     notesOfWords.push_back(std::move(notes));
@@ -181,17 +181,17 @@ std::vector<std::vector<std::string>> SampleNotes() {
 }
 
 // A token's notes and the "/" after them; returns the count of bytes.
-std::uint64_t WriteNotesOfToken(const std::string& notes) {
-  WriteStatement(notes);
+std::uint64_t WriteNotesOfToken(const MorseToken& notes) {
+  WriteStatement(notes.View());
   WriteStatement('/');
-  return notes.size() + 1;
+  return notes.Size() + 1;
 }
 
 // Each token's notes, then the "/" that ends the word; returns the count of
 // bytes written.
-std::uint64_t WriteNotesOfWord(std::span<const std::string> notesOfTokens) {
+std::uint64_t WriteNotesOfWord(std::span<const MorseToken> notesOfTokens) {
   std::uint64_t written = 1;
-  for (const std::string& notes : notesOfTokens) {
+  for (const MorseToken& notes : notesOfTokens) {
     written += WriteNotesOfToken(notes);
   }
   WriteStatement('/');
@@ -264,10 +264,10 @@ void BM_TextWordToMorse(benchmark::State& state) {
 BENCHMARK(BM_TextWordToMorse);
 
 void BM_MorseToNotes(benchmark::State& state) {
-  std::vector<std::string> tokens = SampleTokens();
+  std::vector<MorseToken> tokens = SampleTokens();
   std::size_t next = 0;
   for (auto _ : state) {
-    std::string notes = MorseToNotes(tokens[next]);
+    MorseToken notes = MorseToNotes(tokens[next]);
     next = (next + 1) % tokens.size();
     benchmark::DoNotOptimize(notes);
   }
@@ -277,7 +277,7 @@ BENCHMARK(BM_MorseToNotes);
 
 // The statements that write the notes of one word.
 void BM_WriteNotesOfWord(benchmark::State& state) {
-  std::vector<std::vector<std::string>> words = SampleNotes();
+  std::vector<std::vector<MorseToken>> words = SampleNotes();
   ResetChannels();
   OpenOutput();
   std::size_t next = 0;

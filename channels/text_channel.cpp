@@ -149,32 +149,6 @@ void CreateForWriting(TextChannel& channel) {
   }
 }
 
-FetchedChar FetchChar(TextChannel& channel) {
-  if (!CanRead(channel)) {
-    return {EndOfDataByte, true};
-  }
-  if (!BufferHasByte(channel)) {
-    return {EndOfDataByte, true};
-  }
-  char byte = channel.buffer[channel.position];
-  if (byte == EndOfDataByte) {
-    return {EndOfDataByte, true};
-  }
-  ++channel.position;
-  return {byte, false};
-}
-
-bool AtInputEnd(TextChannel& channel) {
-  if (channel.state == ChannelState::Reading && channel.position < channel.end) {
-    return channel.buffer[channel.position] == EndOfDataByte;
-  }
-  if (FetchChar(channel).atEnd) {
-    return true;
-  }
-  --channel.position;
-  return false;
-}
-
 std::string FetchLine(TextChannel& channel) {
   std::string line;
   if (!CanRead(channel)) {
@@ -218,6 +192,75 @@ bool WriteOut(TextChannel& channel) {
   return true;
 }
 
+void PutLineEnd(TextChannel& channel) {
+  PutText(channel, "\r\n");
+  EndStatement(channel);
+}
+
+void CloseChannel(TextChannel& channel) {
+  if (channel.state == ChannelState::Closed) {
+    if (&channel != &ConsoleInput) {
+      RecordError(ChannelNotOpen);
+    }
+    return;
+  }
+  if (channel.state == ChannelState::Writing && !WriteOut(channel)) {
+    return;
+  }
+  if (IsConsole(channel)) {
+    return;
+  }
+  channel.state = ChannelState::Closed;
+  channel.end = 0;
+  if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
+    RecordError(failure);
+  }
+  channel.handle = platform::NoHandle;
+}
+
+void ReleaseChannel(TextChannel& channel) {
+  if (channel.state == ChannelState::Closed || IsConsole(channel)) {
+    return;
+  }
+  if (channel.state == ChannelState::Writing) {
+    platform::DiscardFile(channel.handle, channel.name.c_str());
+  } else {
+    platform::CloseFile(channel.handle);
+  }
+  channel.state = ChannelState::Closed;
+  channel.handle = platform::NoHandle;
+  channel.position = 0;
+  channel.end = 0;
+}
+
+namespace channel_slow_path {
+
+FetchedChar FetchChar(TextChannel& channel) {
+  if (!CanRead(channel)) {
+    return {EndOfDataByte, true};
+  }
+  if (!BufferHasByte(channel)) {
+    return {EndOfDataByte, true};
+  }
+  char byte = channel.buffer[channel.position];
+  if (byte == EndOfDataByte) {
+    return {EndOfDataByte, true};
+  }
+  ++channel.position;
+  return {byte, false};
+}
+
+bool AtInputEnd(TextChannel& channel) {
+  if (channel.position < channel.end) {
+    return channel.buffer[channel.position] == EndOfDataByte;
+  }
+  if (channel_slow_path::FetchChar(channel).atEnd) {
+    return true;
+  }
+  --channel.position;
+  return false;
+}
+
 void PutText(TextChannel& channel, std::string_view text) {
   if (!CanWrite(channel)) {
     return;
@@ -244,11 +287,6 @@ void PutChar(TextChannel& channel, char byte) {
   channel.buffer[channel.position++] = byte;
 }
 
-void PutLineEnd(TextChannel& channel) {
-  PutText(channel, "\r\n");
-  EndStatement(channel);
-}
-
 void EndStatement(TextChannel& channel) {
   switch (channel.state) {
   case ChannelState::Reading:
@@ -266,36 +304,4 @@ void EndStatement(TextChannel& channel) {
   }
 }
 
-void CloseChannel(TextChannel& channel) {
-  if (channel.state == ChannelState::Closed) {
-    if (&channel != &ConsoleInput) {
-      RecordError(ChannelNotOpen);
-    }
-    return;
-  }
-  if (channel.state == ChannelState::Writing && !WriteOut(channel)) {
-    return;
-  }
-  if (IsConsole(channel)) {
-    return;
-  }
-  channel.state = ChannelState::Closed;
-  if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
-    RecordError(failure);
-  }
-  channel.handle = platform::NoHandle;
-}
-
-void ReleaseChannel(TextChannel& channel) {
-  if (channel.state == ChannelState::Closed || IsConsole(channel)) {
-    return;
-  }
-  if (channel.state == ChannelState::Writing) {
-    platform::DiscardFile(channel.handle, channel.name.c_str());
-  } else {
-    platform::CloseFile(channel.handle);
-  }
-  channel.state = ChannelState::Closed;
-  channel.handle = platform::NoHandle;
-  channel.position = 0;
-}
+} // namespace channel_slow_path

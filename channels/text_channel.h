@@ -31,7 +31,8 @@ struct TextChannel {
   // Reading: the index of the next byte not yet taken. Writing: the count
   // of bytes held.
   std::uint32_t position = 0;
-  // Reading: the count of valid bytes in the buffer.
+  // Reading: the count of valid bytes in the buffer. 0 in every other
+  // state, so that position < end alone tells that a byte is buffered.
   std::uint32_t end = 0;
   // Writing: the target is a character device, written at every statement.
   bool characterDevice = false;
@@ -56,18 +57,72 @@ void BindName(TextChannel& channel, std::string_view name);
 void OpenForReading(TextChannel& channel);
 void CreateForWriting(TextChannel& channel);
 
-// The next byte, or 26 with atEnd once the data has ended or failed.
+// The rest of each operation below, when its buffer cannot serve it at once:
+// opening the console, asking the platform for data or writing out.
+namespace channel_slow_path {
 FetchedChar FetchChar(TextChannel& channel);
-// Looks one byte ahead without taking it.
 bool AtInputEnd(TextChannel& channel);
+void PutText(TextChannel& channel, std::string_view text);
+void PutChar(TextChannel& channel, char byte);
+void EndStatement(TextChannel& channel);
+} // namespace channel_slow_path
+
+// The next byte, or 26 with atEnd once the data has ended or failed.
+inline FetchedChar FetchChar(TextChannel& channel) {
+  if (channel.position < channel.end && channel.buffer[channel.position] != EndOfDataByte)
+      [[likely]] {
+    return {channel.buffer[channel.position++], false};
+  }
+  return channel_slow_path::FetchChar(channel);
+}
+
+// Looks one byte ahead without taking it.
+inline bool AtInputEnd(TextChannel& channel) {
+  if (channel.position < channel.end) [[likely]] {
+    return channel.buffer[channel.position] == EndOfDataByte;
+  }
+  return channel_slow_path::AtInputEnd(channel);
+}
+
 // The next line without its line break; CR bytes are left out. Meeting the
 // end of the data before any byte sets ReadBeyondEndOfFile.
 std::string FetchLine(TextChannel& channel);
 
-void PutText(TextChannel& channel, std::string_view text);
-void PutChar(TextChannel& channel, char byte);
+// Appends the bytes; a buffer that becomes full is written out at once.
+inline void PutText(TextChannel& channel, std::string_view text) {
+  if (channel.state == ChannelState::Writing && text.size() < ChannelBufferSize - channel.position)
+      [[likely]] {
+    // Byte by byte: the texts here are a few bytes long, too short to pay
+    // for a call of memcpy. The position is kept aside, since every byte
+    // stored could otherwise change it as far as the compiler knows.
+    std::uint32_t position = channel.position;
+    for (char byte : text) {
+      channel.buffer[position++] = byte;
+    }
+    channel.position = position;
+    return;
+  }
+  channel_slow_path::PutText(channel, text);
+}
+
+// Appends one byte; a full buffer is written out first, not after.
+inline void PutChar(TextChannel& channel, char byte) {
+  if (channel.state == ChannelState::Writing && channel.position < ChannelBufferSize) [[likely]] {
+    channel.buffer[channel.position++] = byte;
+    return;
+  }
+  channel_slow_path::PutChar(channel, byte);
+}
+
+// Ends a write statement: a character device is written out at once.
+inline void EndStatement(TextChannel& channel) {
+  if (channel.state == ChannelState::Writing && !channel.characterDevice) [[likely]] {
+    return;
+  }
+  channel_slow_path::EndStatement(channel);
+}
+
 void PutLineEnd(TextChannel& channel);
-void EndStatement(TextChannel& channel);
 // Writes the held bytes out; false when that failed.
 bool WriteOut(TextChannel& channel);
 void CloseChannel(TextChannel& channel);

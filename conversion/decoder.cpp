@@ -3,8 +3,9 @@
 #include "conversion/console_line.h"
 #include "conversion/input_file.h"
 
+#include <array>
 #include <cstddef>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -18,9 +19,9 @@ enum class TokenEnd { SlashRead, InputEnded };
 
 bool IsLayoutByte(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
 
-void AppendToToken(std::string& token, char byte) {
-  token.push_back(byte);
-  if (token.size() == TokenByteLimit) {
+void AppendToToken(MorseToken& token, char byte) {
+  token.Append(byte);
+  if (token.Size() == MorseToken::Capacity) {
     StopOnOverlongWord();
   }
 }
@@ -28,8 +29,8 @@ void AppendToToken(std::string& token, char byte) {
 // Reads up to the next "/". Blanks and line breaks that start a token are
 // held back: if the input ends before anything else comes, they were only
 // the layout after the last "/", however many there are.
-TokenEnd ReadMorseToken(std::string& token) {
-  token.clear();
+TokenEnd ReadMorseToken(MorseToken& token) {
+  token.Clear();
   std::size_t layoutBytes = 0;
   bool onlyLayout = true;
   for (;;) {
@@ -42,12 +43,12 @@ TokenEnd ReadMorseToken(std::string& token) {
       StopOnOverlongWord();
     }
     if (onlyLayout && IsLayoutByte(fetched.byte)) {
-      if (++layoutBytes < TokenByteLimit) {
-        token.push_back(fetched.byte);
+      if (++layoutBytes < MorseToken::Capacity) {
+        token.Append(fetched.byte);
       }
       continue;
     }
-    if (onlyLayout && layoutBytes >= TokenByteLimit) {
+    if (onlyLayout && layoutBytes >= MorseToken::Capacity) {
       StopOnOverlongWord();
     }
     onlyLayout = false;
@@ -58,13 +59,38 @@ TokenEnd ReadMorseToken(std::string& token) {
   }
 }
 
-int MorseTableIndex(std::string_view token) {
+// A code of one to five dots and dashes, read as a binary number (dot 0,
+// dash 1) behind a leading 1, gives a key below 64 that no other code has.
+constexpr std::size_t LongestCode = 5;
+constexpr std::size_t KeyCount = std::size_t{1} << (LongestCode + 1);
+
+constexpr std::size_t KeyOf(std::string_view code) {
+  std::size_t key = 1;
+  for (char symbol : code) {
+    key = key * 2 + (symbol == '-' ? 1 : 0);
+  }
+  return key;
+}
+
+constexpr std::array<std::int8_t, KeyCount> TableIndexByKey = [] {
+  std::array<std::int8_t, KeyCount> indexByKey{};
+  indexByKey.fill(-1);
   for (std::size_t k = 0; k < MorseTable.size(); ++k) {
-    if (MorseTable[k] == token) {
-      return static_cast<int>(k);
+    indexByKey[KeyOf(MorseTable[k].View())] = static_cast<std::int8_t>(k);
+  }
+  return indexByKey;
+}();
+
+int MorseTableIndex(std::string_view token) {
+  if (token.size() > LongestCode) {
+    return -1;
+  }
+  for (char symbol : token) {
+    if (symbol != '.' && symbol != '-') {
+      return -1;
     }
   }
-  return -1;
+  return TableIndexByKey[KeyOf(token)];
 }
 
 char DecodeToken(std::string_view token, bool firstInWord) {
@@ -90,7 +116,7 @@ char DecodeToken(std::string_view token, bool firstInWord) {
 
 bool ReadMorseWord(WordTokenList& tokens) {
   int stored = 0;
-  std::string token;
+  MorseToken token;
   for (;;) {
     if (ReadMorseToken(token) == TokenEnd::InputEnded) {
       if (stored == 0) {
@@ -102,16 +128,15 @@ bool ReadMorseWord(WordTokenList& tokens) {
     if (stored == CountedTokenLimit) {
       StopOnOverlongWord();
     }
-    std::string& slot = tokens[static_cast<std::size_t>(stored++)];
-    slot = token;
-    if (slot.empty() || InputAtEnd()) {
+    tokens[static_cast<std::size_t>(stored++)] = token;
+    if (token.Empty() || InputAtEnd()) {
       break;
     }
   }
   // The token that ends a word is stored but never counted.
   WordLength = stored - 1;
-  if (stored == 1 && tokens[0].empty()) {
-    tokens[0].assign(1, SentenceMark);
+  if (stored == 1 && tokens[0].Empty()) {
+    tokens[0] = std::string_view(&SentenceMark, 1);
     WordLength = 1;
   }
   return true;
@@ -119,6 +144,6 @@ bool ReadMorseWord(WordTokenList& tokens) {
 
 void MorseWordToText(const WordTokenList& tokens, WordCharBuffer& chars) {
   for (std::size_t position = 0; position < static_cast<std::size_t>(WordLength); ++position) {
-    chars[position] = DecodeToken(tokens[position], position == 0);
+    chars[position] = DecodeToken(tokens[position].View(), position == 0);
   }
 }

@@ -41,13 +41,14 @@ void WriteOutputChar(char byte) {
 
 // The text's own backslashes and braces pass through as tokens; unescaped
 // they would close the document or start control words.
-void WriteNoteString(const std::string& notes) {
-  bool rtfSpecial = notes == "\\" || notes == "{" || notes == "}";
+void WriteNoteString(const MorseToken& notes) {
+  std::string_view text = notes.View();
+  bool rtfSpecial = text.size() == 1 && (text[0] == '\\' || text[0] == '{' || text[0] == '}');
   if (rtfSpecial) {
-    const char escaped[] = {'\\', notes[0]};
+    const char escaped[] = {'\\', text[0]};
     WriteOutputText({escaped, sizeof escaped});
   } else {
-    WriteOutputText(notes);
+    WriteOutputText(text);
   }
 }
 

@@ -13,17 +13,17 @@ constexpr char Blank = ' ';
 constexpr std::string_view DotNotes = "defgahklmn";
 constexpr std::string_view DashNotes = "DEFGAHKLMN";
 
-std::string TokenFor(char byte) {
+MorseToken TokenFor(char byte) {
   if (byte >= 'A' && byte <= 'Z') {
-    return std::string(MorseTable[static_cast<std::size_t>(byte - 'A')]);
+    return MorseTable[static_cast<std::size_t>(byte - 'A')];
   }
   if (byte >= '0' && byte <= '9') {
-    return std::string(MorseTable[static_cast<std::size_t>(LetterCount + byte - '0')]);
+    return MorseTable[static_cast<std::size_t>(LetterCount + byte - '0')];
   }
   if (byte == '.') {
     return {};
   }
-  return std::string(1, byte);
+  return std::string_view(&byte, 1);
 }
 
 char DrawNote(std::string_view notes) {
@@ -65,8 +65,8 @@ void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens) {
   }
 }
 
-std::string MorseToNotes(std::string token) {
-  for (char& symbol : token) {
+MorseToken MorseToNotes(MorseToken token) {
+  for (char& symbol : token.Bytes()) {
     if (symbol == '.') {
       symbol = DrawNote(DotNotes);
     } else if (symbol == '-') {

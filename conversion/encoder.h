@@ -6,7 +6,6 @@
 #include "conversion/word_state.h"
 
 #include <cstdint>
-#include <string>
 
 // The whole state of the note generator; 0 at the start of every run.
 extern std::uint32_t RandomState;
@@ -17,6 +16,6 @@ bool ReadTextWord(WordCharBuffer& chars);
 // Gives each counted character of the word its token.
 void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens);
 // Each dot becomes a lower-case note letter, each dash an upper-case one.
-std::string MorseToNotes(std::string token);
+MorseToken MorseToNotes(MorseToken token);
 // A whole number from 0 to n - 1; advances the generator by one step.
 std::uint32_t RandomBelow(std::uint32_t n);

@@ -5,8 +5,9 @@
 // token of a word is entry k - 1.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
 
 // A text word with its terminating blank takes at most 49 characters; the
@@ -16,8 +17,42 @@ inline constexpr int WordCharCapacity = 50;
 // text, or 48 counted Morse tokens and the one that ends the word.
 inline constexpr int WordTokenCapacity = 49;
 
+// The bytes of one token: a Morse code, a character passed through, or what
+// the Morse reader took in, which stops at the 10th byte.
+class MorseToken {
+public:
+  static constexpr std::size_t Capacity = 10;
+
+  constexpr MorseToken() = default;
+  constexpr MorseToken(std::string_view text) { Assign(text); }
+  template <std::size_t N> constexpr MorseToken(const char (&text)[N]) { Assign({text, N - 1}); }
+
+  constexpr std::string_view View() const { return {bytes_.data(), length_}; }
+  std::size_t Size() const { return length_; }
+  bool Empty() const { return length_ == 0; }
+  std::span<char> Bytes() { return {bytes_.data(), length_}; }
+
+  constexpr void Assign(std::string_view text) {
+    length_ = 0;
+    for (char byte : text.substr(0, Capacity)) {
+      bytes_[length_++] = byte;
+    }
+  }
+  void Append(char byte) { bytes_[length_++] = byte; }
+  void Clear() { length_ = 0; }
+
+  friend bool operator==(const MorseToken& token, std::string_view text) {
+    return token.View() == text;
+  }
+
+private:
+  std::array<char, Capacity> bytes_{};
+  // Not a byte type: stores through the bytes cannot change it.
+  std::size_t length_ = 0;
+};
+
 using WordCharBuffer = std::array<char, WordCharCapacity>;
-using WordTokenList = std::array<std::string, WordTokenCapacity>;
+using WordTokenList = std::array<MorseToken, WordTokenCapacity>;
 
 extern WordCharBuffer WordChars;
 extern WordTokenList WordTokens;
@@ -26,7 +61,7 @@ extern std::int32_t WordLength;
 extern bool CapitalNext;
 
 // International Morse Code: the letters A to Z, then the digits 0 to 9.
-inline constexpr std::array<std::string_view, 36> MorseTable{
+inline constexpr std::array<MorseToken, 36> MorseTable{
     ".-",    "-...",  "-.-.",  "-..",   ".",     "..-.",  "--.",   "....",  "..",
     ".---",  "-.-",   ".-..",  "--",    "-.",    "---",   ".--.",  "--.-",  ".-.",
     "...",   "-",     "..-",   "...-",  ".--",   "-..-",  "-.--",  "--..",  "-----",

@@ -236,7 +236,7 @@ TEST_F(DecoderInput, ReadMorseWordStoresEndingTokenUncounted) {
     ASSERT_TRUE(ReadMorseWord(tokens));
     EXPECT_EQ(WordLength, readCase.wordLength);
     for (std::size_t k = 0; k < readCase.tokens.size(); ++k) {
-      EXPECT_EQ(tokens[k], readCase.tokens[k]) << "token " << k;
+      EXPECT_EQ(tokens[k].View(), readCase.tokens[k]) << "token " << k;
     }
     EXPECT_FALSE(ReadMorseWord(tokens));
   }
@@ -275,7 +275,7 @@ TEST(MorseWordToText, WritesCapitalsOnlyWhereDue) {
     SCOPED_TRACE(decodeCase.name);
     WordTokenList tokens{};
     for (std::size_t k = 0; k < decodeCase.tokens.size(); ++k) {
-      tokens[k] = decodeCase.tokens[k];
+      tokens[k] = std::string_view(decodeCase.tokens[k]);
     }
     WordCharBuffer chars{};
     chars.fill('#');

@@ -347,7 +347,7 @@ TEST(MorseToNotes, DrawsOncePerDotOrDash) {
   };
   for (const auto& [token, notes] : tokens) {
     SCOPED_TRACE(token);
-    EXPECT_EQ(MorseToNotes(token), notes);
+    EXPECT_EQ(MorseToNotes(std::string_view(token)).View(), notes);
   }
 }
 
