@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -31,32 +32,28 @@ void AppendToToken(MorseToken& token, char byte) {
 // the layout after the last "/", however many there are.
 TokenEnd ReadMorseToken(MorseToken& token) {
   token.Clear();
+  FetchedChar fetched = ReadInputChar();
   std::size_t layoutBytes = 0;
-  bool onlyLayout = true;
-  for (;;) {
-    FetchedChar fetched = ReadInputChar();
-    if (fetched.atEnd) {
-      if (onlyLayout) {
-        return TokenEnd::InputEnded;
-      }
-      // An open token can never be closed now.
-      StopOnOverlongWord();
+  for (; !fetched.atEnd && IsLayoutByte(fetched.byte); fetched = ReadInputChar()) {
+    if (++layoutBytes < MorseToken::Capacity) {
+      token.Append(fetched.byte);
     }
-    if (onlyLayout && IsLayoutByte(fetched.byte)) {
-      if (++layoutBytes < MorseToken::Capacity) {
-        token.Append(fetched.byte);
-      }
-      continue;
-    }
-    if (onlyLayout && layoutBytes >= MorseToken::Capacity) {
-      StopOnOverlongWord();
-    }
-    onlyLayout = false;
-    if (fetched.byte == Slash) {
-      return TokenEnd::SlashRead;
-    }
-    AppendToToken(token, fetched.byte);
   }
+  if (fetched.atEnd) {
+    return TokenEnd::InputEnded;
+  }
+  if (layoutBytes >= MorseToken::Capacity) {
+    StopOnOverlongWord();
+  }
+  while (fetched.byte != Slash) {
+    AppendToToken(token, fetched.byte);
+    fetched = ReadInputChar();
+    // An open token can never be closed now.
+    if (fetched.atEnd) {
+      StopOnOverlongWord();
+    }
+  }
+  return TokenEnd::SlashRead;
 }
 
 // A code of one to five dots and dashes, read as a binary number (dot 0,
@@ -64,9 +61,15 @@ TokenEnd ReadMorseToken(MorseToken& token) {
 constexpr std::size_t LongestCode = 5;
 constexpr std::size_t KeyCount = std::size_t{1} << (LongestCode + 1);
 
-constexpr std::size_t KeyOf(std::string_view code) {
+constexpr std::optional<std::size_t> KeyOf(std::string_view token) {
+  if (token.empty() || token.size() > LongestCode) {
+    return std::nullopt;
+  }
   std::size_t key = 1;
-  for (char symbol : code) {
+  for (char symbol : token) {
+    if (symbol != '.' && symbol != '-') {
+      return std::nullopt;
+    }
     key = key * 2 + (symbol == '-' ? 1 : 0);
   }
   return key;
@@ -76,21 +79,14 @@ constexpr std::array<std::int8_t, KeyCount> TableIndexByKey = [] {
   std::array<std::int8_t, KeyCount> indexByKey{};
   indexByKey.fill(-1);
   for (std::size_t k = 0; k < MorseTable.size(); ++k) {
-    indexByKey[KeyOf(MorseTable[k].View())] = static_cast<std::int8_t>(k);
+    indexByKey[*KeyOf(MorseTable[k].View())] = static_cast<std::int8_t>(k);
   }
   return indexByKey;
 }();
 
 int MorseTableIndex(std::string_view token) {
-  if (token.size() > LongestCode) {
-    return -1;
-  }
-  for (char symbol : token) {
-    if (symbol != '.' && symbol != '-') {
-      return -1;
-    }
-  }
-  return TableIndexByKey[KeyOf(token)];
+  std::optional<std::size_t> key = KeyOf(token);
+  return key ? TableIndexByKey[*key] : -1;
 }
 
 char DecodeToken(std::string_view token, bool firstInWord) {

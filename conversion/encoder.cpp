@@ -10,8 +10,6 @@ std::uint32_t RandomState = 0;
 namespace {
 
 constexpr char Blank = ' ';
-constexpr std::string_view DotNotes = "defgahklmn";
-constexpr std::string_view DashNotes = "DEFGAHKLMN";
 
 MorseToken TokenFor(char byte) {
   if (byte >= 'A' && byte <= 'Z') {
@@ -24,10 +22,6 @@ MorseToken TokenFor(char byte) {
     return {};
   }
   return std::string_view(&byte, 1);
-}
-
-char DrawNote(std::string_view notes) {
-  return notes[RandomBelow(static_cast<std::uint32_t>(notes.size()))];
 }
 
 } // namespace
@@ -63,20 +57,4 @@ void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(WordLength); ++i) {
     tokens[i] = TokenFor(chars[i]);
   }
-}
-
-MorseToken MorseToNotes(MorseToken token) {
-  for (char& symbol : token.Bytes()) {
-    if (symbol == '.') {
-      symbol = DrawNote(DotNotes);
-    } else if (symbol == '-') {
-      symbol = DrawNote(DashNotes);
-    }
-  }
-  return token;
-}
-
-std::uint32_t RandomBelow(std::uint32_t n) {
-  RandomState = RandomState * 134775813U + 1U;
-  return static_cast<std::uint32_t>((std::uint64_t{RandomState} * n) >> 32U);
 }
