@@ -47,8 +47,9 @@ public:
 
 private:
   std::array<char, Capacity> bytes_{};
-  // Not a byte type: stores through the bytes cannot change it.
-  std::size_t length_ = 0;
+  // Not a byte type, so that stores through the bytes cannot change it;
+  // small, so that a token copies as one 16-byte move.
+  std::uint32_t length_ = 0;
 };
 
 using WordCharBuffer = std::array<char, WordCharCapacity>;
