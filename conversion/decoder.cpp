@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char Slash = '/';
-constexpr std::size_t TokenByteLimit = 10;
 constexpr int CountedTokenLimit = 49;
 constexpr char SentenceMark = '@';
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// Runs the whole program in this process on given "vstup.txt" bytes and
+// console input, in a temporary folder of its own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct RunResult {
+  std::int32_t status = 0;
+  // Everything the run wrote to standard output.
+  std::string console;
+  // "vystup.rtf" after the run, if there is one.
+  std::optional<std::string> output;
+  // "vstup.txt" after the run, which must be as it was.
+  std::string inputAfterRun;
+  // The run left a file descriptor open.
+  bool leakedDescriptor = false;
+
+  bool operator==(const RunResult&) const = default;
+};
+
+RunResult RunWholeProgram(std::string_view consoleInput, std::string_view inputFile);
