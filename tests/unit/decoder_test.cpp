@@ -191,24 +191,8 @@ TEST_F(DecoderRun, EveryRunStartsAfresh) {
   EXPECT_EQ(last.output, TextFile("A "));
 }
 
-// The reader and the decoding on their own, on an opened "vstup.txt".
-class DecoderInput : public TempFolderTest {
-protected:
-  void TearDown() override {
-    ReleaseChannel(InputFile);
-    TempFolderTest::TearDown();
-  }
-
-  static void Open(std::string_view bytes) {
-    ReleaseChannel(InputFile);
-    WriteFile("vstup.txt", bytes);
-    ResetChannels();
-    ResetConversion();
-    BindName(InputFile, "vstup.txt");
-    OpenForReading(InputFile);
-    ASSERT_EQ(PendingIoError, 0);
-  }
-};
+// The reader on its own, on an opened "vstup.txt".
+using DecoderInput = ConverterInputTest;
 
 struct ReadWordCase {
   std::string name;

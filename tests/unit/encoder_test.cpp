@@ -254,24 +254,8 @@ TEST_F(EncoderRun, EveryRunStartsWithAFreshGenerator) {
   ExpectConverted(Convert("SOS"), "ddm/FFK/geg//");
 }
 
-// The reader and the generator on their own, on an opened "vstup.txt".
-class EncoderInput : public TempFolderTest {
-protected:
-  void TearDown() override {
-    ReleaseChannel(InputFile);
-    TempFolderTest::TearDown();
-  }
-
-  static void Open(std::string_view bytes) {
-    ReleaseChannel(InputFile);
-    WriteFile("vstup.txt", bytes);
-    ResetChannels();
-    ResetConversion();
-    BindName(InputFile, "vstup.txt");
-    OpenForReading(InputFile);
-    ASSERT_EQ(PendingIoError, 0);
-  }
-};
+// The reader on its own, on an opened "vstup.txt".
+using EncoderInput = ConverterInputTest;
 
 struct ReadWord {
   std::string chars;

@@ -1,7 +1,9 @@
 #include "whole_run.h"
 
+#include "channels/text_channel.h"
+#include "conversion/driver.h"
+#include "conversion/input_file.h"
 #include "program/run_program.h"
-#include "temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -38,4 +40,19 @@ void PrintTo(const ConversionCase& conversionCase, std::ostream* stream) {
 
 std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info) {
   return info.param.name;
+}
+
+void ConverterInputTest::TearDown() {
+  ReleaseChannel(InputFile);
+  TempFolderTest::TearDown();
+}
+
+void ConverterInputTest::Open(std::string_view bytes) {
+  ReleaseChannel(InputFile);
+  WriteFile("vstup.txt", bytes);
+  ResetChannels();
+  ResetConversion();
+  BindName(InputFile, "vstup.txt");
+  OpenForReading(InputFile);
+  ASSERT_EQ(PendingIoError, 0);
 }

@@ -3,6 +3,8 @@
 // Whole runs of the program in the current (temporary) folder, with the
 // console answer given and what the console shows captured.
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,3 +42,11 @@ struct ConversionCase {
 
 void PrintTo(const ConversionCase& conversionCase, std::ostream* stream);
 std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info);
+
+// A converter's reader on its own: "vstup.txt" written and opened as the
+// driver opens it, with all conversion state fresh.
+class ConverterInputTest : public TempFolderTest {
+protected:
+  void TearDown() override;
+  static void Open(std::string_view bytes);
+};
