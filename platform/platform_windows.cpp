@@ -1,5 +1,5 @@
 // The Windows side of the platform layer: kernel32 calls, available since
-// Windows Vista.
+// Windows Vista, and the C runtime's _setmode.
 
 // Set before any header, since every system header reads it.
 #define _WIN32_WINNT 0x0600
@@ -8,7 +8,12 @@
 
 #include "platform/platform.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <array>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -103,6 +108,77 @@ void MarkForDeletion(HANDLE file) {
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+void TakeBack(HANDLE file, const char* name) {
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    return;
+  }
+  // Emptied first: another name of the same file keeps nothing of this run,
+  // and so does this one if it cannot be deleted.
+  EmptyFile(file);
+  // Through a symbolic link the handle holds the file behind it, which is
+  // not this run's to delete.
+  if (NameIsThisFile(name, file)) {
+    MarkForDeletion(file);
+  }
+}
+
+// The file that an interruption takes back, one at a time. The console
+// control handler runs on a thread of its own, so it reads them only under
+// the lock, and the run's own thread changes them only under the lock.
+SRWLOCK takeBackLock = SRWLOCK_INIT;
+HANDLE rememberedFile = nullptr;
+std::string rememberedName;
+
+class TakeBackLocked {
+public:
+  TakeBackLocked() { AcquireSRWLockExclusive(&takeBackLock); }
+  ~TakeBackLocked() { ReleaseSRWLockExclusive(&takeBackLock); }
+  TakeBackLocked(const TakeBackLocked&) = delete;
+  TakeBackLocked& operator=(const TakeBackLocked&) = delete;
+};
+
+void ForgetTakeBack(HANDLE file) {
+  if (rememberedFile == file) {
+    rememberedFile = nullptr;
+  }
+}
+
+// Ctrl-C, Ctrl-Break, the console window closing and the end of the session
+// all end the process; the lock is never let go, so the run cannot touch
+// the file again before the process is gone.
+BOOL WINAPI TakeBackAndEnd(DWORD) {
+  AcquireSRWLockExclusive(&takeBackLock);
+  if (rememberedFile != nullptr) {
+    TakeBack(rememberedFile, rememberedName.c_str());
+    CloseHandle(rememberedFile);
+  }
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+ErrorNumber WriteAll(HANDLE file, const char* bytes, std::uint32_t count) {
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, count, &written, nullptr)) {
+      return LastError();
+    }
+    if (written == 0) {
+      return GeneralFailure;
+    }
+    bytes += written;
+    count -= written;
+  }
+  return 0;
+}
+
+// The C runtime writes its streams in text mode, which would turn each LF
+// of the usage text into CR LF. A stream without a handle is left alone.
+void WriteUntranslated(std::FILE* stream, DWORD which) {
+  if (!IsMissing(GetStdHandle(which))) {
+    _setmode(_fileno(stream), _O_BINARY);
+  }
+}
+
 } // namespace
 
 void PrepareProcess() {
@@ -111,6 +187,9 @@ void PrepareProcess() {
     return;
   }
   prepared = true;
+  WriteUntranslated(stdout, STD_OUTPUT_HANDLE);
+  WriteUntranslated(stderr, STD_ERROR_HANDLE);
+  SetConsoleCtrlHandler(TakeBackAndEnd, TRUE);
   NoteIfClosed(standardInput);
   NoteIfClosed(standardOutput);
 }
@@ -120,9 +199,17 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
 }
 
 ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
+  // The same call that gets hold of the file empties it, so an interruption
+  // waits for both, and then finds the file remembered.
+  TakeBackLocked locked;
   // The access to delete lets an unfinished run take the file back through
   // its own handle.
-  return OpenNamed(name, GENERIC_WRITE | DELETE, CREATE_ALWAYS, handle);
+  ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, CREATE_ALWAYS, handle);
+  if (failure == 0) {
+    rememberedFile = ToWindows(handle);
+    rememberedName = name;
+  }
+  return failure;
 }
 
 ErrorNumber StandardInput(Handle& handle) { return OpenStandard(standardInput, handle); }
@@ -154,22 +241,21 @@ ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
 }
 
 ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
-  while (count > 0) {
-    DWORD written = 0;
-    if (!WriteFile(ToWindows(handle), bytes, count, &written, nullptr)) {
-      return LastError();
-    }
-    if (written == 0) {
-      return GeneralFailure;
-    }
-    bytes += written;
-    count -= written;
+  HANDLE file = ToWindows(handle);
+  // Only the run's own thread changes which file is remembered, so it may
+  // look without the lock; a write to that file never overlaps its take-back.
+  if (file == rememberedFile) {
+    TakeBackLocked locked;
+    return WriteAll(file, bytes, count);
   }
-  return 0;
+  return WriteAll(file, bytes, count);
 }
 
 ErrorNumber CloseFile(Handle handle) {
-  if (!CloseHandle(ToWindows(handle))) {
+  HANDLE file = ToWindows(handle);
+  TakeBackLocked locked;
+  ForgetTakeBack(file);
+  if (!CloseHandle(file)) {
     return LastError();
   }
   return 0;
@@ -177,16 +263,9 @@ ErrorNumber CloseFile(Handle handle) {
 
 void DiscardFile(Handle handle, const char* name) {
   HANDLE file = ToWindows(handle);
-  if (GetFileType(file) == FILE_TYPE_DISK) {
-    // Emptied first: another name of the same file keeps nothing of this
-    // run, and so does this one if it cannot be deleted.
-    EmptyFile(file);
-    // Through a symbolic link the handle holds the file behind it, which
-    // is not this run's to delete.
-    if (NameIsThisFile(name, file)) {
-      MarkForDeletion(file);
-    }
-  }
+  TakeBackLocked locked;
+  ForgetTakeBack(file);
+  TakeBack(file, name);
   CloseHandle(file);
 }
 

@@ -1,5 +1,6 @@
 #include "program/command_line.h"
 
+#include "platform/platform.h"
 #include "program/run_program.h"
 
 #include <cstdio>
@@ -23,6 +24,7 @@ constexpr const char* UsageText =
 } // namespace
 
 std::int32_t RunCommandLine(std::span<const std::string_view> arguments) {
+  platform::PrepareProcess();
   if (arguments.empty()) {
     return RunProgram();
   }

@@ -33,8 +33,8 @@ FEED_PIECE_SIZES = (1, 2, 3)
 
 DROP_TO_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
-FIXED_KEYS = {"arguments", "stdin", "stdout", "stderr", "status", "report",
-              "report position differs from", "run as", "only on", "locked", "runs",
+FIXED_KEYS = {"arguments", "stdin", "stdout", "stdout to", "stderr", "status", "report",
+              "report position differs from", "run as", "only on", "held", "runs",
               "current folder"}
 FILE_KEY = re.compile(r"^(before|after|mode) ([^/\s]+)$")
 FIELD_LINE = re.compile(r"^([a-z][a-z0-9 .\-]*):(?: (.*))?$")
@@ -70,10 +70,11 @@ class Case:
     entries: list = dataclasses.field(default_factory=list)
     modes: dict = dataclasses.field(default_factory=dict)
     after: dict = dataclasses.field(default_factory=dict)
-    locked: list = dataclasses.field(default_factory=list)
+    held: list = dataclasses.field(default_factory=list)
     arguments: list = dataclasses.field(default_factory=list)
     stdin: object = None
     stdout: object = None
+    stdout_to_file: bool = False
     stderr: bytes = b""
     status: int = None
     report: bytes = None
@@ -195,8 +196,12 @@ def apply_field(case, key, text, names, where):
         if text != "linux":
             raise TableError(f"{where}: only 'linux' is known")
         case.linux_only = True
-    elif key == "locked":
-        case.locked.append(text)
+    elif key == "held":
+        case.held.append(text)
+    elif key == "stdout to":
+        if text != "file":
+            raise TableError(f"{where}: standard output can only go to 'file'")
+        case.stdout_to_file = True
     elif key == "runs":
         case.runs = int(text)
     elif key == "current folder":
@@ -215,8 +220,10 @@ def check_case(case, earlier):
         if case.report is None or earlier[case.differs_from].report is None:
             raise TableError(f"{where}: positions compared without reports")
     files = {entry[0] for entry in case.entries if entry[1] == "file"}
-    if not set(case.locked) <= files:
-        raise TableError(f"{where}: only a given file can be locked")
+    if not set(case.held) <= files:
+        raise TableError(f"{where}: only a given file can be held")
+    if case.stdout_to_file and not isinstance(case.stdout, bytes):
+        raise TableError(f"{where}: a file as standard output needs the bytes it gets")
     if case.report is not None and not isinstance(case.stdout, bytes):
         raise TableError(f"{where}: a report cannot be seen on that standard output")
     if case.folder_removed and (case.entries or case.after):
@@ -449,14 +456,83 @@ def check_surroundings(case, parent, outside_before):
     return problems
 
 
+def absolute_command(command):
+    """Popen looks for a relative path from the case's folder, so paths in
+    the command are made absolute from the runner's own folder."""
+    return [os.path.abspath(word) if "/" in word and os.path.exists(word) else word
+            for word in shlex.split(command)]
+
+
+def said_line(said, line):
+    return said == line or said.endswith(b"\n" + line)
+
+
+def read_until_line(stream, line, seconds):
+    """What a process writes until it has written the line `line`, ended or
+    run out of time."""
+    deadline = time.monotonic() + seconds
+    said = b""
+    while not said_line(said, line):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([stream], [], [], remaining)[0]:
+            break
+        byte = os.read(stream.fileno(), 1)
+        if not byte:
+            break
+        said += byte
+    return said
+
+
+class HolderFailed(Exception):
+    pass
+
+
+class Holder:
+    """Holds a file of the case's folder while the program runs, as another
+    process would: with an exclusive lock of the runner's own, or through a
+    command that prints "holding NAME" once it holds the file NAME and lets
+    go when its standard input ends."""
+
+    def __init__(self, command, folder, name):
+        self.process = None
+        self.fd = None
+        if command is None:
+            self.fd = os.open(os.path.join(folder, name), os.O_RDONLY)
+            fcntl.flock(self.fd, fcntl.LOCK_EX)
+            return
+        self.process = subprocess.Popen(command + [name], cwd=folder, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        holding = f"holding {name}\n".encode()
+        said = read_until_line(self.process.stdout, holding, RUN_LIMIT_SECONDS)
+        if not said_line(said, holding):
+            self.process.kill()
+            self.release()
+            raise HolderFailed(f"  the holder of {name} said \"{visible(said)}\" "
+                               "instead of holding it")
+
+    def release(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            return
+        self.process.stdin.close()
+        try:
+            self.process.wait(RUN_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+
+
 class Runner:
-    def __init__(self, program, module, skip_linux_only):
-        # Popen looks for a relative path from the case's folder, so paths
-        # in the command are made absolute from the runner's own folder.
-        self.program = [os.path.abspath(word) if "/" in word and os.path.exists(word) else word
-                        for word in shlex.split(program)]
-        self.module = module.encode()
-        self.skip_linux_only = skip_linux_only
+    def __init__(self, arguments):
+        self.program = absolute_command(arguments.program)
+        self.module = arguments.module.encode()
+        self.skip_linux_only = arguments.skip_linux_only
+        self.ignore_stderr = arguments.ignore_stderr
+        self.holder = absolute_command(arguments.holder) if arguments.holder else None
+        self.nobody_environment = dict(os.environ)
+        self.nobody_environment.update(
+            setting.split("=", 1) for setting in arguments.nobody_environment)
         self.is_root = os.geteuid() == 0
         self.positions = {}
         self.skipped = set()
@@ -484,17 +560,21 @@ class Runner:
 
     def copy_for_nobody(self):
         """The program may lie where nobody cannot enter; a copy under the
-        same name keeps the module name of the report."""
-        executable = self.program[0]
-        if not os.path.isfile(executable):
-            return self.program
+        same name keeps the module name of the report. The program is each
+        file that the command names by its path: itself, or what a loader
+        such as Wine's runs."""
         folder = os.path.join(self.scratch, "program")
         os.mkdir(folder)
         os.chmod(folder, 0o755)
-        copy = os.path.join(folder, os.path.basename(executable))
-        shutil.copy2(executable, copy)
-        os.chmod(copy, 0o755)
-        return [copy] + self.program[1:]
+        command = []
+        for word in self.program:
+            if "/" in word and os.path.isfile(word):
+                copy = os.path.join(folder, os.path.basename(word))
+                shutil.copy2(word, copy)
+                os.chmod(copy, 0o755)
+                word = copy
+            command.append(word)
+        return command
 
     def prepare(self, case, parent):
         folder = os.path.join(parent, CASE_FOLDER)
@@ -529,14 +609,16 @@ class Runner:
             self.prepare(case, parent)
             before = {name: snapshot(os.path.join(folder, name)) for name, _, _ in case.entries}
             outside = snapshot(os.path.join(parent, OUTSIDE_FOLDER))
-            locks = [os.open(os.path.join(folder, name), os.O_RDONLY) for name in case.locked]
+            holders = []
             try:
-                for lock in locks:
-                    fcntl.flock(lock, fcntl.LOCK_EX)
+                for name in case.held:
+                    holders.append(Holder(self.holder, folder, name))
                 result = self.execute(case, folder)
+            except HolderFailed as failure:
+                result = str(failure)
             finally:
-                for lock in locks:
-                    os.close(lock)
+                for holder in holders:
+                    holder.release()
             if isinstance(result, str):
                 return [result], None
             status, stdout, stderr = result
@@ -574,6 +656,9 @@ class Runner:
             reader, stdout = os.pipe()
             os.close(reader)
             handed_over.append(stdout)
+        elif case.stdout_to_file:
+            stdout, stdout_path = tempfile.mkstemp(prefix="stdout-", dir=self.scratch)
+            handed_over.append(stdout)
         writers = [SlowWriter(os.path.join(folder, name), data)
                    for name, kind, data in case.entries if kind == "fifo"]
 
@@ -586,6 +671,8 @@ class Runner:
         try:
             process = subprocess.Popen(self.command(case), cwd=folder, stdin=stdin,
                                        stdout=stdout, stderr=subprocess.PIPE,
+                                       env=self.nobody_environment
+                                       if case.run_as_nobody else None,
                                        preexec_fn=prepare_child
                                        if closed or case.folder_removed else None)
         except (OSError, subprocess.SubprocessError) as error:
@@ -611,6 +698,10 @@ class Runner:
             for stream in (process.stdout, process.stderr):
                 if stream:
                     stream.close()
+        if case.stdout_to_file:
+            with open(stdout_path, "rb") as written:
+                out = written.read()
+            os.remove(stdout_path)
         return process.returncode, out, err
 
     def check_streams(self, case, status, stdout, stderr):
@@ -638,7 +729,7 @@ class Runner:
                     expected = expected + opening + shown + closing
             if not matched:
                 problems += show_difference("stdout", expected, stdout)
-        if stderr != case.stderr:
+        if stderr != case.stderr and not self.ignore_stderr:
             problems += show_difference("stderr", case.stderr, stderr)
         return problems, position
 
@@ -714,6 +805,13 @@ def main():
     parser.add_argument("--only", metavar="NAME", help="run this case alone")
     parser.add_argument("--skip-linux-only", action="store_true",
                         help="skip the cases marked 'only on: linux'")
+    parser.add_argument("--ignore-stderr", action="store_true",
+                        help="leave standard error unchecked, where a loader writes its own lines")
+    parser.add_argument("--holder", metavar="COMMAND",
+                        help="the command that holds a file for the cases' 'held:' field, split "
+                             "as a shell would; without it the runner locks the file itself")
+    parser.add_argument("--nobody-environment", metavar="NAME=VALUE", action="append",
+                        default=[], help="a variable set for the runs as nobody")
     parser.add_argument("tables", nargs="+", help="case files")
     arguments = parser.parse_args()
 
@@ -725,7 +823,7 @@ def main():
         print(f"error: {error}", file=sys.stderr)
         return 2
 
-    runner = Runner(arguments.program, arguments.module, arguments.skip_linux_only)
+    runner = Runner(arguments)
     try:
         outcomes = [runner.run(case) for case in cases]
     finally:
