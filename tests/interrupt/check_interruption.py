@@ -100,20 +100,27 @@ def opening_the_input(program, folder):
     return process, [], {"vstup.txt": "fifo", "vystup.rtf": b"old output"}
 
 
+def full_pipe():
+    """A pipe with no room left, so that the next write into it blocks
+    until the other end is read."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return read_end, write_end
+
+
 def after_the_last_close(program, folder):
     """Writing the console out at the very end, into a full pipe: the
     output is already complete and must stay."""
     with open(os.path.join(folder, "vstup.txt"), "wb") as text:
         text.write(b"SOS")
-    console_read, console_write = os.pipe()
-    fcntl.fcntl(console_write, fcntl.F_SETPIPE_SZ, 4096)
-    os.set_blocking(console_write, False)
-    try:
-        while True:
-            os.write(console_write, b"x" * 4096)
-    except BlockingIOError:
-        pass
-    os.set_blocking(console_write, True)
+    console_read, console_write = full_pipe()
     process = subprocess.Popen(program, cwd=folder, stdin=subprocess.PIPE,
                                stdout=console_write, stderr=subprocess.PIPE)
     os.close(console_write)

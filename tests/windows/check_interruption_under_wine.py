@@ -12,7 +12,6 @@ Usage: check_interruption_under_wine.py "WINE PROGRAM"
 (run inside wine_session.py, which provides the Wine prefix)
 """
 
-import fcntl
 import os
 import shlex
 import signal
@@ -20,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "interrupt"))
+from check_interruption import full_pipe  # noqa: E402
 
 STATUS_CONTROL_C_EXIT = 0xC000013A
 WINE_EXIT_STATUS = STATUS_CONTROL_C_EXIT & 0xFF
@@ -100,15 +102,7 @@ def after_the_last_close(program, folder):
     output is already complete and must stay."""
     with open(os.path.join(folder, "vstup.txt"), "wb") as text:
         text.write(b"SOS")
-    console_read, console_write = os.pipe()
-    fcntl.fcntl(console_write, fcntl.F_SETPIPE_SZ, 4096)
-    os.set_blocking(console_write, False)
-    try:
-        while True:
-            os.write(console_write, b"x" * 4096)
-    except BlockingIOError:
-        pass
-    os.set_blocking(console_write, True)
+    console_read, console_write = full_pipe()
     process = subprocess.Popen(program, cwd=folder, stdin=subprocess.PIPE,
                                stdout=console_write, stderr=subprocess.DEVNULL)
     os.close(console_write)
