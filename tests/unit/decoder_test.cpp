@@ -59,14 +59,7 @@ std::string FirstWordText(std::size_t count) {
 }
 
 // Blanks, tabs, CRs and LFs in turn.
-std::string Layout(std::size_t count) {
-  constexpr std::string_view Bytes = " \t\r\n";
-  std::string layout;
-  for (std::size_t i = 0; i < count; ++i) {
-    layout.push_back(Bytes[i % Bytes.size()]);
-  }
-  return layout;
-}
+std::string Layout(std::size_t count) { return Cycled(" \t\r\n", count); }
 
 class DecoderRun : public TempFolderTest {
 protected:

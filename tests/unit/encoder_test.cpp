@@ -100,12 +100,7 @@ std::string ModelBody(std::string_view text) { return NoteModel().Body(text); }
 
 // Letters and digits in turn, so that a long word goes through every code.
 std::string LongWord(std::size_t length) {
-  constexpr std::string_view Characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string word;
-  for (std::size_t i = 0; i < length; ++i) {
-    word.push_back(Characters[i % Characters.size()]);
-  }
-  return word;
+  return Cycled("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", length);
 }
 
 class EncoderRun : public TempFolderTest {

@@ -34,6 +34,14 @@ std::string Repeated(std::string_view piece, int count) {
   return text;
 }
 
+std::string Cycled(std::string_view characters, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text.push_back(characters[i % characters.size()]);
+  }
+  return text;
+}
+
 void PrintTo(const ConversionCase& conversionCase, std::ostream* stream) {
   *stream << conversionCase.name;
 }

@@ -31,6 +31,8 @@ struct RunResult {
 RunResult RunWholeConversion(std::string_view input, std::string_view answer);
 
 std::string Repeated(std::string_view piece, int count);
+// `count` bytes that go through `characters` in turn.
+std::string Cycled(std::string_view characters, std::size_t count);
 
 // A run and what it must give; no body means it stops on a word that is too
 // long.

@@ -18,10 +18,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "interrupt"))
-from check_interruption import full_pipe  # noqa: E402
+from check_interruption import WAIT_LIMIT_SECONDS, full_pipe, wait_until  # noqa: E402
 
 STATUS_CONTROL_C_EXIT = 0xC000013A
 WINE_EXIT_STATUS = STATUS_CONTROL_C_EXIT & 0xFF
@@ -29,7 +28,6 @@ HEADER = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+"
 COMPLETE_SOS = HEADER + b"ddm/FFK/geg//*}"
 OLD_OUTPUT = b"old output"
 SYSCALL_WRITE = 1
-WAIT_LIMIT_SECONDS = 30
 
 
 def read(path):
@@ -38,16 +36,6 @@ def read(path):
             return entry.read()
     except FileNotFoundError:
         return None
-
-
-def wait_until(condition, process):
-    deadline = time.monotonic() + WAIT_LIMIT_SECONDS
-    while not condition():
-        if process.poll() is not None:
-            raise AssertionError(f"the run ended early with status {process.returncode}")
-        if time.monotonic() > deadline:
-            raise AssertionError("the run never reached the moment to interrupt")
-        time.sleep(0.01)
 
 
 def writing_into(pid, pipe_end):
