@@ -17,4 +17,7 @@ public:
   virtual void PutAt(std::uint64_t offset, std::string_view bytes) = 0;
   // The count of bytes put so far.
   virtual std::uint64_t Size() const = 0;
+  // Ends the run as a failure of this output, for a reason of its format
+  // ("the melody is too long for a MIDI track"); the run takes it back.
+  [[noreturn]] virtual void Refuse(std::string_view reason) = 0;
 };
