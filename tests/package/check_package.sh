@@ -40,7 +40,7 @@ same_as_source() {
 same_as_source <(gzip -dc "$root/$doc/README.md.gz") README.md
 same_as_source <(gzip -dc "$root/$doc/changelog.gz") packaging/changelog
 same_as_source "$root/$doc/copyright" packaging/copyright
-examples=$(cd "$root/$doc/examples" && ls | tr '\n' ' ')
+examples=$(find "$root/$doc/examples" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
 [[ "$examples" == "vstup-morse.txt vstup.txt " ]] ||
   { echo "/$doc/examples holds: $examples"; exit 1; }
 for example in vstup.txt vstup-morse.txt; do

@@ -12,12 +12,14 @@ source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-(cd "$build" && cpack -G ZIP -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+(cd "$build" && cpack -G ZIP -B "$work" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; exit 1; }
 zip=$work/morsenotes-${version}-windows-x86_64.zip
 [[ -f "$zip" ]] || { echo "no morsenotes-${version}-windows-x86_64.zip was made"; exit 1; }
 
 listed=$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | sort | tr '\n' ' ')
-expected='LICENSE.txt README.txt examples/vstup-morse.txt examples/vstup.txt morsenotes.exe noty.ttf '
+expected='LICENSE.txt README.txt examples/vstup-morse.txt examples/vstup.txt '
+expected+='morsenotes.exe noty.ttf '
 [[ "$listed" == "$expected" ]] || { echo "the zip holds: $listed; expected: $expected"; exit 1; }
 
 unpacked=$work/unpacked
@@ -31,7 +33,8 @@ has_windows_line_ends() {
   [[ -s "$1" ]] && cmp -s "$1" <(tr -d '\r' <"$1" | sed 's/$/\r/')
 }
 for text in README.txt LICENSE.txt; do
-  has_windows_line_ends "$unpacked/$text" || { echo "$text has other line ends than CR LF"; exit 1; }
+  has_windows_line_ends "$unpacked/$text" ||
+    { echo "$text has other line ends than CR LF"; exit 1; }
 done
 
 cmp -s <(tr -d '\r' <"$unpacked/LICENSE.txt") "$source/LICENSE" ||
