@@ -37,6 +37,8 @@ else()
   install(FILES packaging/copyright ${compressed}/changelog.gz ${compressed}/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${MORSENOTES_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The README shows this picture by a path relative to itself.
+  install(FILES docs/sos-notes.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

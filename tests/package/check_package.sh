@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a temporary root, converts one
 # example with the program installed there, and checks the package's name
-# and version, where the program, the manual, the documentation, the examples
-# and the font landed, and what lintian says of the package.
+# and version, where the program, the manual, the documentation with the
+# picture it shows, the examples and the font landed, and what lintian says
+# of the package.
 # Usage: check_package.sh BUILD_FOLDER VERSION [--with-font]
 set -euo pipefail
 
@@ -46,6 +47,7 @@ examples=$(find "$root/$doc/examples" -mindepth 1 -printf '%f\n' | sort | tr '\n
 for example in vstup.txt vstup-morse.txt; do
   same_as_source "$root/$doc/examples/$example" "examples/$example"
 done
+same_as_source "$root/$doc/docs/sos-notes.png" docs/sos-notes.png
 man -l "$root/usr/share/man/man1/morsenotes.1.gz" 2>&1 >/dev/null | grep . &&
   { echo "the manual does not render cleanly"; exit 1; }
 
