@@ -45,9 +45,11 @@ def header():
         "inline constexpr std::uint32_t FirstFoldedCodePoint = 0x%04X;" % FIRST,
         "inline constexpr std::uint32_t LastFoldedCodePoint = 0x%04X;" % LAST,
         "",
+        "// clang-format off",
         "inline constexpr std::array<char, %d> FoldedLetters{" % len(letters),
         *rows,
         "};",
+        "// clang-format on",
         "",
     ])
 
