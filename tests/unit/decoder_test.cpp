@@ -194,8 +194,9 @@ TEST_F(DecoderRun, WorkedExampleFileHoldsExactlyTheFrameAndBody) {
 TEST_F(DecoderRun, EmptyInputGivesFrameOnly) {
   RunResult result = Convert("");
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, Prompt);
   ASSERT_TRUE(result.output.has_value());
-  EXPECT_EQ(result.output->size(), 48U);
+  EXPECT_EQ(*result.output, "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+}");
 }
 
 // A run that ends with a capital pending, or stops inside a word, leaves

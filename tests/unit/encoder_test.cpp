@@ -274,8 +274,10 @@ TEST_F(EncoderRun, WorkedExampleFileHoldsExactlyTheFrameAndBody) {
 
 TEST_F(EncoderRun, EmptyInputGivesFrameOnly) {
   RunResult result = Convert("");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, Prompt);
   ASSERT_TRUE(result.output.has_value());
-  EXPECT_EQ(result.output->size(), 49U);
+  EXPECT_EQ(*result.output, "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+*}");
 }
 
 // Byte 32 separates words and byte 26 ends the data; every other byte is a
@@ -388,17 +390,36 @@ TEST(RandomBelow, FollowsTheGeneratorFromStateZero) {
   }
 }
 
-// The range takes the upper half of a 64-bit product, also for the largest n.
-TEST(RandomBelow, ScalesEachStateToTheRange) {
-  RandomState = 0;
-  NoteModel model;
-  const std::uint32_t ranges[] = {1U, 2U, 7U, 10U, 1000U, 0x80000000U, 0xFFFFFFFFU};
-  for (int step = 0; step < 500; ++step) {
-    std::uint32_t n = ranges[static_cast<std::size_t>(step) % std::size(ranges)];
-    SCOPED_TRACE(step);
-    std::uint32_t draw = RandomBelow(n);
-    EXPECT_EQ(draw, model.Draw(n));
-    EXPECT_LT(draw, n);
+struct ScaledDraw {
+  std::uint32_t stateBefore;
+  std::uint32_t n;
+  std::uint32_t stateAfter;
+  std::uint32_t draw;
+};
+
+// The draw is the new state times n, divided by 2^32 and rounded down, with
+// no bit of the product lost. Worked out by hand: 1 * 134775813 + 1 is
+// 134775814; 0xFFFFFFFF * 134775813 + 1 wraps to 2^32 - 134775812 =
+// 4160191484. For n = 0xFFFFFFFF a state s above 0 gives s - 1, for n =
+// 0x80000000 it gives s / 2; 134775814 * 1000 / 2^32 is 31.4,
+// 4160191484 * 7 / 2^32 is 6.8 and 4160191484 * 10 / 2^32 is 9.7.
+TEST(RandomBelow, ScalesTheNewStateToTheRange) {
+  const ScaledDraw draws[] = {
+      {0U, 0xFFFFFFFFU, 1U, 0U},
+      {1U, 0xFFFFFFFFU, 134775814U, 134775813U},
+      {1U, 0x80000000U, 134775814U, 67387907U},
+      {1U, 1000U, 134775814U, 31U},
+      {0xFFFFFFFFU, 1U, 4160191484U, 0U},
+      {0xFFFFFFFFU, 2U, 4160191484U, 1U},
+      {0xFFFFFFFFU, 7U, 4160191484U, 6U},
+      {0xFFFFFFFFU, 10U, 4160191484U, 9U},
+      {0xFFFFFFFFU, 0xFFFFFFFFU, 4160191484U, 4160191483U},
+  };
+  for (const ScaledDraw& expected : draws) {
+    SCOPED_TRACE(testing::Message() << "state " << expected.stateBefore << ", n " << expected.n);
+    RandomState = expected.stateBefore;
+    EXPECT_EQ(RandomBelow(expected.n), expected.draw);
+    EXPECT_EQ(RandomState, expected.stateAfter);
   }
 }
 
