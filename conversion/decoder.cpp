@@ -139,6 +139,6 @@ bool ReadMorseWord(WordTokenList& tokens) {
 
 void MorseWordToText(const WordTokenList& tokens, WordCharBuffer& chars) {
   for (std::size_t position = 0; position < static_cast<std::size_t>(WordLength); ++position) {
-    chars[position] = DecodeToken(tokens[position].View(), position == 0);
+    chars[position] = SingleByteChar(DecodeToken(tokens[position].View(), position == 0));
   }
 }
