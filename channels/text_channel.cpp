@@ -343,11 +343,13 @@ void EndStatement(TextChannel& channel) {
   }
 }
 
-void PutCharStatements(TextChannel& channel, std::string_view bytes) {
-  for (char byte : bytes) {
-    ::PutChar(channel, byte);
-    ::EndStatement(channel);
-    if (PendingIoError != 0) {
+void PutAcrossWriteOuts(TextChannel& channel, std::string_view bytes) {
+  for (;;) {
+    std::size_t count = std::min<std::size_t>(ChannelBufferSize - channel.position, bytes.size());
+    std::memcpy(channel.buffer.data() + channel.position, bytes.data(), count);
+    channel.position += static_cast<std::uint32_t>(count);
+    bytes.remove_prefix(count);
+    if (bytes.empty() || !WriteOut(channel)) {
       return;
     }
   }

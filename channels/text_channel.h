@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,7 +69,7 @@ bool AtInputEnd(TextChannel& channel);
 void PutText(TextChannel& channel, std::string_view text);
 void PutChar(TextChannel& channel, char byte);
 void EndStatement(TextChannel& channel);
-void PutCharStatements(TextChannel& channel, std::string_view bytes);
+void PutAcrossWriteOuts(TextChannel& channel, std::string_view bytes);
 } // namespace channel_slow_path
 
 // The next byte, or 26 with atEnd once the data has ended or failed.
@@ -153,19 +154,23 @@ inline void EndStatement(TextChannel& channel) {
   channel_slow_path::EndStatement(channel);
 }
 
-// As PutChar and EndStatement for each byte in turn, each a statement of
-// its own, in one call; it stops at the first failure.
-inline void PutCharStatements(TextChannel& channel, std::string_view bytes) {
-  if (channel.state == ChannelState::Writing && !channel.characterDevice &&
-      bytes.size() <= ChannelBufferSize - channel.position) [[likely]] {
-    std::uint32_t position = channel.position;
-    for (char byte : bytes) {
-      channel.buffer[position++] = byte;
-    }
-    channel.position = position;
-    return;
+// Puts at once the bytes of a run of write statements that ends with a
+// PutChar, where that is the same as putting them one by one: on a target
+// written only when its buffer is full, a full buffer is written out before
+// the next byte either way. False on a character device, which is written
+// at every statement: there the caller puts them one by one. Stops at the
+// first failure.
+inline bool PutAtOnce(TextChannel& channel, std::string_view bytes) {
+  if (channel.state != ChannelState::Writing || channel.characterDevice) {
+    return false;
   }
-  channel_slow_path::PutCharStatements(channel, bytes);
+  if (bytes.size() <= ChannelBufferSize - channel.position) [[likely]] {
+    std::memcpy(channel.buffer.data() + channel.position, bytes.data(), bytes.size());
+    channel.position += static_cast<std::uint32_t>(bytes.size());
+  } else {
+    channel_slow_path::PutAcrossWriteOuts(channel, bytes);
+  }
+  return true;
 }
 
 void PutLineEnd(TextChannel& channel);

@@ -6,7 +6,6 @@
 #include "conversion/decoder.h"
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
-#include "conversion/rtf_unicode.h"
 #include "conversion/word_state.h"
 
 #include <string_view>
@@ -28,6 +27,8 @@ constexpr std::string_view FromMorseAnswer = "Z M";
 
 enum class Mode { ToMorse, FromMorse };
 
+WordNotes CurrentNotes;
+
 void WriteOutputText(std::string_view text) {
   PutText(OutputFile, text);
   EndStatement(OutputFile);
@@ -40,26 +41,33 @@ void WriteOutputChar(char byte) {
   CheckIo();
 }
 
-// The text's own backslashes and braces pass through as tokens; unescaped
-// they would close the document or start control words. A character of
-// several bytes is escaped only here, after the notes were drawn: the
-// escape's "-" is no dash.
-void WritePassedThrough(std::string_view text) {
-  if (text.size() > 1) {
-    WriteOutputText(RtfUnicodeEscape(text).View());
-  } else if (text[0] == '\\' || text[0] == '{' || text[0] == '}') {
-    const char escaped[] = {'\\', text[0]};
-    WriteOutputText({escaped, sizeof escaped});
-  } else {
-    WriteOutputText(text);
+// A word's notes and each "/" are write statements of their own; where the
+// channel can take them at once, they are put in one call.
+void PutWordNotes(const WordNotes& notes) {
+  if (PutAtOnce(OutputFile, {notes.bytes.data(), notes.size})) [[likely]] {
+    CheckIo();
+    return;
   }
+  std::size_t offset = 0;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
+    WriteOutputText({notes.bytes.data() + offset, notes.textLengths[k]});
+    WriteOutputChar('/');
+    offset += notes.textLengths[k] + 1U;
+  }
+  WriteOutputChar('/');
 }
 
-void WriteNoteString(const MorseToken& notes) {
-  if (notes.IsPassedThrough()) [[unlikely]] {
-    WritePassedThrough(notes.View());
-  } else {
-    WriteOutputText(notes.View());
+// Each character and the blank behind the word are write statements of
+// their own, put in one call where the channel can take them at once.
+void PutDecodedWord() {
+  auto length = static_cast<std::size_t>(WordLength);
+  WordText[length] = ' ';
+  if (PutAtOnce(OutputFile, {WordText.data(), length + 1})) [[likely]] {
+    CheckIo();
+    return;
+  }
+  for (std::size_t k = 0; k <= length; ++k) {
+    WriteOutputChar(WordText[k]);
   }
 }
 
@@ -96,32 +104,19 @@ Mode AskForMode() {
 
 void ConvertTextToNotes() {
   while (ReadTextWord(WordChars)) {
-    TextWordToMorse(WordChars, WordTokens);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-      WriteNoteString(MorseToNotes(WordTokens[k]));
-      WriteOutputChar('/');
-    }
-    WriteOutputChar('/');
+    TextWordToNotes(WordChars, CurrentNotes);
+    PutWordNotes(CurrentNotes);
     if (InputAtEnd()) {
       return;
     }
   }
 }
 
-// Each character and the blank behind the word are write statements of
-// their own, put in one call.
-void WriteDecodedWord() {
-  auto length = static_cast<std::size_t>(WordLength);
-  WordText[length] = ' ';
-  PutCharStatements(OutputFile, {WordText.data(), length + 1});
-  CheckIo();
-}
-
 void ConvertMorseToText() {
   CapitalNext = true;
   while (ReadMorseWord(WordKeys)) {
     MorseWordToText(WordKeys, WordText);
-    WriteDecodedWord();
+    PutDecodedWord();
     if (InputAtEnd()) {
       return;
     }

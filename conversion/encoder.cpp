@@ -3,8 +3,10 @@
 #include "conversion/console_line.h"
 #include "conversion/input_file.h"
 #include "conversion/letter_folding.h"
+#include "conversion/rtf_unicode.h"
 
 #include <array>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -173,6 +175,87 @@ MorseToken TokenFor(TextChar character) {
   return MorseToken::PassedThrough({&byte, 1});
 }
 
+// What a character of one ASCII byte becomes: the rows of its notes in
+// NoteLetters (0 for a dot, 10 for a dash), or that it passes through.
+struct NoteTemplate {
+  bool passesThrough = true;
+  std::uint8_t length = 0;
+  // Six rows for five notes, so that a template takes eight bytes.
+  std::array<std::uint8_t, LongestCode + 1> rows{};
+};
+
+constexpr std::uint8_t DashRow = 10;
+constexpr std::string_view NoteLetters = "defgahklmnDEFGAHKLMN";
+static_assert(NoteLetters.substr(0, DashRow) == DotNotes &&
+              NoteLetters.substr(DashRow) == DashNotes);
+
+constexpr NoteTemplate NotesOfCode(std::string_view code) {
+  NoteTemplate notes{false, static_cast<std::uint8_t>(code.size()), {}};
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    notes.rows[i] = code[i] == '-' ? DashRow : 0;
+  }
+  return notes;
+}
+
+constexpr std::array<NoteTemplate, 128> NoteTemplates = [] {
+  std::array<NoteTemplate, 128> templates{};
+  for (std::size_t k = 0; k < LetterCount; ++k) {
+    templates['A' + k] = NotesOfCode(MorseTable[k].View());
+  }
+  for (std::size_t k = 0; k < MorseTable.size() - LetterCount; ++k) {
+    templates['0' + k] = NotesOfCode(MorseTable[LetterCount + k].View());
+  }
+  templates['.'] = NotesOfCode("");
+  // A dash of the text is a dash to the note writer as well.
+  templates['-'] = NotesOfCode("-");
+  return templates;
+}();
+
+template <std::size_t I> void DrawNote(const NoteTemplate& notes, std::uint32_t start, char* out) {
+  out[I] = NoteLetters[notes.rows[I] + ScaledToRange(RandomStateAfter(start, I + 1), 10)];
+}
+
+// Unrolled: each draw then has its own constant jump of the generator.
+char* DrawNotes(const NoteTemplate& notes, std::uint32_t start, char* out) {
+  switch (notes.length) {
+  case 5:
+    DrawNote<4>(notes, start, out);
+    [[fallthrough]];
+  case 4:
+    DrawNote<3>(notes, start, out);
+    [[fallthrough]];
+  case 3:
+    DrawNote<2>(notes, start, out);
+    [[fallthrough]];
+  case 2:
+    DrawNote<1>(notes, start, out);
+    [[fallthrough]];
+  case 1:
+    DrawNote<0>(notes, start, out);
+    break;
+  default:
+    break;
+  }
+  return out + notes.length;
+}
+
+// The text's own backslashes and braces would close the document or start
+// control words; a character of several bytes becomes RTF Unicode escapes,
+// whose "-" is no dash.
+char* AppendPassedThrough(TextChar character, char* out) {
+  if (IsMultiByteChar(character)) {
+    RtfUnicodeEscape escape(Utf8BytesOf(character).View());
+    std::memcpy(out, escape.View().data(), escape.View().size());
+    return out + escape.View().size();
+  }
+  auto byte = static_cast<char>(character);
+  if (byte == '\\' || byte == '{' || byte == '}') {
+    *out++ = '\\';
+  }
+  *out++ = byte;
+  return out;
+}
+
 } // namespace
 
 bool ReadTextWord(WordCharBuffer& chars) {
@@ -223,4 +306,27 @@ void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(WordLength); ++i) {
     tokens[i] = TokenFor(chars[i]);
   }
+}
+
+void TextWordToNotes(const WordCharBuffer& chars, WordNotes& notes) {
+  char* out = notes.bytes.data();
+  // The state stays in a register for the word: the stores of the notes
+  // could change it as far as the compiler knows.
+  std::uint32_t state = RandomState;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
+    TextChar character = chars[k];
+    char* text = out;
+    if (character < NoteTemplates.size() && !NoteTemplates[character].passesThrough) [[likely]] {
+      const NoteTemplate& code = NoteTemplates[character];
+      out = DrawNotes(code, state, out);
+      state = RandomStateAfter(state, code.length);
+    } else {
+      out = AppendPassedThrough(character, out);
+    }
+    notes.textLengths[k] = static_cast<std::uint8_t>(out - text);
+    *out++ = '/';
+  }
+  *out++ = '/';
+  notes.size = static_cast<std::size_t>(out - notes.bytes.data());
+  RandomState = state;
 }

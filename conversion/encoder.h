@@ -5,6 +5,8 @@
 
 #include "conversion/word_state.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,28 +21,47 @@ bool ReadTextWord(WordCharBuffer& chars);
 // Gives each counted character of the word its token: a character of
 // several bytes that is no letter passes through as its UTF-8 bytes.
 void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens);
-// A whole number from 0 to n - 1; advances the generator by one step.
-inline std::uint32_t RandomBelow(std::uint32_t n) {
-  RandomState = RandomState * 134775813U + 1U;
-  return static_cast<std::uint32_t>((std::uint64_t{RandomState} * n) >> 32U);
+
+// The note generator steps as state * 134775813 + 1. A draw of a number
+// from 0 to n - 1 takes one step and scales the new state to the range.
+inline constexpr std::uint32_t RandomMultiplier = 134775813U;
+inline constexpr std::size_t LongestCode = 5;
+
+// The state that many steps on, 0 to LongestCode of them, by one multiply
+// and add: the draws of one letter do not wait for each other.
+inline constexpr auto RandomJumps = [] {
+  std::array<std::array<std::uint32_t, 2>, LongestCode + 1> jumps{};
+  jumps[0] = {1U, 0U};
+  for (std::size_t k = 1; k < jumps.size(); ++k) {
+    jumps[k] = {jumps[k - 1][0] * RandomMultiplier, jumps[k - 1][1] * RandomMultiplier + 1U};
+  }
+  return jumps;
+}();
+
+constexpr std::uint32_t RandomStateAfter(std::uint32_t state, std::size_t steps) {
+  return state * RandomJumps[steps][0] + RandomJumps[steps][1];
+}
+
+constexpr std::uint32_t ScaledToRange(std::uint32_t state, std::uint32_t n) {
+  return static_cast<std::uint32_t>((std::uint64_t{state} * n) >> 32U);
 }
 
 inline constexpr std::string_view DotNotes = "defgahklmn";
 inline constexpr std::string_view DashNotes = "DEFGAHKLMN";
 
-inline char DrawNote(std::string_view notes) {
-  return notes[RandomBelow(static_cast<std::uint32_t>(notes.size()))];
-}
+// The RTF body of one word: each token's text (its notes, or the character
+// that passed through, escaped for RTF) followed by "/", and one more "/"
+// behind the last.
+struct WordNotes {
+  // 49 tokens of at most 17 bytes (two Unicode escapes) and their "/".
+  static constexpr std::size_t Capacity = 1024;
+  std::array<char, Capacity> bytes{};
+  std::size_t size = 0;
+  // Each token's text is a write statement, and each "/" one more.
+  std::array<std::uint8_t, WordTokenCapacity> textLengths{};
+};
 
-// Each dot becomes a lower-case note letter, each dash an upper-case one.
-// Inline: it runs once for every letter of the text.
-inline MorseToken MorseToNotes(MorseToken token) {
-  for (char& symbol : token.Bytes()) {
-    if (symbol == '.') {
-      symbol = DrawNote(DotNotes);
-    } else if (symbol == '-') {
-      symbol = DrawNote(DashNotes);
-    }
-  }
-  return token;
-}
+// Each dot of a letter's code becomes a lower-case note letter, each dash
+// an upper-case one, each taking the next draw of the generator; a "-" of
+// the text is a dash, a "." leaves no note.
+void TextWordToNotes(const WordCharBuffer& chars, WordNotes& notes);

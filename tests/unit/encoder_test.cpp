@@ -9,6 +9,7 @@
 #include "temp_folder.h"
 #include "whole_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -377,61 +378,101 @@ TEST_F(EncoderInput, ReadTextWordCountsTheWordAndStoresItsBlank) {
   }
 }
 
-TEST(RandomBelow, FollowsTheGeneratorFromStateZero) {
-  RandomState = 0;
+// The states and draws from state 0, worked out by hand: 0 * 134775813 + 1
+// is 1, 1 * 134775813 + 1 is 134775814, and so on; a draw is the state
+// times 10 divided by 2^32.
+TEST(NoteGenerator, FollowsTheSequenceFromStateZero) {
   const std::uint32_t firstStates[] = {1U, 134775814U, 3698175007U, 870078620U};
   const std::uint32_t draws[] = {0, 0, 8, 2, 2, 6, 3, 1, 3, 4, 0, 4};
+  std::uint32_t state = 0;
   for (std::size_t step = 0; step < std::size(draws); ++step) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(RandomBelow(10), draws[step]);
+    state = RandomStateAfter(state, 1);
+    EXPECT_EQ(ScaledToRange(state, 10), draws[step]);
     if (step < std::size(firstStates)) {
-      EXPECT_EQ(RandomState, firstStates[step]);
+      EXPECT_EQ(state, firstStates[step]);
+    }
+  }
+}
+
+// A jump of k steps at once is k single steps.
+TEST(NoteGenerator, JumpsAsFarAsTheSingleSteps) {
+  for (std::uint32_t start : {0U, 1U, 870078620U, 0xFFFFFFFFU}) {
+    std::uint32_t stepped = start;
+    for (std::size_t steps = 0; steps <= LongestCode; ++steps) {
+      SCOPED_TRACE(testing::Message() << "start " << start << ", steps " << steps);
+      EXPECT_EQ(RandomStateAfter(start, steps), stepped);
+      stepped = stepped * 134775813U + 1U;
     }
   }
 }
 
 struct ScaledDraw {
-  std::uint32_t stateBefore;
+  std::uint32_t state;
   std::uint32_t n;
-  std::uint32_t stateAfter;
   std::uint32_t draw;
 };
 
-// The draw is the new state times n, divided by 2^32 and rounded down, with
-// no bit of the product lost. Worked out by hand: 1 * 134775813 + 1 is
-// 134775814; 0xFFFFFFFF * 134775813 + 1 wraps to 2^32 - 134775812 =
-// 4160191484. For n = 0xFFFFFFFF a state s above 0 gives s - 1, for n =
-// 0x80000000 it gives s / 2; 134775814 * 1000 / 2^32 is 31.4,
-// 4160191484 * 7 / 2^32 is 6.8 and 4160191484 * 10 / 2^32 is 9.7.
-TEST(RandomBelow, ScalesTheNewStateToTheRange) {
+// The draw is the state times n, divided by 2^32 and rounded down, with no
+// bit of the product lost. Worked out by hand: for n = 0xFFFFFFFF a state s
+// above 0 gives s - 1, for n = 0x80000000 it gives s / 2; 134775814 * 1000 /
+// 2^32 is 31.4, 4160191484 * 7 / 2^32 is 6.8 and 4160191484 * 10 / 2^32 is
+// 9.7.
+TEST(NoteGenerator, ScalesTheStateToTheRange) {
   const ScaledDraw draws[] = {
-      {0U, 0xFFFFFFFFU, 1U, 0U},
-      {1U, 0xFFFFFFFFU, 134775814U, 134775813U},
-      {1U, 0x80000000U, 134775814U, 67387907U},
-      {1U, 1000U, 134775814U, 31U},
-      {0xFFFFFFFFU, 1U, 4160191484U, 0U},
-      {0xFFFFFFFFU, 2U, 4160191484U, 1U},
-      {0xFFFFFFFFU, 7U, 4160191484U, 6U},
-      {0xFFFFFFFFU, 10U, 4160191484U, 9U},
-      {0xFFFFFFFFU, 0xFFFFFFFFU, 4160191484U, 4160191483U},
+      {1U, 0xFFFFFFFFU, 0U},
+      {134775814U, 0xFFFFFFFFU, 134775813U},
+      {134775814U, 0x80000000U, 67387907U},
+      {134775814U, 1000U, 31U},
+      {4160191484U, 1U, 0U},
+      {4160191484U, 2U, 1U},
+      {4160191484U, 7U, 6U},
+      {4160191484U, 10U, 9U},
+      {4160191484U, 0xFFFFFFFFU, 4160191483U},
   };
   for (const ScaledDraw& expected : draws) {
-    SCOPED_TRACE(testing::Message() << "state " << expected.stateBefore << ", n " << expected.n);
-    RandomState = expected.stateBefore;
-    EXPECT_EQ(RandomBelow(expected.n), expected.draw);
-    EXPECT_EQ(RandomState, expected.stateAfter);
+    SCOPED_TRACE(testing::Message() << "state " << expected.state << ", n " << expected.n);
+    EXPECT_EQ(ScaledToRange(expected.state, expected.n), expected.draw);
   }
 }
 
-// Only dots and dashes take a draw; every other byte stays as it is.
-TEST(MorseToNotes, DrawsOncePerDotOrDash) {
-  RandomState = 0;
-  const std::pair<std::string, std::string> tokens[] = {
-      {"", ""}, {"...", "ddm"}, {"a/\\{\r", "a/\\{\r"}, {"---", "FFK"}, {".x-", "gxE"},
+struct NotesCase {
+  std::string name;
+  std::vector<TextChar> chars;
+  std::string body;
+  // The count of draws the word takes.
+  std::size_t draws;
+};
+
+// Only dots and dashes take a draw; the texts of a word are written with a
+// "/" each and one more at the end. The notes follow the draws 0 0 8 2 2 6
+// of the sequence from 0.
+TEST(TextWordToNotes, DrawsOncePerDotOrDash) {
+  const NotesCase cases[] = {
+      {"ThreeDots", {'S'}, "ddm//", 3},
+      {"DashesAfterDots", {'S', 'O'}, "ddm/FFK//", 6},
+      {"FullStopLeavesNoNote", {'.', 'E'}, "/d//", 1},
+      {"HyphenIsADash", {'-'}, "D//", 1},
+      {"PassedThroughTakesNoDraw", {',', 'T'}, ",/D//", 1},
+      {"RtfBytesEscaped", {'\\', '{', '}'}, "\\\\/\\{/\\}//", 0},
+      {"RawByteAsItIs", {0xE8}, "\xE8//", 0},
+      {"EuroAsUnicodeEscape", {0xAC82E2}, "\\u8364?//", 0},
+      {"EmptyWord", {}, "/", 0},
   };
-  for (const auto& [token, notes] : tokens) {
-    SCOPED_TRACE(token);
-    EXPECT_EQ(MorseToNotes(std::string_view(token)).View(), notes);
+  for (const NotesCase& notesCase : cases) {
+    SCOPED_TRACE(notesCase.name);
+    RandomState = 0;
+    WordCharBuffer chars{};
+    std::copy(notesCase.chars.begin(), notesCase.chars.end(), chars.begin());
+    WordLength = static_cast<std::int32_t>(notesCase.chars.size());
+    WordNotes notes;
+    TextWordToNotes(chars, notes);
+    EXPECT_EQ(std::string(notes.bytes.data(), notes.size), notesCase.body);
+    std::uint32_t expectedState = 0;
+    for (std::size_t k = 0; k < notesCase.draws; ++k) {
+      expectedState = expectedState * 134775813U + 1U;
+    }
+    EXPECT_EQ(RandomState, expectedState);
   }
 }
 
