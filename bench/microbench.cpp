@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,8 +29,6 @@ namespace {
 constexpr std::uint64_t InputBytes = 1024 * 1024;
 constexpr std::uint64_t Seed = 1;
 constexpr std::size_t SampleWords = 4096;
-// The output file is started anew after this much, to keep it small.
-constexpr std::uint64_t OutputLimit = 64 * 1024 * 1024;
 
 class BenchFolder {
 public:
@@ -95,32 +92,6 @@ void FinishInput(benchmark::State& state, TextChannel& channel, std::uint64_t by
   state.SetBytesProcessed(static_cast<std::int64_t>(bytesRead));
 }
 
-void OpenOutput() {
-  BindName(OutputFile, Folder().File("output.rtf"));
-  CreateForWriting(OutputFile);
-  CheckIo();
-}
-
-void RestartOutputIfLarge(std::uint64_t& bytesWritten) {
-  if (bytesWritten > OutputLimit) {
-    CloseChannel(OutputFile);
-    OpenOutput();
-    bytesWritten = 0;
-  }
-}
-
-void WriteStatement(std::string_view text) {
-  PutText(OutputFile, text);
-  EndStatement(OutputFile);
-  CheckIo();
-}
-
-void WriteStatement(char byte) {
-  PutChar(OutputFile, byte);
-  EndStatement(OutputFile);
-  CheckIo();
-}
-
 struct TextWord {
   WordCharBuffer chars;
   std::int32_t length;
@@ -149,63 +120,6 @@ std::vector<MorseWord> SampleMorseWords() {
   }
   CloseChannel(InputFile);
   return words;
-}
-
-std::vector<MorseToken> TokensOf(const TextWord& word) {
-  WordLength = word.length;
-  TextWordToMorse(word.chars, WordTokens);
-  return {WordTokens.begin(), WordTokens.begin() + word.length};
-}
-
-// The Morse tokens of the sample words, in order.
-std::vector<MorseToken> SampleTokens() {
-  std::vector<MorseToken> tokens;
-  for (const TextWord& word : SampleTextWords()) {
-    std::vector<MorseToken> wordTokens = TokensOf(word);
-    tokens.insert(tokens.end(), wordTokens.begin(), wordTokens.end());
-  }
-  return tokens;
-}
-
-// The notes of each sample word, token by token.
-std::vector<std::vector<MorseToken>> SampleNotes() {
-  std::vector<std::vector<MorseToken>> notesOfWords;
-  for (const TextWord& word : SampleTextWords()) {
-    std::vector<MorseToken> notes;
-    for (const MorseToken& token : TokensOf(word)) {
-      notes.push_back(MorseToNotes(token));
-    }
-    notesOfWords.push_back(std::move(notes));
-  }
-  return notesOfWords;
-}
-
-// A token's notes and the "/" after them; returns the count of bytes.
-std::uint64_t WriteNotesOfToken(const MorseToken& notes) {
-  WriteStatement(notes.View());
-  WriteStatement('/');
-  return notes.Size() + 1;
-}
-
-// Each token's notes, then the "/" that ends the word; returns the count of
-// bytes written.
-std::uint64_t WriteNotesOfWord(std::span<const MorseToken> notesOfTokens) {
-  std::uint64_t written = 1;
-  for (const MorseToken& notes : notesOfTokens) {
-    written += WriteNotesOfToken(notes);
-  }
-  WriteStatement('/');
-  return written;
-}
-
-std::uint64_t ConvertAndWriteTextWord() {
-  TextWordToMorse(WordChars, WordTokens);
-  std::uint64_t written = 1;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-    written += WriteNotesOfToken(MorseToNotes(WordTokens[k]));
-  }
-  WriteStatement('/');
-  return written;
 }
 
 void BM_FetchChar(benchmark::State& state) {
@@ -249,72 +163,19 @@ void BM_ReadTextWord(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTextWord);
 
-void BM_TextWordToMorse(benchmark::State& state) {
+// The notes of a word, drawn and assembled as the RTF body takes them.
+void BM_TextWordToNotes(benchmark::State& state) {
   std::vector<TextWord> words = SampleTextWords();
   std::size_t next = 0;
+  WordNotes notes;
   for (auto _ : state) {
     const TextWord& word = words[next];
     next = (next + 1) % words.size();
     WordLength = word.length;
-    TextWordToMorse(word.chars, WordTokens);
-    benchmark::DoNotOptimize(WordTokens);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_TextWordToMorse);
-
-void BM_MorseToNotes(benchmark::State& state) {
-  std::vector<MorseToken> tokens = SampleTokens();
-  std::size_t next = 0;
-  for (auto _ : state) {
-    MorseToken notes = MorseToNotes(tokens[next]);
-    next = (next + 1) % tokens.size();
+    TextWordToNotes(word.chars, notes);
     benchmark::DoNotOptimize(notes);
   }
   state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_MorseToNotes);
-
-// The statements that write the notes of one word.
-void BM_WriteNotesOfWord(benchmark::State& state) {
-  std::vector<std::vector<MorseToken>> words = SampleNotes();
-  ResetChannels();
-  OpenOutput();
-  std::size_t next = 0;
-  std::uint64_t bytesWritten = 0;
-  std::uint64_t total = 0;
-  for (auto _ : state) {
-    std::uint64_t written = WriteNotesOfWord(words[next]);
-    next = (next + 1) % words.size();
-    bytesWritten += written;
-    total += written;
-    RestartOutputIfLarge(bytesWritten);
-  }
-  CloseChannel(OutputFile);
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(total));
-}
-BENCHMARK(BM_WriteNotesOfWord);
-
-// A word read, converted and written as the text-to-notes loop does.
-void BM_TextWordToNotes(benchmark::State& state) {
-  OpenInput(InputFile, Folder().File("text.txt"));
-  OpenOutput();
-  std::uint64_t bytesRead = 0;
-  std::uint64_t bytesWritten = 0;
-  for (auto _ : state) {
-    if (!ReadTextWord(WordChars)) {
-      Rewind(InputFile, bytesRead);
-      continue;
-    }
-    bytesWritten += ConvertAndWriteTextWord();
-    RestartOutputIfLarge(bytesWritten);
-    if (InputAtEnd()) {
-      Rewind(InputFile, bytesRead);
-    }
-  }
-  CloseChannel(OutputFile);
-  FinishInput(state, InputFile, bytesRead);
 }
 BENCHMARK(BM_TextWordToNotes);
 
@@ -343,35 +204,6 @@ void BM_MorseWordToText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MorseWordToText);
-
-// A word read, decoded and written, each character a statement of its own
-// and the blank after it one more, as the Morse-to-text loop does.
-void BM_MorseWordToTextWritten(benchmark::State& state) {
-  OpenInput(InputFile, Folder().File("morse.txt"));
-  OpenOutput();
-  CapitalNext = true;
-  std::uint64_t bytesRead = 0;
-  std::uint64_t bytesWritten = 0;
-  for (auto _ : state) {
-    if (!ReadMorseWord(WordKeys)) {
-      Rewind(InputFile, bytesRead);
-      continue;
-    }
-    MorseWordToText(WordKeys, WordText);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-      WriteStatement(WordText[k]);
-    }
-    WriteStatement(' ');
-    bytesWritten += static_cast<std::uint64_t>(WordLength) + 1;
-    RestartOutputIfLarge(bytesWritten);
-    if (InputAtEnd()) {
-      Rewind(InputFile, bytesRead);
-    }
-  }
-  CloseChannel(OutputFile);
-  FinishInput(state, InputFile, bytesRead);
-}
-BENCHMARK(BM_MorseWordToTextWritten);
 
 int OpenOrThrow(const std::string& path, int flags) {
   int fd = open(path.c_str(), flags, 0666);
