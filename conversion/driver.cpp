@@ -2,16 +2,19 @@
 
 #include "channels/check_io.h"
 #include "channels/program_end.h"
+#include "conversion/companions.h"
 #include "conversion/console_line.h"
 #include "conversion/decoder.h"
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
+#include "conversion/run_files.h"
 #include "conversion/word_state.h"
 
 #include <string_view>
 
 TextChannel OutputFile;
 std::string ModeAnswer;
+RunRequest Request;
 
 namespace {
 
@@ -68,6 +71,13 @@ void StartFrame() {
   WriteOutputChar('+');
 }
 
+// Plain text has no frame: only the line end after the last word.
+void StartDocument() {
+  if (!Request.plain) {
+    StartFrame();
+  }
+}
+
 Mode AskForMode() {
   for (;;) {
     WriteConsoleLine(ModePrompt);
@@ -87,10 +97,17 @@ void ConvertTextToNotes() {
   while (ReadTextWord(WordChars)) {
     TextWordToMorse(WordChars, WordTokens);
     for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-      WriteNoteString(MorseToNotes(WordTokens[k]));
+      MorseToken notes = MorseToNotes(WordTokens[k]);
+      WriteNoteString(notes);
       WriteOutputChar('/');
+      if (CompanionsOn) [[unlikely]] {
+        HandTokenToCompanions(WordTokens[k], notes);
+      }
     }
     WriteOutputChar('/');
+    if (CompanionsOn) [[unlikely]] {
+      HandWordEndToCompanions();
+    }
     if (InputAtEnd()) {
       return;
     }
@@ -111,11 +128,27 @@ void ConvertMorseToText() {
   }
 }
 
+void Convert(Mode mode) {
+  if (mode == Mode::ToMorse) {
+    ConvertTextToNotes();
+  } else {
+    ConvertMorseToText();
+  }
+}
+
 void FinishFrame(Mode mode) {
   if (mode == Mode::ToMorse) {
     WriteOutputChar('*');
   }
   WriteOutputChar('}');
+}
+
+void FinishDocument(Mode mode) {
+  if (Request.plain) {
+    WriteOutputChar('\n');
+  } else {
+    FinishFrame(mode);
+  }
 }
 
 void CloseFiles() {
@@ -125,31 +158,61 @@ void CloseFiles() {
   CheckIo();
 }
 
-} // namespace
-
-void ResetConversion() {
-  InputFile = TextChannel{};
-  OutputFile = TextChannel{};
-  ModeAnswer.clear();
-  ResetWordState();
-  RandomState = 0;
-}
-
-void RunConversion() {
+// The dialogue: the question comes after the files are open and the frame
+// is started.
+void RunDialogue() {
   OpenFiles();
   StartFrame();
   Mode mode = AskForMode();
-  if (mode == Mode::ToMorse) {
-    ConvertTextToNotes();
-  } else {
-    ConvertMorseToText();
-  }
+  Convert(mode);
   FinishFrame(mode);
   CloseFiles();
   EndProgram(0);
 }
 
+// The same conversion without the question, with every output of the
+// request.
+void RunWithDirection() {
+  OpenRunFiles();
+  Mode mode = Request.direction == Direction::ToNotes ? Mode::ToMorse : Mode::FromMorse;
+  StartCompanions();
+  StartDocument();
+  Convert(mode);
+  FinishDocument(mode);
+  FinishCompanions();
+  CloseRunFiles();
+  EndProgram(0);
+}
+
+} // namespace
+
+void ResetConversion() {
+  InputFile = TextChannel{};
+  OutputFile = TextChannel{};
+  KeyFile = TextChannel{};
+  MidiFile = TextChannel{};
+  MusicXmlFile = TextChannel{};
+  SvgFile = TextChannel{};
+  PdfFile = TextChannel{};
+  ModeAnswer.clear();
+  ResetWordState();
+  ResetCompanions();
+  RandomState = 0;
+}
+
+void RunConversion() {
+  if (Request.direction == Direction::Asked) {
+    RunDialogue();
+  } else {
+    RunWithDirection();
+  }
+}
+
 void CleanUpConversion() {
-  ReleaseChannel(OutputFile);
-  ReleaseChannel(InputFile);
+  if (Request.direction == Direction::Asked) {
+    ReleaseChannel(OutputFile);
+    ReleaseChannel(InputFile);
+  } else {
+    ReleaseRunFiles();
+  }
 }

@@ -97,13 +97,15 @@ int OpenForWriting(const char* name, int flags) {
 // held by another run, or one that is also the input, stays whole. A new
 // file is made only where the name is free: a link to nothing would make the
 // run create a file outside its folder.
-ErrorNumber OpenOrCreateForWriting(const char* name, int& fd) {
+ErrorNumber OpenOrCreateForWriting(const char* name, int& fd, bool& created) {
+  created = false;
   fd = OpenForWriting(name, 0);
   if (fd >= 0 || errno != ENOENT) {
     return fd >= 0 ? 0 : FromErrno(errno);
   }
   fd = OpenForWriting(name, O_CREAT | O_EXCL);
   if (fd >= 0 || errno != EEXIST) {
+    created = fd >= 0;
     return fd >= 0 ? 0 : FromErrno(errno);
   }
   // The name exists but leads nowhere, unless another run made the file
@@ -113,6 +115,11 @@ ErrorNumber OpenOrCreateForWriting(const char* name, int& fd) {
     return 0;
   }
   return errno == ENOENT ? AccessDenied : FromErrno(errno);
+}
+
+bool IsRegularFile(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -154,9 +161,10 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
   return 0;
 }
 
-ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
+ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
   int fd = -1;
-  if (ErrorNumber failure = OpenOrCreateForWriting(name, fd)) {
+  bool created = false;
+  if (ErrorNumber failure = OpenOrCreateForWriting(name, fd, created)) {
     return failure;
   }
   struct stat status {};
@@ -179,16 +187,58 @@ ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
   if (status.st_nlink == 0) {
     return CloseAfterFailure(fd, SharingViolation);
   }
-  // From the moment the old content is lost, an interruption takes the
-  // file back.
-  linux_side::InterruptionsHeld held;
-  linux_side::RememberForTakeBack(fd, name);
-  if (RetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
-    linux_side::ForgetTakeBack(fd);
-    return CloseAfterFailure(fd, FromErrno(errno));
+  if (created) {
+    linux_side::InterruptionsHeld held;
+    if (!linux_side::RememberForTakeBack(fd, name)) {
+      return CloseAfterFailure(fd, TooManyOpenFiles);
+    }
   }
   handle = fd;
   return 0;
+}
+
+ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
+  int fd = static_cast<int>(handle);
+  if (!IsRegularFile(fd)) {
+    return 0;
+  }
+  // From the moment the old content is lost, an interruption takes the
+  // file back.
+  linux_side::InterruptionsHeld held;
+  bool rememberedBefore = linux_side::IsRemembered(fd);
+  if (!rememberedBefore && !linux_side::RememberForTakeBack(fd, name)) {
+    return TooManyOpenFiles;
+  }
+  if (RetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+    if (!rememberedBefore) {
+      linux_side::ForgetTakeBack(fd);
+    }
+    return FromErrno(errno);
+  }
+  return 0;
+}
+
+ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
+  if (ErrorNumber failure = HoldFileForWriting(name, handle)) {
+    return failure;
+  }
+  if (ErrorNumber failure = EmptyHeldFile(handle, name)) {
+    DiscardFile(handle, name);
+    return failure;
+  }
+  return 0;
+}
+
+bool NamesOtherThanRegularFile(const char* name) {
+  struct stat status {};
+  return stat(name, &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+bool SameFile(Handle first, Handle second) {
+  struct stat a {};
+  struct stat b {};
+  return fstat(static_cast<int>(first), &a) == 0 && fstat(static_cast<int>(second), &b) == 0 &&
+         !S_ISCHR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 ErrorNumber StandardInput(Handle& handle) {
@@ -252,6 +302,24 @@ ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
   return 0;
 }
 
+ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
+                         std::uint32_t count) {
+  while (count > 0) {
+    ssize_t written = RetryOnInterrupt(
+        [&] { return pwrite(static_cast<int>(handle), bytes, count, static_cast<off_t>(offset)); });
+    if (written < 0) {
+      return FromErrno(errno);
+    }
+    if (written == 0) {
+      return GeneralFailure;
+    }
+    bytes += written;
+    offset += static_cast<std::uint64_t>(written);
+    count -= static_cast<std::uint32_t>(written);
+  }
+  return 0;
+}
+
 ErrorNumber CloseFile(Handle handle) {
   linux_side::InterruptionsHeld held;
   linux_side::ForgetTakeBack(static_cast<int>(handle));
@@ -265,8 +333,10 @@ ErrorNumber CloseFile(Handle handle) {
 void DiscardFile(Handle handle, const char* name) {
   int fd = static_cast<int>(handle);
   linux_side::InterruptionsHeld held;
-  linux_side::ForgetTakeBack(fd);
-  linux_side::TakeBack(fd, name);
+  if (linux_side::IsRemembered(fd)) {
+    linux_side::ForgetTakeBack(fd);
+    linux_side::TakeBack(fd, name);
+  }
   close(fd);
 }
 
