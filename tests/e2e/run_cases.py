@@ -529,6 +529,8 @@ class Runner:
         self.module = arguments.module.encode()
         self.skip_linux_only = arguments.skip_linux_only
         self.ignore_stderr = arguments.ignore_stderr
+        self.foreign_stderr_line = (re.compile(arguments.leave_out_stderr.encode())
+                                    if arguments.leave_out_stderr else None)
         self.holder = absolute_command(arguments.holder) if arguments.holder else None
         self.nobody_environment = dict(os.environ)
         self.nobody_environment.update(
@@ -729,6 +731,9 @@ class Runner:
                     expected = expected + opening + shown + closing
             if not matched:
                 problems += show_difference("stdout", expected, stdout)
+        if self.foreign_stderr_line:
+            stderr = b"".join(line for line in stderr.splitlines(keepends=True)
+                              if not self.foreign_stderr_line.match(line))
         if stderr != case.stderr and not self.ignore_stderr:
             problems += show_difference("stderr", case.stderr, stderr)
         return problems, position
@@ -807,6 +812,9 @@ def main():
                         help="skip the cases marked 'only on: linux'")
     parser.add_argument("--ignore-stderr", action="store_true",
                         help="leave standard error unchecked, where a loader writes its own lines")
+    parser.add_argument("--leave-out-stderr", metavar="REGEX",
+                        help="leave out the lines of standard error that match, such as those "
+                             "that a loader writes, and check the rest")
     parser.add_argument("--holder", metavar="COMMAND",
                         help="the command that holds a file for the cases' 'held:' field, split "
                              "as a shell would; without it the runner locks the file itself")
