@@ -30,7 +30,14 @@ void OpenConsoleIfClosed(TextChannel& channel, void (*open)(TextChannel&)) {
   }
 }
 
+void RememberLastByte(TextChannel& channel) {
+  if (channel.end > 0) {
+    channel.lastByteBefore = channel.buffer[channel.end - 1];
+  }
+}
+
 bool Refill(TextChannel& channel) {
+  RememberLastByte(channel);
   channel.position = 0;
   channel.end = 0;
   std::uint32_t delivered = 0;
@@ -80,6 +87,7 @@ void Open(TextChannel& channel, ChannelState state, FileOpener openFile) {
   channel.position = 0;
   channel.end = 0;
   channel.characterDevice = false;
+  channel.lastByteBefore = 0;
   bool reading = state == ChannelState::Reading;
   platform::ErrorNumber failure = 0;
   if (IsConsole(channel)) {
@@ -216,6 +224,37 @@ void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
   if (!bytes.empty()) {
     std::memcpy(channel.buffer.data() + (offset - writtenOut), bytes.data(), bytes.size());
   }
+}
+
+void SkipByteOrderMark(TextChannel& channel) {
+  constexpr std::string_view Mark = "\xEF\xBB\xBF";
+  if (!CanRead(channel) || channel.end != 0) {
+    return;
+  }
+  auto held = [&channel] { return std::string_view(channel.buffer.data(), channel.end); };
+  while (channel.end < Mark.size() && Mark.starts_with(held())) {
+    std::uint32_t delivered = 0;
+    platform::ErrorNumber failure =
+        platform::ReadBytes(channel.handle, channel.buffer.data() + channel.end,
+                            ChannelBufferSize - channel.end, delivered);
+    if (failure != 0 && failure != platform::BrokenPipe) {
+      RecordError(channel, failure);
+      return;
+    }
+    if (failure != 0 || delivered == 0) {
+      break;
+    }
+    channel.end += delivered;
+  }
+  if (channel.end == 0) {
+    MarkEndOfData(channel);
+  } else if (held().starts_with(Mark)) {
+    channel.position = static_cast<std::uint32_t>(Mark.size());
+  }
+}
+
+char LastByteRead(const TextChannel& channel) {
+  return channel.position > 0 ? channel.buffer[channel.position - 1] : channel.lastByteBefore;
 }
 
 std::string FetchLine(TextChannel& channel) {

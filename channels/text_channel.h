@@ -36,6 +36,8 @@ struct TextChannel {
   std::uint32_t end = 0;
   // Writing: the target is a character device, written at every statement.
   bool characterDevice = false;
+  // Reading: the last byte of the data before the buffer.
+  char lastByteBefore = 0;
   // Empty for the console: standard input when reading, output when writing.
   std::string name;
   std::array<char, ChannelBufferSize> buffer{};
@@ -96,6 +98,22 @@ inline bool AtInputEnd(TextChannel& channel) {
   }
   return channel_slow_path::AtInputEnd(channel);
 }
+
+// The next byte without taking it, or 26 with atEnd.
+inline FetchedChar PeekChar(TextChannel& channel) {
+  if (AtInputEnd(channel)) {
+    return {EndOfDataByte, true};
+  }
+  return {channel.buffer[channel.position], false};
+}
+
+// Before the first read: takes a UTF-8 byte-order mark (EF BB BF) at the
+// start of the data out of it. A pipe may deliver the mark in pieces, so
+// this reads until it has three bytes or they cannot be the mark.
+void SkipByteOrderMark(TextChannel& channel);
+
+// The byte taken or looked at last; 0 before the first.
+char LastByteRead(const TextChannel& channel);
 
 // The next line without its line break; CR bytes are left out. Meeting the
 // end of the data before any byte sets ReadBeyondEndOfFile.

@@ -3,7 +3,6 @@
 #include "channels/check_io.h"
 #include "conversion/run_files.h"
 
-#include <algorithm>
 #include <string_view>
 
 bool CompanionsOn = false;
@@ -19,20 +18,14 @@ void WriteKey(std::string_view text) {
   CheckIo();
 }
 
-// A token of dots and dashes is a code and its notes; an empty one is a
-// full stop's; any other is a character that passed through.
-bool IsCode(std::string_view code) {
-  return !code.empty() && std::all_of(code.begin(), code.end(),
-                                      [](char symbol) { return symbol == '.' || symbol == '-'; });
-}
-
+// A full stop's token is empty: its bar holds nothing.
 void HandTokenToMelody(const MorseToken& code, const MorseToken& notes) {
-  if (IsCode(code.View())) {
+  if (code.IsPassedThrough()) {
+    Melody.Words(code.View());
+  } else {
     for (char letter : notes.View()) {
       Melody.Note(letter);
     }
-  } else if (!code.Empty()) {
-    Melody.Words(code.View());
   }
   Melody.BarLine();
 }

@@ -1,10 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Writes one message line to the console, checked.
 void WriteConsoleLine(std::string_view text);
 
+// The limits of the converters.
+enum class OverlongWord { TextWord, MorseLetter, MorseWord, EndsInsideLetter };
+
+struct OverlongWordStop {
+  OverlongWord kind;
+  // The line of the input on which the limit was passed.
+  std::uint64_t line;
+};
+
+// How the last run stopped on a word, for a report that names the place.
+extern std::optional<OverlongWordStop> LastOverlongWordStop;
+
 // A word longer than the converters allow ends the run as a failure, after
-// a line that says so.
-[[noreturn]] void StopOnOverlongWord();
+// a line that says so. `line` is the line of the input on which the limit
+// was passed.
+[[noreturn]] void StopOnOverlongWord(OverlongWord kind, std::uint64_t line);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr char Slash = '/';
+// The 49th counted token of a word stops the run.
 constexpr int CountedTokenLimit = 49;
 constexpr char SentenceMark = '@';
 
@@ -19,40 +20,40 @@ enum class TokenEnd { SlashRead, InputEnded };
 
 bool IsLayoutByte(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
 
-void AppendToToken(MorseToken& token, char byte) {
-  token.Append(byte);
-  if (token.Size() == MorseToken::Capacity) {
-    StopOnOverlongWord();
-  }
+// At the end of the input: the line of its last byte, which is not on the
+// line that a last LF begins.
+std::uint64_t LineOfLastByte() {
+  return InputLineNumber() - (LastByteRead(InputFile) == '\n' ? 1 : 0);
 }
 
-// Reads up to the next "/". Blanks and line breaks that start a token are
-// held back: if the input ends before anything else comes, they were only
-// the layout after the last "/", however many there are.
+// Reads up to the next "/". Blanks, tabs and line breaks are layout wherever
+// they stand: they are no part of the token and count toward no limit.
 TokenEnd ReadMorseToken(MorseToken& token) {
   token.Clear();
-  FetchedChar fetched = ReadInputChar();
-  std::size_t layoutBytes = 0;
-  for (; !fetched.atEnd && IsLayoutByte(fetched.byte); fetched = ReadInputChar()) {
-    if (++layoutBytes < MorseToken::Capacity) {
-      token.Append(fetched.byte);
-    }
-  }
-  if (fetched.atEnd) {
-    return TokenEnd::InputEnded;
-  }
-  if (layoutBytes >= MorseToken::Capacity) {
-    StopOnOverlongWord();
-  }
-  while (fetched.byte != Slash) {
-    AppendToToken(token, fetched.byte);
-    fetched = ReadInputChar();
-    // An open token can never be closed now.
+  for (;;) {
+    FetchedChar fetched = ReadInputChar();
     if (fetched.atEnd) {
-      StopOnOverlongWord();
+      // A letter is only complete with its "/": guessing would hide a
+      // damaged file.
+      if (!token.Empty()) {
+        StopOnOverlongWord(OverlongWord::EndsInsideLetter, LineOfLastByte());
+      }
+      return TokenEnd::InputEnded;
+    }
+    if (fetched.byte == Slash) {
+      return TokenEnd::SlashRead;
+    }
+    if (IsLayoutByte(fetched.byte)) {
+      if (fetched.byte == '\n') {
+        CountInputLineBreak();
+      }
+      continue;
+    }
+    token.Append(fetched.byte);
+    if (token.Size() == MorseToken::Capacity) {
+      StopOnOverlongWord(OverlongWord::MorseLetter, InputLineNumber());
     }
   }
-  return TokenEnd::SlashRead;
 }
 
 // A code of one to five dots and dashes, read as a binary number (dot 0,
@@ -110,27 +111,26 @@ char DecodeToken(std::string_view token, bool firstInWord) {
 } // namespace
 
 bool ReadMorseWord(WordTokenList& tokens) {
-  int stored = 0;
+  int counted = 0;
   MorseToken token;
   for (;;) {
     if (ReadMorseToken(token) == TokenEnd::InputEnded) {
-      if (stored == 0) {
-        return false;
-      }
+      // Input that ends right after a token's "/" ends the word with it.
+      WordLength = counted;
+      return counted > 0;
+    }
+    // The empty token, the word's second "/", ends the word; it is stored
+    // but not counted.
+    tokens[static_cast<std::size_t>(counted)] = token;
+    if (token.Empty()) {
       break;
     }
-    // Every token stored so far is followed by this one, so all count.
-    if (stored == CountedTokenLimit) {
-      StopOnOverlongWord();
-    }
-    tokens[static_cast<std::size_t>(stored++)] = token;
-    if (token.Empty() || InputAtEnd()) {
-      break;
+    if (++counted == CountedTokenLimit) {
+      StopOnOverlongWord(OverlongWord::MorseWord, InputLineNumber());
     }
   }
-  // The token that ends a word is stored but never counted.
-  WordLength = stored - 1;
-  if (stored == 1 && tokens[0].Empty()) {
+  WordLength = counted;
+  if (counted == 0) {
     tokens[0] = std::string_view(&SentenceMark, 1);
     WordLength = 1;
   }
@@ -139,6 +139,6 @@ bool ReadMorseWord(WordTokenList& tokens) {
 
 void MorseWordToText(const WordTokenList& tokens, WordCharBuffer& chars) {
   for (std::size_t position = 0; position < static_cast<std::size_t>(WordLength); ++position) {
-    chars[position] = DecodeToken(tokens[position].View(), position == 0);
+    chars[position] = SingleByteChar(DecodeToken(tokens[position].View(), position == 0));
   }
 }

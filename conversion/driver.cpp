@@ -7,6 +7,7 @@
 #include "conversion/decoder.h"
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
+#include "conversion/rtf_unicode.h"
 #include "conversion/run_files.h"
 #include "conversion/word_state.h"
 
@@ -43,15 +44,25 @@ void WriteOutputChar(char byte) {
 }
 
 // The text's own backslashes and braces pass through as tokens; unescaped
-// they would close the document or start control words.
-void WriteNoteString(const MorseToken& notes) {
-  std::string_view text = notes.View();
-  bool rtfSpecial = text.size() == 1 && (text[0] == '\\' || text[0] == '{' || text[0] == '}');
-  if (rtfSpecial) {
+// they would close the document or start control words. A character of
+// several bytes is escaped only here, after the notes were drawn: the
+// escape's "-" is no dash.
+void WritePassedThrough(std::string_view text) {
+  if (text.size() > 1) {
+    WriteOutputText(RtfUnicodeEscape(text).View());
+  } else if (text[0] == '\\' || text[0] == '{' || text[0] == '}') {
     const char escaped[] = {'\\', text[0]};
     WriteOutputText({escaped, sizeof escaped});
   } else {
     WriteOutputText(text);
+  }
+}
+
+void WriteNoteString(const MorseToken& notes) {
+  if (notes.IsPassedThrough()) [[unlikely]] {
+    WritePassedThrough(notes.View());
+  } else {
+    WriteOutputText(notes.View());
   }
 }
 
@@ -119,7 +130,7 @@ void ConvertMorseToText() {
   while (ReadMorseWord(WordTokens)) {
     MorseWordToText(WordTokens, WordChars);
     for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-      WriteOutputChar(WordChars[k]);
+      WriteOutputChar(static_cast<char>(WordChars[k]));
     }
     WriteOutputChar(' ');
     if (InputAtEnd()) {
@@ -164,6 +175,7 @@ void RunDialogue() {
   OpenFiles();
   StartFrame();
   Mode mode = AskForMode();
+  SkipInputByteOrderMark();
   Convert(mode);
   FinishFrame(mode);
   CloseFiles();
@@ -177,6 +189,7 @@ void RunWithDirection() {
   Mode mode = Request.direction == Direction::ToNotes ? Mode::ToMorse : Mode::FromMorse;
   StartCompanions();
   StartDocument();
+  SkipInputByteOrderMark();
   Convert(mode);
   FinishDocument(mode);
   FinishCompanions();
@@ -188,6 +201,7 @@ void RunWithDirection() {
 
 void ResetConversion() {
   InputFile = TextChannel{};
+  InputLineBreaks = 0;
   OutputFile = TextChannel{};
   KeyFile = TextChannel{};
   MidiFile = TextChannel{};

@@ -2,7 +2,9 @@
 
 #include "conversion/console_line.h"
 #include "conversion/input_file.h"
+#include "conversion/letter_folding.h"
 
+#include <array>
 #include <string_view>
 
 std::uint32_t RandomState = 0;
@@ -11,17 +13,140 @@ namespace {
 
 constexpr char Blank = ' ';
 
-MorseToken TokenFor(char byte) {
-  if (byte >= 'A' && byte <= 'Z') {
-    return MorseTable[static_cast<std::size_t>(byte - 'A')];
+// Fills the word's characters and stops the run at the 50th.
+class WordBuilder {
+public:
+  explicit WordBuilder(WordCharBuffer& chars) : chars_(chars) {}
+
+  void Store(TextChar character) {
+    chars_[static_cast<std::size_t>(stored_++)] = character;
+    if (stored_ == WordCharCapacity) {
+      StopOnOverlongWord(OverlongWord::TextWord, InputLineNumber());
+    }
   }
-  if (byte >= '0' && byte <= '9') {
-    return MorseTable[static_cast<std::size_t>(LetterCount + byte - '0')];
+  int Stored() const { return stored_; }
+
+private:
+  WordCharBuffer& chars_;
+  int stored_ = 0;
+};
+
+// What may follow a lead byte: the count of continuation bytes, and the
+// range of the first of them. The narrower ranges leave out overlong forms,
+// surrogates and code points above U+10FFFF.
+struct SequenceForm {
+  int continuations;
+  unsigned char firstLow;
+  unsigned char firstHigh;
+};
+
+constexpr SequenceForm FormOf(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return {1, 0x80, 0xBF};
   }
-  if (byte == '.') {
+  if (lead == 0xE0) {
+    return {2, 0xA0, 0xBF};
+  }
+  if (lead == 0xED) {
+    return {2, 0x80, 0x9F};
+  }
+  if (lead >= 0xE1 && lead <= 0xEF) {
+    return {2, 0x80, 0xBF};
+  }
+  if (lead == 0xF0) {
+    return {3, 0x90, 0xBF};
+  }
+  if (lead >= 0xF1 && lead <= 0xF3) {
+    return {3, 0x80, 0xBF};
+  }
+  if (lead == 0xF4) {
+    return {3, 0x80, 0x8F};
+  }
+  return {0, 0, 0};
+}
+
+// The character that a byte gives on its own, upper-cased. The bytes that
+// need more than a store, the blank that ends a word, the line break that
+// is counted and a byte that may lead a UTF-8 sequence, are marked above
+// it, so that one look-up and one test serve every other byte.
+constexpr TextChar BlankEntry = 0x100 | ' ';
+constexpr TextChar LineBreakEntry = 0x200 | '\n';
+constexpr TextChar LeadMark = 0x400;
+constexpr TextChar FirstMarkedEntry = 0x100;
+
+constexpr std::array<std::uint16_t, 256> CharOfFirstByte = [] {
+  std::array<std::uint16_t, 256> chars{};
+  for (unsigned byte = 0; byte < chars.size(); ++byte) {
+    TextChar character = SingleByteChar(UpperAscii(static_cast<char>(byte)));
+    if (character == ' ') {
+      character = BlankEntry;
+    } else if (character == '\n') {
+      character = LineBreakEntry;
+    } else if (FormOf(static_cast<unsigned char>(byte)).continuations > 0) {
+      character |= LeadMark;
+    }
+    chars[byte] = static_cast<std::uint16_t>(character);
+  }
+  return chars;
+}();
+
+// A letter with diacritics is sent as its base letter.
+TextChar FoldTwoByteChar(TextChar character) {
+  std::uint32_t codePoint = ((character & 0x1FU) << 6U) | ((character >> 8U) & 0x3FU);
+  if (codePoint >= FirstFoldedCodePoint && codePoint <= LastFoldedCodePoint) {
+    if (char letter = FoldedLetters[codePoint - FirstFoldedCodePoint]) {
+      return SingleByteChar(letter);
+    }
+  }
+  return character;
+}
+
+// The bytes taken of a sequence that a later byte broke are characters of
+// one byte each: all but the last are stored, the last is given back.
+TextChar SplitIntoBytes(TextChar taken, int count, WordBuilder& word) {
+  for (int k = 0; k + 1 < count; ++k) {
+    word.Store((taken >> (8 * k)) & 0xFFU);
+  }
+  return (taken >> (8 * (count - 1))) & 0xFFU;
+}
+
+// Reads the rest of a character whose first byte, at or above 0x80, has been
+// taken. A byte that does not continue the sequence is left in the input:
+// it starts the next character.
+TextChar ReadRestOfCharacter(unsigned char lead, WordBuilder& word) {
+  SequenceForm form = FormOf(lead);
+  TextChar taken = lead;
+  unsigned char low = form.firstLow;
+  unsigned char high = form.firstHigh;
+  for (int count = 1; count <= form.continuations; ++count) {
+    FetchedChar next = PeekInputChar();
+    auto byte = static_cast<unsigned char>(next.byte);
+    if (next.atEnd || byte < low || byte > high) {
+      return SplitIntoBytes(taken, count, word);
+    }
+    ReadInputChar();
+    taken |= TextChar{byte} << (8 * count);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return form.continuations == 1 ? FoldTwoByteChar(taken) : taken;
+}
+
+MorseToken TokenFor(TextChar character) {
+  if (character >= 'A' && character <= 'Z') {
+    return MorseTable[character - 'A'];
+  }
+  if (character >= '0' && character <= '9') {
+    return MorseTable[LetterCount + character - '0'];
+  }
+  if (character == '.') {
     return {};
   }
-  return std::string_view(&byte, 1);
+  if (IsMultiByteChar(character)) {
+    return Utf8BytesOf(character);
+  }
+  char byte = static_cast<char>(character);
+  return MorseToken::PassedThrough({&byte, 1});
 }
 
 } // namespace
@@ -34,19 +159,24 @@ bool ReadTextWord(WordCharBuffer& chars) {
   if (fetched.atEnd) {
     return false;
   }
-  int stored = 0;
+  WordBuilder word(chars);
   for (;;) {
-    chars[static_cast<std::size_t>(stored++)] = UpperAscii(fetched.byte);
-    if (stored == WordCharCapacity) {
-      StopOnOverlongWord();
-    }
-    // The blank that ends a word is stored behind it but not counted.
-    if (fetched.byte == Blank) {
-      WordLength = stored - 1;
+    TextChar entry = CharOfFirstByte[static_cast<unsigned char>(fetched.byte)];
+    if (entry < FirstMarkedEntry) [[likely]] {
+      word.Store(entry);
+    } else if (entry == BlankEntry) {
+      // The blank that ends a word is stored behind it but not counted.
+      word.Store(SingleByteChar(Blank));
+      WordLength = word.Stored() - 1;
       return true;
+    } else if (entry == LineBreakEntry) {
+      word.Store(SingleByteChar('\n'));
+      CountInputLineBreak();
+    } else {
+      word.Store(ReadRestOfCharacter(static_cast<unsigned char>(entry), word));
     }
     if (InputAtEnd()) {
-      WordLength = stored;
+      WordLength = word.Stored();
       return true;
     }
     fetched = ReadInputChar();

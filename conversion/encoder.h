@@ -12,9 +12,12 @@
 extern std::uint32_t RandomState;
 
 // Reads the next word of the input, upper-cased, into `chars` and sets
-// WordLength. False when only blanks, or nothing, are left.
+// WordLength. A well-formed UTF-8 sequence is one character, and a letter
+// with diacritics its base letter; every other byte is a character of its
+// own. False when only blanks, or nothing, are left.
 bool ReadTextWord(WordCharBuffer& chars);
-// Gives each counted character of the word its token.
+// Gives each counted character of the word its token: a character of
+// several bytes that is no letter passes through as its UTF-8 bytes.
 void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens);
 // A whole number from 0 to n - 1; advances the generator by one step.
 inline std::uint32_t RandomBelow(std::uint32_t n) {

@@ -27,13 +27,22 @@ public:
   constexpr MorseToken(std::string_view text) { Assign(text); }
   template <std::size_t N> constexpr MorseToken(const char (&text)[N]) { Assign({text, N - 1}); }
 
+  // A character of the text that has no Morse code and is written as it is.
+  static constexpr MorseToken PassedThrough(std::string_view text) {
+    MorseToken token(text);
+    token.passedThrough_ = true;
+    return token;
+  }
+
   constexpr std::string_view View() const { return {bytes_.data(), length_}; }
   std::size_t Size() const { return length_; }
   bool Empty() const { return length_ == 0; }
+  bool IsPassedThrough() const { return passedThrough_; }
   std::span<char> Bytes() { return {bytes_.data(), length_}; }
 
   constexpr void Assign(std::string_view text) {
     length_ = 0;
+    passedThrough_ = false;
     for (char byte : text.substr(0, Capacity)) {
       bytes_[length_++] = byte;
     }
@@ -47,12 +56,33 @@ public:
 
 private:
   std::array<char, Capacity> bytes_{};
+  bool passedThrough_ = false;
   // Not a byte type, so that stores through the bytes cannot change it;
   // small, so that a token copies as one 16-byte move.
   std::uint32_t length_ = 0;
 };
 
-using WordCharBuffer = std::array<char, WordCharCapacity>;
+// One character of a word. A character of one byte (an ASCII byte, or any
+// byte that is not part of a well-formed UTF-8 sequence) is that byte's
+// value; a character of a UTF-8 sequence of two to four bytes holds those
+// bytes, the first in the lowest eight bits, so that its value is above 255.
+using TextChar = std::uint32_t;
+
+constexpr TextChar SingleByteChar(char byte) { return static_cast<unsigned char>(byte); }
+constexpr bool IsMultiByteChar(TextChar character) { return character > 0xFF; }
+
+// The UTF-8 bytes of a character of two to four bytes.
+constexpr MorseToken Utf8BytesOf(TextChar character) {
+  auto lead = static_cast<unsigned char>(character);
+  std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  std::array<char, 4> bytes{};
+  for (std::size_t k = 0; k < length; ++k) {
+    bytes[k] = static_cast<char>((character >> (8 * k)) & 0xFFU);
+  }
+  return MorseToken::PassedThrough({bytes.data(), length});
+}
+
+using WordCharBuffer = std::array<TextChar, WordCharCapacity>;
 using WordTokenList = std::array<MorseToken, WordTokenCapacity>;
 
 extern WordCharBuffer WordChars;

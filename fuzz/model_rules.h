@@ -18,4 +18,7 @@ inline constexpr std::string_view CodedCharacters = "abcdefghijklmnopqrstuvwxyz0
 // A byte 26 in "vstup.txt" or on the console ends the data.
 inline constexpr char EndOfDataByte = 26;
 
+// At the very start of "vstup.txt", no part of the input.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace model

@@ -4,31 +4,34 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
-// A token of this many bytes can never be a letter and stops the run.
+// A token of this many signs can never be a letter and stops the run.
 constexpr std::size_t TokenByteLimit = 10;
-// A word holds at most this many tokens, the one that ends it included.
-constexpr std::size_t WordTokenLimit = 49;
+// A word may count at most this many letters.
+constexpr std::size_t CountedLetterLimit = 48;
 // A word of one empty token is a sentence mark, and so is this token
 // wherever it stands.
 constexpr std::string_view SentenceMarkToken = "@";
 
 bool IsLayoutByte(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
 
-// Blanks and line breaks after the last "/" are no token; anything else
-// there is a token that is never closed.
-std::optional<std::string_view> ClosedTokens(std::string_view input) {
-  std::size_t lastSlash = input.rfind('/');
-  std::size_t tailStart = lastSlash == std::string_view::npos ? 0 : lastSlash + 1;
-  std::string_view tail = input.substr(tailStart);
-  if (!std::all_of(tail.begin(), tail.end(), IsLayoutByte)) {
-    return std::nullopt;
+// The input without its byte-order mark, cut at the end of the data, with
+// its layout left out: blanks and line breaks count nowhere.
+std::string SignsAndSlashes(std::string_view input) {
+  input = input.substr(0, input.find(model::EndOfDataByte));
+  if (input.starts_with(model::ByteOrderMark)) {
+    input.remove_prefix(model::ByteOrderMark.size());
   }
-  return input.substr(0, tailStart);
+  std::string signs;
+  std::copy_if(input.begin(), input.end(), std::back_inserter(signs),
+               [](char byte) { return !IsLayoutByte(byte); });
+  return signs;
 }
 
 // Every token of `closed` is followed by its "/".
@@ -44,15 +47,14 @@ std::vector<std::string_view> SplitTokens(std::string_view closed) {
 
 class WordDecoder {
 public:
-  void AddWord(const std::vector<std::string_view>& word) {
-    if (word.size() == 1 && word[0].empty()) {
-      text_ += ". ";
-      capitalNext_ = true;
-      return;
-    }
-    // The token that ends a word is not a letter of it.
-    for (std::size_t k = 0; k + 1 < word.size(); ++k) {
-      text_ += Decode(word[k], k == 0);
+  void AddSentenceMark() {
+    text_ += ". ";
+    capitalNext_ = true;
+  }
+
+  void AddWord(const std::vector<std::string_view>& letters) {
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      text_ += Decode(letters[k], k == 0);
     }
     text_ += ' ';
   }
@@ -87,27 +89,34 @@ private:
 } // namespace
 
 ReferenceDecoding DecodeMorseReference(std::string_view input) {
-  std::optional<std::string_view> closed =
-      ClosedTokens(input.substr(0, input.find(model::EndOfDataByte)));
-  if (!closed) {
+  std::string signs = SignsAndSlashes(input);
+  // A letter is only complete with its "/".
+  if (!signs.empty() && signs.back() != '/') {
     return {true, {}};
   }
-  std::vector<std::string_view> tokens = SplitTokens(*closed);
+  std::vector<std::string_view> tokens = SplitTokens(signs);
   auto tooLong = [](std::string_view token) { return token.size() >= TokenByteLimit; };
   if (std::any_of(tokens.begin(), tokens.end(), tooLong)) {
     return {true, {}};
   }
   WordDecoder decoder;
-  std::vector<std::string_view> word;
-  for (std::size_t next = 0; next < tokens.size(); ++next) {
-    word.push_back(tokens[next]);
-    bool wordEnds = tokens[next].empty() || next + 1 == tokens.size();
-    if (wordEnds) {
-      decoder.AddWord(word);
-      word.clear();
-    } else if (word.size() == WordTokenLimit) {
-      return {true, {}};
+  std::vector<std::string_view> letters;
+  for (std::string_view token : tokens) {
+    if (!token.empty()) {
+      letters.push_back(token);
+      if (letters.size() > CountedLetterLimit) {
+        return {true, {}};
+      }
+    } else if (letters.empty()) {
+      decoder.AddSentenceMark();
+    } else {
+      decoder.AddWord(letters);
+      letters.clear();
     }
+  }
+  // The input may end right after a letter's "/": that letter ends its word.
+  if (!letters.empty()) {
+    decoder.AddWord(letters);
   }
   return {false, decoder.Text()};
 }

@@ -1,10 +1,18 @@
 # Installation layout and the packages built from it: a Debian package on
 # Linux, a zip on Windows.
 
+set(MORSENOTES_EXAMPLES examples/vstup.txt examples/vstup-morse.txt)
+list(TRANSFORM MORSENOTES_EXAMPLES PREPEND ${PROJECT_SOURCE_DIR}/)
+
 if(WIN32)
   install(TARGETS morsenotes RUNTIME DESTINATION .)
-  configure_file(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/README.txt COPYONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # Notepad and the rest of Windows expect text with CR LF line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
+                 ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  install(FILES ${MORSENOTES_EXAMPLES} DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_PACKAGE_FILE_NAME morsenotes-${PROJECT_VERSION}-windows-x86_64)
@@ -12,10 +20,11 @@ else()
   include(GNUInstallDirs)
   install(TARGETS morsenotes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # Debian wants the manual and the changelog compressed, reproducibly.
+  # Debian wants the manual, the changelog and documents larger than 4 KB
+  # compressed, reproducibly; the small examples stay as they are.
   set(compressed ${PROJECT_BINARY_DIR}/compressed)
   file(MAKE_DIRECTORY ${compressed})
-  foreach(document man/morsenotes.1 packaging/changelog)
+  foreach(document man/morsenotes.1 packaging/changelog README.md)
     get_filename_component(documentName ${document} NAME)
     add_custom_command(
       OUTPUT ${compressed}/${documentName}.gz
@@ -25,7 +34,11 @@ else()
   endforeach()
   add_custom_target(compressed_documents ALL DEPENDS ${compressedDocuments})
   install(FILES ${compressed}/morsenotes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES packaging/copyright ${compressed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/copyright ${compressed}/changelog.gz ${compressed}/README.md.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${MORSENOTES_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The README shows this picture by a path relative to itself.
+  install(FILES docs/sos-notes.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -7,20 +7,25 @@ next to it. The format of a case file is described at the top of cases.txt."""
 import argparse
 import dataclasses
 import difflib
+import errno
 import fcntl
 import itertools
 import os
 import re
+import resource
 import select
 import selectors
 import shlex
 import shutil
+import signal
+import socket
 import stat
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import tty
 
 # Safety nets against a program that waits or prints for ever (a dialogue
 # that never ends, say); no case is about time or size.
@@ -35,7 +40,7 @@ DROP_TO_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-group
 
 FIXED_KEYS = {"arguments", "stdin", "stdout", "stdout to", "stderr", "status", "report",
               "report position differs from", "run as", "only on", "held", "runs",
-              "current folder"}
+              "current folder", "file size limit"}
 FILE_KEY = re.compile(r"^(before|after|mode) ([^/\s]+)$")
 FIELD_LINE = re.compile(r"^([a-z][a-z0-9 .\-]*):(?: (.*))?$")
 NAME_LINE = re.compile(r"^([A-Z][A-Z0-9_]*) = (.*)$")
@@ -51,6 +56,8 @@ FULL_DEVICE = "/dev/full"
 READER_GONE = "pipe without reader"
 STDIN_WORDS = (CLOSED, NULL_DEVICE, DIRECTORY)
 STDOUT_WORDS = (CLOSED, FULL_DEVICE, READER_GONE)
+TERMINAL = "terminal"
+STDOUT_TARGETS = ("file", TERMINAL, "socket")
 
 # Each case's folder lies in a folder of its own, next to an empty one that
 # links may point into ("../outside/..."); both are checked afterwards.
@@ -74,7 +81,7 @@ class Case:
     arguments: list = dataclasses.field(default_factory=list)
     stdin: object = None
     stdout: object = None
-    stdout_to_file: bool = False
+    stdout_to: str = None
     stderr: bytes = b""
     status: int = None
     report: bytes = None
@@ -83,6 +90,7 @@ class Case:
     linux_only: bool = False
     runs: int = 1
     folder_removed: bool = False
+    file_size_limit: int = None
 
 
 def unescape(text, where):
@@ -146,6 +154,8 @@ def parse_entry(text, names, where):
         return ("hardlink", text[len("hard link to "):])
     if text.startswith("fifo "):
         return ("fifo", parse_value(text[len("fifo "):], names, where))
+    if text == TERMINAL:
+        return (TERMINAL, None)
     return ("file", parse_value(text, names, where))
 
 
@@ -199,15 +209,22 @@ def apply_field(case, key, text, names, where):
     elif key == "held":
         case.held.append(text)
     elif key == "stdout to":
-        if text != "file":
-            raise TableError(f"{where}: standard output can only go to 'file'")
-        case.stdout_to_file = True
+        if text not in STDOUT_TARGETS:
+            raise TableError(f"{where}: standard output can only go to "
+                             + ", ".join(f"'{target}'" for target in STDOUT_TARGETS))
+        case.stdout_to = text
     elif key == "runs":
         case.runs = int(text)
     elif key == "current folder":
         if text != "removed":
             raise TableError(f"{where}: the current folder can only be 'removed'")
         case.folder_removed = True
+    elif key == "file size limit":
+        case.file_size_limit = int(text)
+
+
+def files_of_kind(case, kind):
+    return {entry[0] for entry in case.entries if entry[1] == kind}
 
 
 def check_case(case, earlier):
@@ -219,11 +236,12 @@ def check_case(case, earlier):
             raise TableError(f"{where}: {case.differs_from} is no earlier case")
         if case.report is None or earlier[case.differs_from].report is None:
             raise TableError(f"{where}: positions compared without reports")
-    files = {entry[0] for entry in case.entries if entry[1] == "file"}
-    if not set(case.held) <= files:
+    if not set(case.held) <= files_of_kind(case, "file"):
         raise TableError(f"{where}: only a given file can be held")
-    if case.stdout_to_file and not isinstance(case.stdout, bytes):
-        raise TableError(f"{where}: a file as standard output needs the bytes it gets")
+    if case.stdout_to and not isinstance(case.stdout, bytes):
+        raise TableError(f"{where}: standard output to a {case.stdout_to} needs the bytes it gets")
+    if files_of_kind(case, TERMINAL) and case.stdout_to != TERMINAL:
+        raise TableError(f"{where}: a terminal is read as standard output, which must go to it")
     if case.report is not None and not isinstance(case.stdout, bytes):
         raise TableError(f"{where}: a report cannot be seen on that standard output")
     if case.folder_removed and (case.entries or case.after):
@@ -352,14 +370,28 @@ class RunawayProgram(Exception):
     pass
 
 
-def exchange(process, data):
+def read_chunk(fd):
+    """The next bytes of a stream, b"" at its end. A terminal's master side
+    tells with EIO that the last holder of its slave side has gone, after
+    what was written there has been read."""
+    try:
+        return os.read(fd, 65536)
+    except OSError as error:
+        if error.errno != errno.EIO:
+            raise
+        return b""
+
+
+def exchange(process, data, output=None):
     """Like communicate(), but a program that goes on past the limits is
-    given up."""
+    given up. `output` is what standard output is read from, where it is
+    not a pipe of the process."""
     deadline = time.monotonic() + RUN_LIMIT_SECONDS
     received = {}
     selector = selectors.DefaultSelector()
-    for stream in (process.stdout, process.stderr):
-        if stream:
+    output = process.stdout if output is None else output
+    for stream in (output, process.stderr):
+        if stream is not None:
             received[stream] = bytearray()
             selector.register(stream, selectors.EVENT_READ)
     unsent = memoryview(data or b"")
@@ -384,7 +416,7 @@ def exchange(process, data):
                     selector.unregister(process.stdin)
                     process.stdin.close()
                 continue
-            chunk = os.read(key.fd, 65536)
+            chunk = read_chunk(key.fd)
             if not chunk:
                 selector.unregister(key.fileobj)
                 continue
@@ -396,7 +428,29 @@ def exchange(process, data):
     except subprocess.TimeoutExpired:
         raise RunawayProgram(
             f"the program had not ended after {RUN_LIMIT_SECONDS} seconds") from None
-    return bytes(received.get(process.stdout, b"")), bytes(received[process.stderr])
+    return bytes(received.get(output, b"")), bytes(received[process.stderr])
+
+
+class Terminal:
+    """A new pseudo-terminal: the program writes to its slave side, which
+    is set raw so that bytes pass unchanged, and the runner reads its
+    master side."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.name = os.ttyname(self.slave)
+
+    def hand_over_slave(self):
+        """The slave side for the program; the runner keeps no copy, so that
+        the master side ends when the program's last copy closes."""
+        slave, self.slave = self.slave, None
+        return slave
+
+    def close(self):
+        for fd in (self.master, self.slave):
+            if fd is not None:
+                os.close(fd)
 
 
 class SlowWriter:
@@ -578,7 +632,7 @@ class Runner:
             command.append(word)
         return command
 
-    def prepare(self, case, parent):
+    def prepare(self, case, parent, terminal):
         folder = os.path.join(parent, CASE_FOLDER)
         os.mkdir(folder)
         os.mkdir(os.path.join(parent, OUTSIDE_FOLDER))
@@ -597,6 +651,8 @@ class Runner:
                 os.symlink(data, path)
             elif kind == "fifo":
                 os.mkfifo(path)
+            elif kind == TERMINAL:
+                os.symlink(terminal.name, path)
             else:
                 os.link(os.path.join(folder, data), path)
         for name, mode in case.modes.items():
@@ -607,15 +663,16 @@ class Runner:
         position of its report."""
         parent = tempfile.mkdtemp(prefix="case-", dir=self.scratch)
         folder = os.path.join(parent, CASE_FOLDER)
+        terminal = Terminal() if case.stdout_to == TERMINAL else None
         try:
-            self.prepare(case, parent)
+            self.prepare(case, parent, terminal)
             before = {name: snapshot(os.path.join(folder, name)) for name, _, _ in case.entries}
             outside = snapshot(os.path.join(parent, OUTSIDE_FOLDER))
             holders = []
             try:
                 for name in case.held:
                     holders.append(Holder(self.holder, folder, name))
-                result = self.execute(case, folder)
+                result = self.execute(case, folder, terminal)
             except HolderFailed as failure:
                 result = str(failure)
             finally:
@@ -630,9 +687,11 @@ class Runner:
                 problems += self.check_folder(case, folder, before)
             return problems, position
         finally:
+            if terminal:
+                terminal.close()
             shutil.rmtree(parent, ignore_errors=True)
 
-    def execute(self, case, folder):
+    def execute(self, case, folder, terminal):
         closed = []
         handed_over = []  # the runner's copies of the child's streams
         stdin = subprocess.PIPE
@@ -648,6 +707,7 @@ class Runner:
         else:
             data = case.stdin
         stdout = subprocess.PIPE
+        output = None  # what standard output is read from, where it is no pipe
         if case.stdout == CLOSED:
             stdout = subprocess.DEVNULL
             closed.append(1)
@@ -658,8 +718,16 @@ class Runner:
             reader, stdout = os.pipe()
             os.close(reader)
             handed_over.append(stdout)
-        elif case.stdout_to_file:
+        elif case.stdout_to == "file":
             stdout, stdout_path = tempfile.mkstemp(prefix="stdout-", dir=self.scratch)
+            handed_over.append(stdout)
+        elif case.stdout_to == TERMINAL:
+            stdout = terminal.hand_over_slave()
+            handed_over.append(stdout)
+            output = terminal.master
+        elif case.stdout_to == "socket":
+            output, program_end = socket.socketpair()
+            stdout = program_end.detach()
             handed_over.append(stdout)
         writers = [SlowWriter(os.path.join(folder, name), data)
                    for name, kind, data in case.entries if kind == "fifo"]
@@ -669,6 +737,12 @@ class Runner:
                 os.close(fd)
             if case.folder_removed:
                 os.rmdir(folder)
+            if case.file_size_limit is not None:
+                # Past the limit a write is refused with EFBIG, and not
+                # ended by the signal that it also raises.
+                hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
+                resource.setrlimit(resource.RLIMIT_FSIZE, (case.file_size_limit, hard))
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
         try:
             process = subprocess.Popen(self.command(case), cwd=folder, stdin=stdin,
@@ -676,10 +750,13 @@ class Runner:
                                        env=self.nobody_environment
                                        if case.run_as_nobody else None,
                                        preexec_fn=prepare_child
-                                       if closed or case.folder_removed else None)
+                                       if closed or case.folder_removed
+                                       or case.file_size_limit is not None else None)
         except (OSError, subprocess.SubprocessError) as error:
             for writer in writers:
                 writer.stop()
+            if isinstance(output, socket.socket):
+                output.close()
             return f"  the program cannot be started: {error}"
         finally:
             for fd in handed_over:
@@ -689,7 +766,7 @@ class Runner:
         for writer in writers:
             writer.start()
         try:
-            out, err = exchange(process, data)
+            out, err = exchange(process, data, output)
         except RunawayProgram as runaway:
             process.kill()
             process.wait()
@@ -700,7 +777,9 @@ class Runner:
             for stream in (process.stdout, process.stderr):
                 if stream:
                     stream.close()
-        if case.stdout_to_file:
+            if isinstance(output, socket.socket):
+                output.close()
+        if case.stdout_to == "file":
             with open(stdout_path, "rb") as written:
                 out = written.read()
             os.remove(stdout_path)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Interrupting a run: Ctrl-C, SIGTERM and SIGHUP at the moments where a run
-waits, each checked for the files it leaves and the way the run ends.
+waits, each checked for the files it leaves and the way the run ends; and a
+SIGHUP that the run was started to ignore, which must not end it.
 
 No case depends on timing: the run is interrupted only once /proc shows it
 blocked in the system call that the case is about.
@@ -59,13 +60,15 @@ def descriptor_of(pid, name):
     return None
 
 
-def at_the_prompt(program, folder):
+def at_the_prompt(program, folder, ignored=None):
     """Waiting for the answer, with "vystup.rtf" already emptied and held."""
     with open(os.path.join(folder, "vstup.txt"), "wb") as text:
         text.write(b"SOS")
     answer_read, answer_write = os.pipe()
     process = subprocess.Popen(program, cwd=folder, stdin=answer_read,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               preexec_fn=None if ignored is None
+                               else lambda: signal.signal(ignored, signal.SIG_IGN))
     os.close(answer_read)
     wait_until(lambda: blocked_on(process.pid, 0), process)
     return process, [answer_write], {"vstup.txt": b"SOS"}
@@ -209,20 +212,57 @@ def run_case(program, moment, signal_number):
         return problems
 
 
+def ignored_from_the_start(program):
+    """A SIGHUP that the run was started to ignore stays ignored.
+
+    Started as under nohup and sent SIGHUP at the prompt, the run goes on,
+    converts and ends normally."""
+    with tempfile.TemporaryDirectory() as folder:
+        process, held, _ = at_the_prompt(program, folder, ignored=signal.SIGHUP)
+        process.send_signal(signal.SIGHUP)
+        try:
+            os.write(held[0], b"DO M\n")
+        except BrokenPipeError:
+            pass
+        os.close(held[0])
+        try:
+            process.wait(timeout=WAIT_LIMIT_SECONDS)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        stderr = process.stderr.read()
+        process.stderr.close()
+        problems = []
+        if process.returncode != 0:
+            problems.append(f"ended with status {process.returncode}, not 0")
+        if stderr:
+            problems.append(f"standard error: {stderr!r}")
+        found = folder_state(folder)
+        expected = {"vstup.txt": b"SOS", "vystup.rtf": COMPLETE_SOS}
+        if found != expected:
+            problems.append(f"the folder holds {found!r}, expected {expected!r}")
+        return problems
+
+
 def main():
     program = sys.argv[1:]
+    cases = [(f"{moment.__name__} {signal.Signals(signal_number).name}", moment.__doc__,
+              lambda moment=moment, signal_number=signal_number:
+              run_case(program, moment, signal_number))
+             for moment in MOMENTS for signal_number in SIGNALS]
+    cases.append((ignored_from_the_start.__name__, ignored_from_the_start.__doc__,
+                  lambda: ignored_from_the_start(program)))
     passed = failed = 0
-    for moment in MOMENTS:
-        for signal_number in SIGNALS:
-            name = f"{moment.__name__} {signal.Signals(signal_number).name}"
-            problems = run_case(program, moment, signal_number)
-            if problems:
-                failed += 1
-                print(f"FAIL {name}: {moment.__doc__.split(chr(10))[0]}")
-                for problem in problems:
-                    print("  " + problem)
-            else:
-                passed += 1
+    for name, why, run in cases:
+        problems = run()
+        if problems:
+            failed += 1
+            print(f"FAIL {name}: {why.split(chr(10))[0]}")
+            for problem in problems:
+                print("  " + problem)
+        else:
+            passed += 1
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

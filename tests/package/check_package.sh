@@ -1,28 +1,53 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a temporary root, converts one
-# example with the program installed there, and checks where the manual
-# and the font landed and what lintian says of the package.
-# Usage: check_package.sh BUILD_FOLDER [--with-font]
+# example with the program installed there, and checks the package's name
+# and version, where the program, the manual, the documentation with the
+# picture it shows, the examples and the font landed, and what lintian says
+# of the package.
+# Usage: check_package.sh BUILD_FOLDER VERSION [--with-font]
 set -euo pipefail
 
 build=$1
-font=${2:+usr/share/fonts/truetype/morsenotes/noty.ttf}
+version=$2
+font=${3:+usr/share/fonts/truetype/morsenotes/noty.ttf}
+source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; exit 1; }
-package=$(find "$work/out" -maxdepth 1 -name 'morsenotes_*_amd64.deb')
-[[ -n "$package" ]] || { echo "no morsenotes_<version>_amd64.deb was made"; exit 1; }
+package=$work/out/morsenotes_${version}_amd64.deb
+[[ -f "$package" ]] || { echo "no morsenotes_${version}_amd64.deb was made"; exit 1; }
+[[ "$(dpkg-deb --field "$package" Version)" == "$version" ]] ||
+  { echo "the package's version is not $version"; exit 1; }
 
 dpkg-deb --field "$package" Depends | grep -q 'libc6' ||
   { echo "Depends does not name the C library"; exit 1; }
 
 root=$work/root
+doc=usr/share/doc/morsenotes
 dpkg -x "$package" "$root"
-for path in usr/bin/morsenotes usr/share/man/man1/morsenotes.1.gz $font; do
+for path in usr/bin/morsenotes usr/share/man/man1/morsenotes.1.gz $font \
+            $doc/copyright $doc/changelog.gz $doc/README.md.gz; do
   [[ -f "$root/$path" ]] || { echo "missing in the package: /$path"; exit 1; }
 done
+
+# The documents are the project's own, byte for byte once uncompressed.
+same_as_source() {
+  local installed=$1 original=$2
+  cmp -s "$installed" "$source/$original" ||
+    { echo "/${installed#"$root/"} is not the project's $original"; exit 1; }
+}
+same_as_source <(gzip -dc "$root/$doc/README.md.gz") README.md
+same_as_source <(gzip -dc "$root/$doc/changelog.gz") packaging/changelog
+same_as_source "$root/$doc/copyright" packaging/copyright
+examples=$(find "$root/$doc/examples" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+[[ "$examples" == "vstup-morse.txt vstup.txt " ]] ||
+  { echo "/$doc/examples holds: $examples"; exit 1; }
+for example in vstup.txt vstup-morse.txt; do
+  same_as_source "$root/$doc/examples/$example" "examples/$example"
+done
+same_as_source "$root/$doc/docs/sos-notes.png" docs/sos-notes.png
 man -l "$root/usr/share/man/man1/morsenotes.1.gz" 2>&1 >/dev/null | grep . &&
   { echo "the manual does not render cleanly"; exit 1; }
 

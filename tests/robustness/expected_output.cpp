@@ -82,40 +82,34 @@ class ExpectedText : public ExpectedOutput {
 public:
   void Feed(std::string_view input, std::string& output) override {
     for (char byte : input) {
-      WritePendingLetter(output);
+      if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n') {
+        continue;
+      }
       if (byte == '/') {
         CloseLetter(output);
       } else if (letter_.size() == LongestMorseLetter) {
-        throw std::invalid_argument("a Morse letter of more than 9 bytes");
+        throw std::invalid_argument("a Morse letter of more than 9 signs");
       } else {
         letter_.push_back(byte);
       }
     }
   }
 
+  // The input may end right after a letter's "/": that letter ends its word.
   void Finish(std::string& output) override {
     if (!letter_.empty()) {
       throw std::invalid_argument("a Morse letter without its \"/\" at the end");
     }
-    if (lettersInWord_ > 0 || !pendingLetter_.empty()) {
+    if (lettersInWord_ > 0) {
       output.push_back(' ');
     }
     output.push_back('}');
   }
 
 private:
-  // A letter whose "/" is the last byte of the input only ends its word,
-  // as a word's empty letter does, and is not written.
-  void WritePendingLetter(std::string& output) {
-    if (!pendingLetter_.empty()) {
-      AppendLetter(output);
-      pendingLetter_.clear();
-    }
-  }
-
   void CloseLetter(std::string& output) {
     if (!letter_.empty()) {
-      pendingLetter_ = letter_;
+      AppendLetter(output);
       letter_.clear();
     } else if (lettersInWord_ > 0) {
       output.push_back(' ');
@@ -131,7 +125,7 @@ private:
     if (lettersInWord_ == LongestMorseWord) {
       throw std::invalid_argument("a Morse word of more than 48 letters");
     }
-    char character = CharacterOfCode(pendingLetter_);
+    char character = CharacterOfCode(letter_);
     bool isLetter = character >= 'A' && character <= 'Z';
     if (character == '\0') {
       output.push_back('?');
@@ -145,7 +139,6 @@ private:
   }
 
   std::string letter_;
-  std::string pendingLetter_;
   std::size_t lettersInWord_ = 0;
   bool capitalNext_ = true;
 };

@@ -28,10 +28,10 @@ long Trace(__ptrace_request request, pid_t child, TraceArguments arguments = {})
   return result;
 }
 
-bool IsEntryInto(pid_t child, SystemCallTest test) {
+__ptrace_syscall_info SystemCallInfo(pid_t child) {
   __ptrace_syscall_info call{};
   Trace(PTRACE_GET_SYSCALL_INFO, child, {reinterpret_cast<void*>(sizeof call), &call});
-  return call.op == PTRACE_SYSCALL_INFO_ENTRY && test(call);
+  return call;
 }
 
 int WaitForStop(pid_t child) {
@@ -70,8 +70,10 @@ bool IsExclusiveLock(const __ptrace_syscall_info& call) {
   return call.entry.nr == SYS_flock && (call.entry.args[1] & LOCK_EX) != 0;
 }
 
+bool IsTruncation(const __ptrace_syscall_info& call) { return call.entry.nr == SYS_ftruncate; }
+
 HeldRun::HeldRun(const std::string& program, const std::filesystem::path& folder,
-                 ChildStreams streams, SystemCallTest holdAt)
+                 ChildStreams streams, SystemCallTest holdAt, HoldMoment moment)
     : child_(StartProgram(program, folder, streams, {.traced = true})) {
   // The first stop is the start of the program; signals other than the
   // stops of the tracing itself go on to the program.
@@ -83,6 +85,8 @@ HeldRun::HeldRun(const std::string& program, const std::filesystem::path& folder
   Trace(PTRACE_SETOPTIONS, child_,
         {.data = reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)});
   std::intptr_t passOn = 0;
+  // The stop after a call is the next system call stop after its entry.
+  bool calledAlready = false;
   for (;;) {
     Trace(PTRACE_SYSCALL, child_, {.data = reinterpret_cast<void*>(passOn)});
     status = WaitForStop(child_);
@@ -93,8 +97,17 @@ HeldRun::HeldRun(const std::string& program, const std::filesystem::path& folder
     passOn = 0;
     if (WSTOPSIG(status) != SystemCallStop) {
       passOn = WSTOPSIG(status);
-    } else if (IsEntryInto(child_, holdAt)) {
+      continue;
+    }
+    if (calledAlready) {
       return;
+    }
+    __ptrace_syscall_info call = SystemCallInfo(child_);
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY && holdAt(call)) {
+      if (moment == HoldMoment::BeforeTheCall) {
+        return;
+      }
+      calledAlready = true;
     }
   }
 }
@@ -103,6 +116,12 @@ HeldRun::~HeldRun() {
   if (Held()) {
     kill(child_, SIGKILL);
     WaitForChild(child_);
+  }
+}
+
+void HeldRun::Send(int signalNumber) const {
+  if (kill(child_, signalNumber) != 0) {
+    throw std::system_error(errno, std::generic_category(), "kill");
   }
 }
 

@@ -97,44 +97,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"SlashAlone", "/", ". "},
                       ConversionCase{"DigitsKeepCapitalWaiting", "-----/----.//.-//", "09 A "},
                       ConversionCase{"MarkInsideWord", ".-/@/-...//-.-.//", "A.b C "},
-                      ConversionCase{"UnknownCode", "..--..//", "? "},
-                      ConversionCase{"LastTokenEndsWord", ".-/-.../", "A "},
-                      ConversionCase{"OnlyEndingToken", ".-/", " "},
-                      ConversionCase{"LineBreakInsideToken", ".-/\r\n-...//", "A? "}),
+                      ConversionCase{"UnknownCode", "..--..//", "? "}),
     CaseName);
+
+// Blanks, tabs and line breaks are layout wherever they stand.
+INSTANTIATE_TEST_SUITE_P(
+    Layout, DecoderCaseRun,
+    ::testing::Values(ConversionCase{"WordsOnLines", ".../---/...//\n.-//", "Sos a "},
+                      ConversionCase{"BlankAfterSlash", ".../ ---/\r\n...//", "Sos "},
+                      ConversionCase{"LineBreakBetweenCodes", ".-/\r\n-...//", "Ab "},
+                      ConversionCase{"LayoutInsideCode", ". -/-\n.\t.\r. / /", "Ab "},
+                      ConversionCase{"LayoutBetweenSlashes", ".-/ / /.-//", "A . A "},
+                      ConversionCase{"ByteOrderMarkAtStart", "\xEF\xBB\xBF.-//", "A "},
+                      ConversionCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", ""},
+                      ConversionCase{"ByteOrderMarkLaterIsACode", ".-//\xEF\xBB\xBF.-//", "A ? "},
+                      ConversionCase{"PartOfByteOrderMark", "\xEF\xBB.-//", "? "}),
+    CaseName);
+
+// Input that ends right after a token's "/" ends the word with that token.
+INSTANTIATE_TEST_SUITE_P(LastLetter, DecoderCaseRun,
+                         ::testing::Values(ConversionCase{"WordWithoutSecondSlash",
+                                                          "-.-./..../.-/-/", "Chat "},
+                                           ConversionCase{"OneLetter", ".-/", "A "},
+                                           ConversionCase{"SentenceMarkToken", ".-/@/", "A. "},
+                                           ConversionCase{"UnknownCode", "...---.../", "? "},
+                                           ConversionCase{"AfterAWord", ".-//-.../", "A b "},
+                                           ConversionCase{"EndOfDataByte", ".-/\x1a.-", "A "},
+                                           ConversionCase{"LayoutAfter", ".-/-.../\r\n  ", "Ab "}),
+                         CaseName);
 
 // A token holds up to nine bytes of any kind; the tenth stops the run.
 INSTANTIATE_TEST_SUITE_P(
     TokenLength, DecoderCaseRun,
-    ::testing::Values(
-        ConversionCase{"NineDots", ".........//", "? "},
-        ConversionCase{"NineBytesAfterLetter", ".-/-.-.-.-.-//", "A? "},
-        ConversionCase{"NineBlanksBetweenWords", ".-//" + std::string(9, ' ') + "//", "A ? "},
-        ConversionCase{"NineZeroBytes", ".-/" + std::string(9, '\0') + "//", "A? "},
-        ConversionCase{"TenDots", "..........//", std::nullopt},
-        ConversionCase{"TenDotsAfterWord", ".-//..........//", std::nullopt},
-        ConversionCase{"TenOtherBytes", "abcdefghij//", std::nullopt},
-        ConversionCase{"TenBlanksBetweenWords", ".-//" + std::string(10, ' ') + "//", std::nullopt},
-        ConversionCase{"NineBlanksAndDot", ".-//" + std::string(9, ' ') + ".//", std::nullopt}),
+    ::testing::Values(ConversionCase{"NineDots", ".........//", "? "},
+                      ConversionCase{"NineBytesAfterLetter", ".-/-.-.-.-.-//", "A? "},
+                      ConversionCase{"NineSignsAndLayout", "....\n \t.....//", "? "},
+                      ConversionCase{"NineZeroBytes", ".-/" + std::string(9, '\0') + "//", "A? "},
+                      ConversionCase{"TenDots", "..........//", std::nullopt},
+                      ConversionCase{"TenDotsAfterWord", ".-//..........//", std::nullopt},
+                      ConversionCase{"TenOtherBytes", "abcdefghij//", std::nullopt},
+                      ConversionCase{"TenSignsAcrossALine", ".....\r\n.....//", std::nullopt},
+                      ConversionCase{"LayoutIsNoSign", ".-//" + std::string(200, ' ') + ".//",
+                                     "A e "}),
     CaseName);
 
-// The input ends cleanly right after a "/", however much layout follows.
+// The input ends cleanly right after a "/", however much layout follows;
+// inside a letter it stops the run.
 INSTANTIATE_TEST_SUITE_P(
     InputEnd, DecoderCaseRun,
-    ::testing::Values(ConversionCase{"LineFeedAfterLastToken", ".-/-.../\n", "A "},
+    ::testing::Values(ConversionCase{"LineFeedAfterLastToken", ".-/-.../\n", "Ab "},
                       ConversionCase{"CrLfAfterWord", ".-//\r\n", "A "},
-                      ConversionCase{"CrLfAfterEndingToken", ".-/\r\n", " "},
+                      ConversionCase{"CrLfAfterEndingToken", ".-/\r\n", "A "},
                       ConversionCase{"CrLfAfterSentenceMark", ".-///\r\n", "A . "},
                       ConversionCase{"LongLayoutAfterWord", ".-//" + Layout(1000), "A "},
                       ConversionCase{"Empty", "", ""}, ConversionCase{"LayoutOnly", " \t\r\n", ""},
                       ConversionCase{"LongLayoutOnly", Layout(1000), ""},
-                      ConversionCase{"LayoutStartsNextWord", ".-//\n.-//", "A ? "},
-                      ConversionCase{"LayoutTokenBetweenWords", ".-//\r\n//", "A ? "},
+                      ConversionCase{"LayoutStartsNextWord", ".-//\n.-//", "A a "},
+                      ConversionCase{"LayoutBetweenWords", ".-//\r\n//", "A . . "},
                       ConversionCase{"NoSlashAtEnd", ".-//.-", std::nullopt},
                       ConversionCase{"LayoutAfterOpenToken", ".-//.- \n", std::nullopt},
                       ConversionCase{"TokenAfterLayout", ".-//\n.-", std::nullopt},
                       ConversionCase{"EndOfDataByteAfterWord", ".-//\x1a..........//", "A "},
-                      ConversionCase{"EndOfDataByteAfterToken", ".-/-.../\x1a.-", "A "},
+                      ConversionCase{"EndOfDataByteAfterToken", ".-/-.../\x1a.-", "Ab "},
                       ConversionCase{"EndOfDataByteAtStart", "\x1a.-//", ""},
                       ConversionCase{"EndOfDataByteInsideToken", ".-//.-\x1a/", std::nullopt}),
     CaseName);
@@ -147,8 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"Tokens37", MorseTokens(37) + "/", FirstWordText(37) + " "},
         ConversionCase{"Tokens48", MorseTokens(48) + "/", FirstWordText(48) + " "},
         ConversionCase{"Tokens48ThenWord", MorseTokens(48) + "/.-//", FirstWordText(48) + " a "},
-        // The last of 49 tokens ends the word and is not counted.
-        ConversionCase{"Tokens49EndingInput", MorseTokens(49), FirstWordText(48) + " "},
+        ConversionCase{"Tokens48EndingInput", MorseTokens(48), FirstWordText(48) + " "},
+        ConversionCase{"Tokens48WithLayout", Repeated(".-/\r\n ", 48) + "/",
+                       "A" + Repeated("a", 47) + " "},
+        ConversionCase{"Tokens49EndingInput", MorseTokens(49), std::nullopt},
         ConversionCase{"Tokens49", MorseTokens(49) + "/", std::nullopt},
         ConversionCase{"Tokens50EndingInput", MorseTokens(50), std::nullopt},
         ConversionCase{"Tokens1000", MorseTokens(1000) + "/", std::nullopt},
@@ -168,8 +194,9 @@ TEST_F(DecoderRun, WorkedExampleFileHoldsExactlyTheFrameAndBody) {
 TEST_F(DecoderRun, EmptyInputGivesFrameOnly) {
   RunResult result = Convert("");
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, Prompt);
   ASSERT_TRUE(result.output.has_value());
-  EXPECT_EQ(result.output->size(), 48U);
+  EXPECT_EQ(*result.output, "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+}");
 }
 
 // A run that ends with a capital pending, or stops inside a word, leaves
@@ -181,7 +208,7 @@ TEST_F(DecoderRun, EveryRunStartsAfresh) {
   EXPECT_EQ(first.output, TextFile("0 "));
   EXPECT_EQ(stopped.status, 1);
   EXPECT_EQ(last.status, 0);
-  EXPECT_EQ(last.output, TextFile("A "));
+  EXPECT_EQ(last.output, TextFile("Ab "));
 }
 
 // The reader on its own, on an opened "vstup.txt".
@@ -199,10 +226,10 @@ TEST_F(DecoderInput, ReadMorseWordStoresEndingTokenUncounted) {
   const ReadWordCase cases[] = {
       {"EndedByEmptyToken", ".-/-...//", {".-", "-...", ""}, 2},
       {"SentenceMark", "/", {"@"}, 1},
-      {"OneTokenEndingInput", ".-/", {".-"}, 0},
-      {"LastTokenEndingInput", ".-/-.../", {".-", "-..."}, 1},
-      {"LastTokenBeforeLayout", ".-/-.../\r\n", {".-", "-..."}, 1},
-      {"LayoutInsideToken", ".-/ \t-//", {".-", " \t-", ""}, 2},
+      {"OneTokenEndingInput", ".-/", {".-"}, 1},
+      {"LastTokenEndingInput", ".-/-.../", {".-", "-..."}, 2},
+      {"LastTokenBeforeLayout", ".-/-.../\r\n", {".-", "-..."}, 2},
+      {"LayoutInsideToken", ".-/ \t-//", {".-", "-", ""}, 2},
       {"MarkAsToken", ".-/@//", {".-", "@", ""}, 2},
       {"LayoutAfterWord", ".-/-...//\n\n", {".-", "-...", ""}, 2},
   };
@@ -259,8 +286,10 @@ TEST(MorseWordToText, WritesCapitalsOnlyWhereDue) {
     WordLength = static_cast<std::int32_t>(decodeCase.tokens.size());
     CapitalNext = decodeCase.capitalBefore;
     MorseWordToText(tokens, chars);
-    EXPECT_EQ(std::string(chars.data(), decodeCase.text.size()), decodeCase.text);
-    EXPECT_EQ(chars[decodeCase.text.size()], '#');
+    EXPECT_EQ(std::string(chars.begin(),
+                          chars.begin() + static_cast<std::ptrdiff_t>(decodeCase.text.size())),
+              decodeCase.text);
+    EXPECT_EQ(chars[decodeCase.text.size()], TextChar{'#'});
     EXPECT_EQ(CapitalNext, decodeCase.capitalAfter);
   }
 }

@@ -193,6 +193,65 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"Chars50AfterLongBody", Repeated("SOS ", 40) + LongWord(50), std::nullopt}),
     CaseName);
 
+// Letters with diacritics are sent as their base letters, worked out here by
+// hand: "Příliš žluťoučký kůň" is "PRILIS ZLUTOUCKY KUN".
+INSTANTIATE_TEST_SUITE_P(
+    LettersWithDiacritics, EncoderCaseRun,
+    ::testing::Values(
+        ConversionCase{"CzechSentence",
+                       "P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148",
+                       ModelBody("PRILIS ZLUTOUCKY KUN")},
+        ConversionCase{"CapitalAndSmallAlike", "\u0158\u0159", ModelBody("RR")},
+        ConversionCase{"OtherLanguages",
+                       "\u00e4\u00f6\u00fc \u00e0\u00e7\u00e8\u00ea\u00f1 "
+                       "\u0105\u0119\u0142\u0144\u015b\u017a\u017c \u00f8",
+                       ModelBody("AOU ACEEN AELNSZZ O")},
+        ConversionCase{"Chars48ThenBlank", Repeated("\u0159", 48) + " SOS",
+                       ModelBody(std::string(48, 'R') + " SOS")},
+        ConversionCase{"Chars49EndingInput", Repeated("\u0159", 49),
+                       ModelBody(std::string(49, 'R'))},
+        ConversionCase{"Chars49ThenBlank", Repeated("\u0159", 49) + " ", std::nullopt},
+        ConversionCase{"Chars50EndingInput", Repeated("\u010d", 50), std::nullopt}),
+    CaseName);
+
+// Any other character of several bytes is one token, an RTF Unicode escape
+// that takes no draw: "A" before it and "B" after it give the notes of "AB".
+INSTANTIATE_TEST_SUITE_P(
+    OtherCharacters, EncoderCaseRun,
+    ::testing::Values(ConversionCase{"Euro", "A\u20acB", "dD/\\u8364?/Mffk//"},
+                      ConversionCase{"SharpS", "\u00df", "\\u223?//"},
+                      ConversionCase{"NoBreakMarkInsideText", "A\ufeffB", "dD/\\u-257?/Mffk//"},
+                      ConversionCase{"AboveBasicPlane", "A\U0001F600B",
+                                     "dD/\\u-10179?\\u-8704?/Mffk//"},
+                      ConversionCase{"EnDashIsNoDash", "\u2013", "\\u8211?//"},
+                      ConversionCase{"ByteOrderMarkAtStart", "\ufeffSOS", "ddm/FFK/geg//"},
+                      ConversionCase{"ByteOrderMarkAlone", "\ufeff", ""}),
+    CaseName);
+
+// A byte that is no part of a well-formed sequence is a character of its
+// own, passed through as it is, as in a file of a one-byte code page.
+INSTANTIATE_TEST_SUITE_P(
+    BrokenUtf8, EncoderCaseRun,
+    ::testing::Values(ConversionCase{"LoneLeadByte",
+                                     "\xC5"
+                                     "A",
+                                     "\xC5/dD//"},
+                      ConversionCase{"OverlongSlash", "\xC0\xAF", "\xC0/\xAF//"},
+                      ConversionCase{"CutBeforeBlank", "\xC5 A", "\xC5//dD//"},
+                      ConversionCase{"CutThreeByteSequence",
+                                     "\xE2\x82"
+                                     "A",
+                                     "\xE2/\x82/dD//"},
+                      ConversionCase{"Surrogate", "\xED\xA0\x80", "\xED/\xA0/\x80//"},
+                      ConversionCase{"AboveLastCodePoint", "\xF4\x90\x80\x80",
+                                     "\xF4/\x90/\x80/\x80//"},
+                      ConversionCase{"LeadAtEnd", "A\xC5", "dD/\xC5//"},
+                      ConversionCase{"CodePageLetter",
+                                     "\xE8"
+                                     "A",
+                                     "\xE8/dD//"}),
+    CaseName);
+
 // A byte 26 is the end of the data: an overlong word behind it is never read.
 INSTANTIATE_TEST_SUITE_P(
     EndOfDataByte, EncoderCaseRun,
@@ -215,8 +274,10 @@ TEST_F(EncoderRun, WorkedExampleFileHoldsExactlyTheFrameAndBody) {
 
 TEST_F(EncoderRun, EmptyInputGivesFrameOnly) {
   RunResult result = Convert("");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, Prompt);
   ASSERT_TRUE(result.output.has_value());
-  EXPECT_EQ(result.output->size(), 49U);
+  EXPECT_EQ(*result.output, "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+*}");
 }
 
 // Byte 32 separates words and byte 26 ends the data; every other byte is a
@@ -252,10 +313,27 @@ TEST_F(EncoderRun, EveryRunStartsWithAFreshGenerator) {
 // The reader on its own, on an opened "vstup.txt".
 using EncoderInput = ConverterInputTest;
 
+// A character's bytes, the first in the lowest eight bits, as the word
+// state holds them.
+std::string Utf8Of(const WordCharBuffer& chars, std::int32_t length) {
+  std::string bytes;
+  for (std::int32_t k = 0; k < length; ++k) {
+    TextChar character = chars[static_cast<std::size_t>(k)];
+    do {
+      bytes += static_cast<char>(character & 0xFFU);
+      character >>= 8U;
+    } while (character != 0);
+  }
+  return bytes;
+}
+
 struct ReadWord {
+  // The bytes of the word's characters.
   std::string chars;
   // A blank ended the word: it is stored right behind it, uncounted.
   bool blankBehind;
+  // Where it differs from the count of bytes.
+  std::optional<std::int32_t> characters = std::nullopt;
 };
 
 struct ReadWordCase {
@@ -274,6 +352,14 @@ TEST_F(EncoderInput, ReadTextWordCountsTheWordAndStoresItsBlank) {
       {"EndOfDataByte", "a\x1a b", {{"A", false}}},
       {"Chars48ThenBlank", LongWord(48) + " yz", {{LongWord(48), true}, {"YZ", false}}},
       {"Chars49EndingInput", LongWord(49), {{LongWord(49), false}}},
+      {"LetterFolds", "\u017elu\u0165ou\u010dk\u00fd", {{"ZLUTOUCKY", false}}},
+      {"OtherCharacterKeepsItsBytes", "a\u20ac", {{"A\u20ac", false, 2}}},
+      {"BrokenSequenceIsBytes",
+       "\xC5"
+       "a\xC0\xAF",
+       {{"\xC5"
+         "A\xC0\xAF",
+         false}}},
   };
   for (const ReadWordCase& readCase : cases) {
     SCOPED_TRACE(readCase.name);
@@ -281,10 +367,10 @@ TEST_F(EncoderInput, ReadTextWordCountsTheWordAndStoresItsBlank) {
     WordCharBuffer chars{};
     for (const ReadWord& word : readCase.words) {
       ASSERT_TRUE(ReadTextWord(chars));
-      ASSERT_EQ(WordLength, static_cast<std::int32_t>(word.chars.size()));
-      EXPECT_EQ(std::string(chars.data(), word.chars.size()), word.chars);
+      ASSERT_EQ(WordLength, word.characters.value_or(static_cast<std::int32_t>(word.chars.size())));
+      EXPECT_EQ(Utf8Of(chars, WordLength), word.chars);
       if (word.blankBehind) {
-        EXPECT_EQ(chars[word.chars.size()], ' ');
+        EXPECT_EQ(chars[static_cast<std::size_t>(WordLength)], TextChar{' '});
       }
     }
     EXPECT_FALSE(ReadTextWord(chars));
@@ -304,17 +390,36 @@ TEST(RandomBelow, FollowsTheGeneratorFromStateZero) {
   }
 }
 
-// The range takes the upper half of a 64-bit product, also for the largest n.
-TEST(RandomBelow, ScalesEachStateToTheRange) {
-  RandomState = 0;
-  NoteModel model;
-  const std::uint32_t ranges[] = {1U, 2U, 7U, 10U, 1000U, 0x80000000U, 0xFFFFFFFFU};
-  for (int step = 0; step < 500; ++step) {
-    std::uint32_t n = ranges[static_cast<std::size_t>(step) % std::size(ranges)];
-    SCOPED_TRACE(step);
-    std::uint32_t draw = RandomBelow(n);
-    EXPECT_EQ(draw, model.Draw(n));
-    EXPECT_LT(draw, n);
+struct ScaledDraw {
+  std::uint32_t stateBefore;
+  std::uint32_t n;
+  std::uint32_t stateAfter;
+  std::uint32_t draw;
+};
+
+// The draw is the new state times n, divided by 2^32 and rounded down, with
+// no bit of the product lost. Worked out by hand: 1 * 134775813 + 1 is
+// 134775814; 0xFFFFFFFF * 134775813 + 1 wraps to 2^32 - 134775812 =
+// 4160191484. For n = 0xFFFFFFFF a state s above 0 gives s - 1, for n =
+// 0x80000000 it gives s / 2; 134775814 * 1000 / 2^32 is 31.4,
+// 4160191484 * 7 / 2^32 is 6.8 and 4160191484 * 10 / 2^32 is 9.7.
+TEST(RandomBelow, ScalesTheNewStateToTheRange) {
+  const ScaledDraw draws[] = {
+      {0U, 0xFFFFFFFFU, 1U, 0U},
+      {1U, 0xFFFFFFFFU, 134775814U, 134775813U},
+      {1U, 0x80000000U, 134775814U, 67387907U},
+      {1U, 1000U, 134775814U, 31U},
+      {0xFFFFFFFFU, 1U, 4160191484U, 0U},
+      {0xFFFFFFFFU, 2U, 4160191484U, 1U},
+      {0xFFFFFFFFU, 7U, 4160191484U, 6U},
+      {0xFFFFFFFFU, 10U, 4160191484U, 9U},
+      {0xFFFFFFFFU, 0xFFFFFFFFU, 4160191484U, 4160191483U},
+  };
+  for (const ScaledDraw& expected : draws) {
+    SCOPED_TRACE(testing::Message() << "state " << expected.stateBefore << ", n " << expected.n);
+    RandomState = expected.stateBefore;
+    EXPECT_EQ(RandomBelow(expected.n), expected.draw);
+    EXPECT_EQ(RandomState, expected.stateAfter);
   }
 }
 

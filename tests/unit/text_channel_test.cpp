@@ -1,17 +1,25 @@
 // The channel on real files, pipes and devices: what a read delivers and
 // when the data counts as ended, how lines are read, when written bytes
-// reach their target, which error number each failure leaves, and how an
-// unfinished output is taken back.
+// reach their target, that a signal does not break a read or write, which
+// error number each failure leaves, and how an unfinished output is taken
+// back.
 
 #include "channels/text_channel.h"
 #include "platform/platform.h"
 #include "temp_folder.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,9 +107,61 @@ public:
     }
   }
 
+  // Leaves the pipe exactly full of `filler`, so that the next write into
+  // it waits; returns what it holds.
+  std::string Fill(char filler) {
+    int capacity = fcntl(writeEnd_, F_SETPIPE_SZ, 4096);
+    EXPECT_GT(capacity, 0);
+    std::string held(static_cast<std::size_t>(std::max(capacity, 0)), filler);
+    Feed(held);
+    return held;
+  }
+
 private:
   int readEnd_ = -1;
   int writeEnd_ = -1;
+};
+
+// A pseudo-terminal: its slave side has a name that a channel opens as a
+// character device, and the test reads the master side.
+class Terminal {
+public:
+  Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    char name[64] = {};
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 &&
+        ptsname_r(master_, name, sizeof name) == 0) {
+      slaveName_ = name;
+    }
+  }
+  ~Terminal() {
+    if (master_ >= 0) {
+      close(master_);
+    }
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  const std::string& SlaveName() const { return slaveName_; }
+
+  // What arrives until `count` bytes are there, or until none has come for
+  // a while: a terminal hands on what its slave side wrote a little later.
+  std::string Receive(std::size_t count) {
+    std::string arrived;
+    pollfd ready{master_, POLLIN, 0};
+    while (arrived.size() < count && poll(&ready, 1, 5000) == 1) {
+      char piece[64];
+      ssize_t got = read(master_, piece, std::min(sizeof piece, count - arrived.size()));
+      if (got <= 0) {
+        break;
+      }
+      arrived.append(piece, static_cast<std::size_t>(got));
+    }
+    return arrived;
+  }
+
+private:
+  int master_;
+  std::string slaveName_;
 };
 
 // A read of an empty pipe that the test did not expect then fails at once
@@ -320,6 +381,97 @@ TEST_F(ChannelTest, AFailedRefillEndsTheReadWithItsErrorNumber) {
   PendingIoError = 0;
   EXPECT_TRUE(AtInputEnd(channel));
   EXPECT_EQ(PendingIoError, platform::GeneralFailure);
+}
+
+// --- Interrupted calls --------------------------------------------------
+
+// A signal whose handler does nothing and that does not restart the call it
+// interrupts, for as long as this lives.
+class InterruptingSignal {
+public:
+  static constexpr int Number = SIGUSR1;
+
+  InterruptingSignal() {
+    delivered = 0;
+    struct sigaction action {};
+    action.sa_handler = [](int) { delivered = 1; };
+    sigemptyset(&action.sa_mask);
+    sigaction(Number, &action, &saved_);
+  }
+  ~InterruptingSignal() { sigaction(Number, &saved_, nullptr); }
+  InterruptingSignal(const InterruptingSignal&) = delete;
+  InterruptingSignal& operator=(const InterruptingSignal&) = delete;
+
+  static inline volatile sig_atomic_t delivered = 0;
+
+private:
+  struct sigaction saved_ {};
+};
+
+// Whether the thread sleeps in the system call `number` on the descriptor.
+bool BlockedIn(pid_t thread, long number, int fd) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  std::string call;
+  std::string firstArgument;
+  status >> call >> firstArgument;
+  return call == std::to_string(number) && firstArgument.starts_with("0x") &&
+         std::stol(firstArgument.substr(2), nullptr, 16) == fd;
+}
+
+// Runs `operation`, which blocks in the system call `number` on `fd`. Once
+// it is blocked there, another thread interrupts it with the signal and,
+// after the handler has run, calls `release`, which lets the call go on.
+void InterruptOnceBlocked(long number, int fd, const std::function<void()>& operation,
+                          const std::function<void()>& release) {
+  InterruptingSignal signal;
+  pthread_t blocked = pthread_self();
+  pid_t blockedThread = gettid();
+  std::thread interrupter([&] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!BlockedIn(blockedThread, number, fd) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pthread_kill(blocked, InterruptingSignal::Number);
+    while (InterruptingSignal::delivered == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    release();
+  });
+  operation();
+  interrupter.join();
+  EXPECT_EQ(InterruptingSignal::delivered, 1);
+}
+
+TEST_F(ChannelTest, AReadInterruptedByASignalIsMadeAgain) {
+  Pipe pipe;
+  Open(channel, pipe.ReadEndName(), OpenForReading);
+  ASSERT_EQ(PendingIoError, 0);
+  FetchedChar fetched{};
+  InterruptOnceBlocked(
+      SYS_read, static_cast<int>(channel.handle), [&] { fetched = FetchChar(channel); },
+      [&] { pipe.Feed("A"); });
+  EXPECT_FALSE(fetched.atEnd);
+  EXPECT_EQ(fetched.byte, 'A');
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(ChannelTest, AWriteInterruptedByASignalIsMadeAgain) {
+  Pipe pipe;
+  Open(channel, pipe.WriteEndName(), CreateForWriting);
+  ASSERT_EQ(PendingIoError, 0);
+  std::string filling = pipe.Fill('#');
+  std::string arrived;
+  InterruptOnceBlocked(
+      SYS_write, static_cast<int>(channel.handle),
+      [&] {
+        PutText(channel, "abc");
+        CloseChannel(channel);
+      },
+      [&] { arrived = pipe.Drain(); });
+  EXPECT_EQ(PendingIoError, 0);
+  std::string all = arrived + pipe.Drain();
+  EXPECT_TRUE(all.starts_with(filling));
+  EXPECT_EQ(all.substr(std::min(filling.size(), all.size())), "abc");
 }
 
 // --- Line reading --------------------------------------------------------
@@ -782,15 +934,26 @@ TEST_F(ChannelTest, ReleasingALinkedOutputKeepsTheLinkAndEmptiesTheFileBehindIt)
   EXPECT_EQ(ReadFile("ulozeny.rtf"), "");
 }
 
+// What was written at a statement has reached the terminal, what was still
+// held never does, and others go on using the terminal.
 TEST_F(ChannelTest, ReleasingAnOutputOnADeviceLeavesItAlone) {
-  fs::create_symlink("/dev/null", OutputName);
+  Terminal terminal;
+  ASSERT_FALSE(terminal.SlaveName().empty());
+  int another = open(terminal.SlaveName().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(another, 0);
+  fs::create_symlink(terminal.SlaveName(), OutputName);
   Open(channel, OutputName, CreateForWriting);
+  ASSERT_EQ(PendingIoError, 0);
   PutText(channel, "abc");
+  EndStatement(channel);
+  PutText(channel, "def");
   ReleaseChannel(channel);
   EXPECT_EQ(channel.state, ChannelState::Closed);
+  EXPECT_EQ(write(another, "gh", 2), 2);
+  EXPECT_EQ(terminal.Receive(5), "abcgh");
+  close(another);
   ASSERT_TRUE(fs::is_symlink(OutputName));
-  EXPECT_EQ(fs::read_symlink(OutputName), "/dev/null");
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(fs::read_symlink(OutputName), terminal.SlaveName());
 }
 
 TEST_F(ChannelTest, ReleasingAnOutputOnAPipeWritesNothingAndLeavesItAlone) {
