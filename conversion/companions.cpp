@@ -18,9 +18,12 @@ void WriteKey(std::string_view text) {
   CheckIo();
 }
 
-// A full stop's token is empty: its bar holds nothing.
+// A "-" of the text passes through as a dash, which becomes a note like
+// every other; a full stop's token is empty, and its bar holds nothing.
+bool IsWords(const MorseToken& code) { return code.IsPassedThrough() && !(code == "-"); }
+
 void HandTokenToMelody(const MorseToken& code, const MorseToken& notes) {
-  if (code.IsPassedThrough()) {
+  if (IsWords(code)) {
     Melody.Words(code.View());
   } else {
     for (char letter : notes.View()) {

@@ -7,6 +7,7 @@
 #include "conversion/decoder.h"
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
+#include "conversion/melody_writers.h"
 #include "conversion/rtf_unicode.h"
 #include "conversion/run_files.h"
 #include "conversion/word_state.h"
@@ -187,6 +188,7 @@ void RunDialogue() {
 void RunWithDirection() {
   OpenRunFiles();
   Mode mode = Request.direction == Direction::ToNotes ? Mode::ToMorse : Mode::FromMorse;
+  MelodyWriters writers;
   StartCompanions();
   StartDocument();
   SkipInputByteOrderMark();

@@ -1,0 +1,37 @@
+#pragma once
+
+// The melody as a Standard MIDI File: format 0, one track on the first
+// channel, 480 ticks a quarter note. Each note sounds for its whole value,
+// each empty bar is a half rest of silence, and words make no sound.
+
+#include "channels/output_target.h"
+#include "melody/melody_sink.h"
+
+#include <cstdint>
+#include <string_view>
+
+class MidiWriter : public MelodySink {
+public:
+  // Writes the header at once; `tempo` is in quarter notes a minute
+  // (20 to 400).
+  MidiWriter(OutputTarget& target, int tempo);
+
+  void Note(char letter) override;
+  void Words(std::string_view text) override;
+  void BarLine() override;
+  void End() override;
+
+private:
+  void PutTrackEvent(std::string_view bytes);
+  void AddHalfRest();
+  OutputTarget& target_;
+  std::uint64_t trackLengthOffset_;
+  // The bytes of the track's events so far: a track chunk's length has
+  // 32 bits.
+  std::uint64_t trackLength_ = 0;
+  // The silence since the last event, to be carried by the next one.
+  std::uint32_t pendingTicks_ = 0;
+  bool barOpen_ = false;
+  bool barHasNote_ = false;
+  bool anyBar_ = false;
+};

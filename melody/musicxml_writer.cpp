@@ -1,0 +1,172 @@
+#include "melody/musicxml_writer.h"
+
+#include "melody/note_letter.h"
+#include "melody/xml_text.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace {
+
+constexpr std::string_view ScoreHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
+    "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+    "<score-partwise version=\"3.1\">\n"
+    "  <part-list>\n"
+    "    <score-part id=\"P1\">\n"
+    "      <part-name>Morse</part-name>\n"
+    "      <score-instrument id=\"P1-I1\">\n"
+    "        <instrument-name>Morse</instrument-name>\n"
+    "      </score-instrument>\n"
+    "    </score-part>\n"
+    "  </part-list>\n"
+    "  <part id=\"P1\">\n";
+
+// Two divisions a quarter: an eighth lasts 1, a half 4.
+constexpr std::string_view FirstMeasureAttributes = "      <attributes>\n"
+                                                    "        <divisions>2</divisions>\n"
+                                                    "        <key>\n"
+                                                    "          <fifths>0</fifths>\n"
+                                                    "        </key>\n"
+                                                    "        <time print-object=\"no\">\n"
+                                                    "          <senza-misura/>\n"
+                                                    "        </time>\n"
+                                                    "        <clef>\n"
+                                                    "          <sign>G</sign>\n"
+                                                    "          <line>2</line>\n"
+                                                    "        </clef>\n"
+                                                    "      </attributes>\n";
+
+constexpr std::string_view HalfRest = "      <note>\n"
+                                      "        <rest/>\n"
+                                      "        <duration>4</duration>\n"
+                                      "        <voice>1</voice>\n"
+                                      "        <type>half</type>\n"
+                                      "      </note>\n";
+
+constexpr std::string_view ScoreEnd = "      <barline location=\"right\">\n"
+                                      "        <bar-style>light-heavy</bar-style>\n"
+                                      "      </barline>\n"
+                                      "    </measure>\n"
+                                      "  </part>\n"
+                                      "</score-partwise>\n";
+
+constexpr std::string_view StepOfDegree = "DEFGABCDEF";
+constexpr std::string_view OctaveOfDegree = "4444445555";
+
+class Number {
+public:
+  template <typename Integer> explicit Number(Integer value) {
+    size_ = static_cast<std::size_t>(std::to_chars(digits_.begin(), digits_.end(), value).ptr -
+                                     digits_.begin());
+  }
+  std::string_view View() const { return {digits_.data(), size_}; }
+
+private:
+  std::array<char, 24> digits_{};
+  std::size_t size_ = 0;
+};
+
+} // namespace
+
+MusicXmlWriter::MusicXmlWriter(OutputTarget& target, int tempo) : target_(target), tempo_(tempo) {
+  target_.Put(ScoreHead);
+}
+
+void MusicXmlWriter::Note(char letter) {
+  std::optional<NoteLetter> note = ReadNoteLetter(letter);
+  if (!note) {
+    return;
+  }
+  EnterBar();
+  auto degree = static_cast<std::size_t>(note->degree);
+  std::string element = "      <note>\n"
+                        "        <pitch>\n"
+                        "          <step>";
+  element += StepOfDegree[degree];
+  element += "</step>\n"
+             "          <octave>";
+  element += OctaveOfDegree[degree];
+  element += "</octave>\n"
+             "        </pitch>\n";
+  element += note->half ? "        <duration>4</duration>\n"
+                          "        <voice>1</voice>\n"
+                          "        <type>half</type>\n"
+                        : "        <duration>1</duration>\n"
+                          "        <voice>1</voice>\n"
+                          "        <type>eighth</type>\n";
+  element += note->degree >= MiddleLineDegree ? "        <stem>down</stem>\n"
+                                              : "        <stem>up</stem>\n";
+  element += "      </note>\n";
+  target_.Put(element);
+  barHasNote_ = true;
+}
+
+void MusicXmlWriter::Words(std::string_view text) {
+  std::string words;
+  AppendXmlText(text, words);
+  EnterBar();
+  if (words.empty()) {
+    return;
+  }
+  target_.Put("      <direction placement=\"above\">\n"
+              "        <direction-type>\n"
+              "          <words>");
+  target_.Put(words);
+  target_.Put("</words>\n"
+              "        </direction-type>\n"
+              "      </direction>\n");
+}
+
+void MusicXmlWriter::BarLine() {
+  EnterBar();
+  if (!barHasNote_) {
+    target_.Put(HalfRest);
+  }
+  measureComplete_ = true;
+  barHasNote_ = false;
+}
+
+void MusicXmlWriter::End() {
+  if (measureNumber_ == 0 || !measureComplete_) {
+    BarLine();
+  }
+  target_.Put(ScoreEnd);
+}
+
+void MusicXmlWriter::EnterBar() {
+  if (measureNumber_ == 0) {
+    OpenMeasure();
+  } else if (measureComplete_) {
+    target_.Put("    </measure>\n");
+    OpenMeasure();
+  }
+}
+
+void MusicXmlWriter::OpenMeasure() {
+  ++measureNumber_;
+  measureComplete_ = false;
+  target_.Put("    <measure number=\"");
+  target_.Put(Number(measureNumber_).View());
+  target_.Put("\">\n");
+  if (measureNumber_ > 1) {
+    return;
+  }
+  target_.Put(FirstMeasureAttributes);
+  Number tempo(tempo_);
+  target_.Put("      <direction placement=\"above\">\n"
+              "        <direction-type>\n"
+              "          <metronome>\n"
+              "            <beat-unit>quarter</beat-unit>\n"
+              "            <per-minute>");
+  target_.Put(tempo.View());
+  target_.Put("</per-minute>\n"
+              "          </metronome>\n"
+              "        </direction-type>\n"
+              "        <sound tempo=\"");
+  target_.Put(tempo.View());
+  target_.Put("\"/>\n"
+              "      </direction>\n");
+}

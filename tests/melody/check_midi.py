@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Checks a Standard MIDI File against the melody it should hold, read back
+with mido: format 0, one track, 480 ticks a quarter, the tempo, every note's
+note-on and note-off (status 0x80) on the first channel at its time, the
+rests as silence, and the end of the track after the last rest.
+
+    check_midi.py FILE MELODY
+"""
+
+import sys
+
+import mido
+
+import melody_description
+
+
+def fail(message):
+    sys.exit(f"check_midi: {message}")
+
+
+def check_chunks(data):
+    """The header chunk, and a track chunk whose length is the rest of the
+    file."""
+    header = b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0"
+    if data[:14] != header:
+        fail(f"header chunk is {data[:14]!r}")
+    if data[14:18] != b"MTrk":
+        fail("no track chunk after the header")
+    length = int.from_bytes(data[18:22], "big")
+    if length != len(data) - 22:
+        fail(f"track length {length}, but {len(data) - 22} bytes follow")
+
+
+def events_of(track):
+    """The track's events at their times. An empty text event that carries a
+    silence too long for one delta time is no event of the melody."""
+    events = []
+    time = 0
+    for message in track:
+        time += message.time
+        if message.type == "text" and message.text == "":
+            continue
+        if message.type in ("note_on", "note_off"):
+            events.append((time, message.type, message.channel, message.note,
+                           message.velocity if message.type == "note_on" else None))
+        elif message.type == "set_tempo":
+            events.append((time, "set_tempo", message.tempo))
+        else:
+            events.append((time, message.type))
+    return events
+
+
+def expected_events(melody):
+    events = [(0, "set_tempo", melody_description.microseconds_per_quarter(melody.tempo))]
+    notes, end = melody_description.timeline(melody)
+    for onset, key, ticks in notes:
+        events.append((onset, "note_on", 0, key, 80))
+        events.append((onset + ticks, "note_off", 0, key, None))
+    events.append((end, "end_of_track"))
+    return events
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    path, description = sys.argv[1:]
+    melody = melody_description.read(description)
+    with open(path, "rb") as file:
+        check_chunks(file.read())
+    midi = mido.MidiFile(path)
+    if midi.type != 0 or len(midi.tracks) != 1:
+        fail(f"format {midi.type} with {len(midi.tracks)} tracks")
+    if midi.ticks_per_beat != 480:
+        fail(f"{midi.ticks_per_beat} ticks a quarter")
+    found = events_of(midi.tracks[0])
+    expected = expected_events(melody)
+    if found != expected:
+        for index, (want, got) in enumerate(zip(expected, found)):
+            if want != got:
+                fail(f"event {index} is {got}, not {want}")
+        fail(f"{len(found)} events, not {len(expected)}")
+
+
+if __name__ == "__main__":
+    main()

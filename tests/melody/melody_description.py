@@ -1,0 +1,135 @@
+"""A melody as the stream of events that the conversion hands its writers,
+in a small text form, and what each output must hold for it, worked out from
+the rules of the melody rather than from the writers.
+
+The form, one event a line; blank lines and lines from "#" are left out:
+
+    tempo 120     quarter notes a minute (the first event)
+    note d        a note letter of the font: d e f g a h k l m n, or upper case
+    words 2c      a passed-through character, as the hex of its bytes
+    bar           a bar line
+
+The end of the text is the end of the melody.
+"""
+
+import codecs
+
+NOTE_LETTERS = "defgahklmn"
+MIDI_KEYS = [62, 64, 65, 67, 69, 71, 72, 74, 76, 77]
+STEPS = "DEFGABCDEF"
+OCTAVES = [4, 4, 4, 4, 4, 4, 5, 5, 5, 5]
+MIDDLE_LINE = NOTE_LETTERS.index("h")
+
+TICKS_PER_QUARTER = 480
+EIGHTH_TICKS = 240
+HALF_TICKS = 960
+
+
+class Melody:
+    def __init__(self, tempo, bars):
+        self.tempo = tempo
+        # Each bar a list of ("note", letter) and ("words", bytes).
+        self.bars = bars
+
+
+def read(path):
+    tempo = None
+    bars = []
+    bar = []
+    bar_open = False
+    with open(path, encoding="ascii") as lines:
+        for line in lines:
+            fields = line.split()
+            if not fields or fields[0].startswith("#"):
+                continue
+            kind = fields[0]
+            if kind == "tempo":
+                tempo = int(fields[1])
+            elif kind == "note":
+                if fields[1].lower() not in NOTE_LETTERS or len(fields[1]) != 1:
+                    raise ValueError(f"{path}: no note letter: {line!r}")
+                bar.append(("note", fields[1]))
+                bar_open = True
+            elif kind == "words":
+                bar.append(("words", bytes.fromhex(fields[1])))
+                bar_open = True
+            elif kind == "bar":
+                bars.append(bar)
+                bar = []
+                bar_open = False
+            else:
+                raise ValueError(f"{path}: unknown event: {line!r}")
+    if tempo is None:
+        raise ValueError(f"{path}: no tempo")
+    # A bar still open at the end is closed there; a melody without a bar is
+    # one empty bar.
+    if bar_open or not bars:
+        bars.append(bar)
+    return Melody(tempo, bars)
+
+
+def is_half(letter):
+    return letter.isupper()
+
+
+def degree(letter):
+    return NOTE_LETTERS.index(letter.lower())
+
+
+def ticks(letter):
+    return HALF_TICKS if is_half(letter) else EIGHTH_TICKS
+
+
+def microseconds_per_quarter(tempo):
+    return round(60_000_000 / tempo)
+
+
+def timeline(melody):
+    """Every note as (onset, key, ticks), and the end of the melody in
+    ticks: an empty bar lasts a half rest."""
+    notes = []
+    time = 0
+    for bar in melody.bars:
+        letters = [value for kind, value in bar if kind == "note"]
+        if not letters:
+            time += HALF_TICKS
+        for letter in letters:
+            notes.append((time, MIDI_KEYS[degree(letter)], ticks(letter)))
+            time += ticks(letter)
+    return notes, time
+
+
+def _is_xml_char(c):
+    n = ord(c)
+    return (n in (0x9, 0xA, 0xD) or 0x20 <= n <= 0xD7FF or 0xE000 <= n <= 0xFFFD
+            or 0x10000 <= n <= 0x10FFFF)
+
+
+def _cp1252(byte):
+    try:
+        return codecs.decode(bytes([byte]), "cp1252")
+    except UnicodeDecodeError:
+        return ""
+
+
+def xml_text(data):
+    """The words as XML text: UTF-8 where it is well-formed, each other byte
+    the character of Windows-1252 (the code page of an ANSI RTF document),
+    and the characters that XML 1.0 cannot hold left out."""
+    text = ""
+    i = 0
+    while i < len(data):
+        for length in (4, 3, 2, 1):
+            if i + length > len(data):
+                continue
+            try:
+                character = data[i:i + length].decode("utf-8")
+            except UnicodeDecodeError:
+                continue
+            if len(character) == 1:
+                break
+        else:
+            character, length = _cp1252(data[i]), 1
+        text += character
+        i += length
+    return "".join(c for c in text if _is_xml_char(c))

@@ -1,0 +1,107 @@
+// Writes a melody description as a MIDI file and a MusicXML score with the
+// program's writers, for the real readers to check.
+//
+//   write_melody MELODY MIDI_FILE MUSICXML_FILE
+//
+// MELODY holds one event a line (see melody_description.py): "tempo BPM"
+// first, then "note L", "words HEX" and "bar"; the end of the file ends the
+// melody.
+
+#include "melody/midi_writer.h"
+#include "melody/musicxml_writer.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class FileTarget : public OutputTarget {
+public:
+  explicit FileTarget(const char* path) : file_(path, std::ios::binary | std::ios::trunc) {
+    Check(file_.is_open());
+  }
+
+  void Put(std::string_view bytes) override {
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    size_ += bytes.size();
+    Check(file_.good());
+  }
+  void PutAt(std::uint64_t offset, std::string_view bytes) override {
+    file_.seekp(static_cast<std::streamoff>(offset));
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file_.seekp(0, std::ios::end);
+    Check(file_.good());
+  }
+  std::uint64_t Size() const override { return size_; }
+  [[noreturn]] void Refuse(std::string_view reason) override { Fail(reason); }
+
+private:
+  [[noreturn]] static void Fail(std::string_view reason) {
+    std::cerr << "write_melody: " << reason << '\n';
+    std::exit(1);
+  }
+  static void Check(bool ok) {
+    if (!ok) {
+      Fail("cannot write the file");
+    }
+  }
+
+  std::ofstream file_;
+  std::uint64_t size_ = 0;
+};
+
+std::string BytesOfHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+void Send(MelodySink& midi, MelodySink& score, const std::string& line) {
+  std::istringstream words(line);
+  std::string kind;
+  std::string value;
+  words >> kind >> value;
+  if (kind == "note") {
+    midi.Note(value.at(0));
+    score.Note(value.at(0));
+  } else if (kind == "words") {
+    midi.Words(BytesOfHex(value));
+    score.Words(BytesOfHex(value));
+  } else if (kind == "bar") {
+    midi.BarLine();
+    score.BarLine();
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: write_melody MELODY MIDI_FILE MUSICXML_FILE\n";
+    return 2;
+  }
+  std::ifstream description(argv[1]);
+  std::string line;
+  while (std::getline(description, line) && line.rfind("tempo ", 0) != 0) {
+  }
+  if (line.rfind("tempo ", 0) != 0) {
+    std::cerr << "write_melody: " << argv[1] << ": no tempo line\n";
+    return 2;
+  }
+  const int tempo = std::stoi(line.substr(6));
+  FileTarget midiFile(argv[2]);
+  FileTarget scoreFile(argv[3]);
+  MidiWriter midi(midiFile, tempo);
+  MusicXmlWriter score(scoreFile, tempo);
+  while (std::getline(description, line)) {
+    Send(midi, score, line);
+  }
+  midi.End();
+  score.End();
+  return 0;
+}

@@ -1,0 +1,164 @@
+// The MIDI file byte for byte: its header and tempo, each note's events and
+// keys, the silences carried as delta times, and the track's 32-bit length.
+
+#include "melody/midi_writer.h"
+#include "melody_events.h"
+#include "memory_target.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::size_t HeaderSize = 22;
+const std::string Tempo120 = "\x00\xFF\x51\x03\x07\xA1\x20"s;
+const std::string EndOfTrack = "\x00\xFF\x2F\x00"s;
+
+std::string MidiOf(std::string_view melody, int tempo = 120) {
+  MemoryTarget target;
+  MidiWriter writer(target, tempo);
+  Play(writer, melody);
+  return target.Bytes();
+}
+
+// The track's events, once the header shows the track's true length.
+std::string TrackEventsOf(std::string_view melody, int tempo = 120) {
+  std::string file = MidiOf(melody, tempo);
+  std::uint32_t length = 0;
+  for (std::size_t i = 18; i < HeaderSize; ++i) {
+    length = length << 8 | static_cast<unsigned char>(file[i]);
+  }
+  EXPECT_EQ(length, file.size() - HeaderSize);
+  return file.substr(HeaderSize);
+}
+
+TEST(MidiWriter, HeaderTempoAndOneNote) {
+  EXPECT_EQ(MidiOf("d/"), "MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0"
+                          "MTrk\x00\x00\x00\x14"s +
+                              Tempo120 + "\x00\x90\x3E\x50\x81\x70\x80\x3E\x40"s + EndOfTrack);
+}
+
+TEST(MidiWriter, TempoIsTheRoundedMicrosecondsOfAQuarter) {
+  struct Case {
+    int tempo;
+    std::string microseconds;
+  };
+  const Case cases[] = {
+      {20, "\x2D\xC6\xC0"s},  // 3000000
+      {70, "\x0D\x14\x37"s},  // 857142.86 up to 857143
+      {130, "\x07\x0A\xE2"s}, // 461538.46 down to 461538
+      {400, "\x02\x49\xF0"s}, // 150000
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrackEventsOf("d/", c.tempo).substr(0, 7), "\x00\xFF\x51\x03"s + c.microseconds)
+        << c.tempo;
+  }
+}
+
+TEST(MidiWriter, RestsAreSilenceBeforeTheNextEvent) {
+  const std::string d = "\x90\x3E\x50\x81\x70\x80\x3E\x40"s;
+  const std::string halfH = "\x90\x47\x50\x87\x40\x80\x47\x40"s;
+  const std::string halfN = "\x90\x4D\x50\x87\x40\x80\x4D\x40"s;
+  struct Case {
+    std::string melody;
+    std::string events;
+  };
+  const Case cases[] = {
+      {"d/", "\x00"s + d + EndOfTrack},
+      {"/d/", "\x87\x40"s + d + EndOfTrack},
+      // A rest at the end is carried by the end of the track.
+      {"d//", "\x00"s + d + "\x87\x40\xFF\x2F\x00"s},
+      {"H///N/", "\x00"s + halfH + "\x8F\x00"s + halfN + EndOfTrack},
+      // 18 rests, 17280 ticks: a delta time of three bytes.
+      {std::string(18, '/') + "d/", "\x81\x87\x00"s + d + EndOfTrack},
+      // Words make no sound; a bar of words only is a rest.
+      {",/d?/", "\x87\x40"s + d + EndOfTrack},
+      // The bar still open at the end is closed there.
+      {"d", "\x00"s + d + EndOfTrack},
+      {",", "\x87\x40\xFF\x2F\x00"s},
+      // The empty melody: one bar holding a half rest.
+      {"", "\x87\x40\xFF\x2F\x00"s},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrackEventsOf(c.melody), Tempo120 + c.events) << c.melody;
+  }
+}
+
+TEST(MidiWriter, EachLetterIsItsKeyForItsValue) {
+  const std::string keys = "\x3E\x40\x41\x43\x45\x47\x48\x4A\x4C\x4D"s; // 62 64 ... 77
+  const std::string letters = "defgahklmn";
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const std::string key(1, keys[i]);
+    const std::string upper(1, static_cast<char>(letters[i] - 'a' + 'A'));
+    EXPECT_EQ(TrackEventsOf(letters.substr(i, 1) + "/"),
+              Tempo120 + "\x00\x90"s + key + "\x50\x81\x70\x80"s + key + "\x40"s + EndOfTrack)
+        << letters[i];
+    EXPECT_EQ(TrackEventsOf(upper + "/"),
+              Tempo120 + "\x00\x90"s + key + "\x50\x87\x40\x80"s + key + "\x40"s + EndOfTrack)
+        << upper;
+  }
+}
+
+TEST(MidiWriter, ALetterThatIsNoNoteIsNotPlayed) {
+  MemoryTarget target;
+  MidiWriter writer(target, 120);
+  writer.Note('x');
+  writer.BarLine();
+  writer.End();
+  EXPECT_EQ(target.Bytes().substr(HeaderSize), Tempo120 + "\x87\x40\xFF\x2F\x00"s);
+}
+
+// A delta time holds at most 0x0FFFFFFF ticks, 279620 half rests and 255
+// ticks; a longer silence goes on after an empty text event.
+TEST(MidiWriter, ASilenceTooLongForOneDeltaIsSplit) {
+  const std::string longestDelta = "\xFF\xFF\xFE\x00"s; // 279620 * 960 = 0x0FFFFF00
+  EXPECT_EQ(TrackEventsOf(std::string(279620, '/')), Tempo120 + longestDelta + "\xFF\x2F\x00"s);
+  EXPECT_EQ(TrackEventsOf(std::string(279621, '/')),
+            Tempo120 + longestDelta + "\xFF\x01\x00"s + "\x87\x40\xFF\x2F\x00"s);
+}
+
+// The track chunk's length has 32 bits. The tempo event (7 bytes), a note
+// after a rest (10), 477218586 notes without one (9 each) and the end (4)
+// make 2^32 - 1 bytes exactly; a rest before the end adds a byte to the end's
+// delta time.
+void PlayTheLongestTrack(MidiWriter& writer) {
+  writer.BarLine();
+  writer.Note('d');
+  for (std::uint32_t i = 0; i < 477218586; ++i) {
+    writer.Note('d');
+  }
+}
+
+TEST(MidiWriter, ATrackOfTheMostBytesAChunkHoldsIsWritten) {
+  MemoryTarget target(HeaderSize);
+  MidiWriter writer(target, 120);
+  PlayTheLongestTrack(writer);
+  writer.End();
+  EXPECT_EQ(target.Size(), HeaderSize + 0xFFFFFFFFull);
+  EXPECT_EQ(target.Bytes().substr(18), "\xFF\xFF\xFF\xFF"s);
+}
+
+TEST(MidiWriter, ATrackLongerThanAChunkHoldsIsRefused) {
+  MemoryTarget target(HeaderSize);
+  MidiWriter writer(target, 120);
+  PlayTheLongestTrack(writer);
+  writer.BarLine();
+  writer.BarLine();
+  EXPECT_THROW(
+      {
+        try {
+          writer.End();
+        } catch (const Refusal& refusal) {
+          EXPECT_STREQ(refusal.what(), "the melody is too long for a MIDI track");
+          throw;
+        }
+      },
+      Refusal);
+  EXPECT_EQ(target.Size(), HeaderSize + 0xFFFFFFFFull - 4);
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The MusicXML score as text: the whole document of the empty melody, the
+// measures of a small one, every note letter as its note, and the words as
+// valid XML.
+
+#include "melody/musicxml_writer.h"
+#include "melody_events.h"
+#include "memory_target.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string ScoreOf(std::string_view melody, int tempo = 120) {
+  MemoryTarget target;
+  MusicXmlWriter writer(target, tempo);
+  Play(writer, melody);
+  return target.Bytes();
+}
+
+// What the part holds after the first measure's attributes and tempo.
+std::string MeasuresOf(std::string_view melody) {
+  const std::string score = ScoreOf(melody);
+  const std::string tempoEnd = "<sound tempo=\"120\"/>\n      </direction>\n";
+  const std::size_t start = score.find(tempoEnd) + tempoEnd.size();
+  return score.substr(start, score.find("  </part>") - start);
+}
+
+const std::string HalfRest = "      <note>\n"
+                             "        <rest/>\n"
+                             "        <duration>4</duration>\n"
+                             "        <voice>1</voice>\n"
+                             "        <type>half</type>\n"
+                             "      </note>\n";
+
+const std::string FinalBarLine = "      <barline location=\"right\">\n"
+                                 "        <bar-style>light-heavy</bar-style>\n"
+                                 "      </barline>\n";
+
+std::string NoteElement(char step, int octave, bool half, bool stemDown) {
+  return std::string("      <note>\n"
+                     "        <pitch>\n"
+                     "          <step>") +
+         step + "</step>\n          <octave>" + std::to_string(octave) +
+         "</octave>\n"
+         "        </pitch>\n"
+         "        <duration>" +
+         (half ? "4" : "1") + "</duration>\n        <voice>1</voice>\n        <type>" +
+         (half ? "half" : "eighth") + "</type>\n        <stem>" + (stemDown ? "down" : "up") +
+         "</stem>\n      </note>\n";
+}
+
+std::string WordsElement(const std::string& text) {
+  return "      <direction placement=\"above\">\n"
+         "        <direction-type>\n"
+         "          <words>" +
+         text +
+         "</words>\n"
+         "        </direction-type>\n"
+         "      </direction>\n";
+}
+
+TEST(MusicXmlWriter, TheEmptyMelodyIsOneMeasureOfAHalfRest) {
+  EXPECT_EQ(ScoreOf("", 96),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+            "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
+            "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+            "<score-partwise version=\"3.1\">\n"
+            "  <part-list>\n"
+            "    <score-part id=\"P1\">\n"
+            "      <part-name>Morse</part-name>\n"
+            "      <score-instrument id=\"P1-I1\">\n"
+            "        <instrument-name>Morse</instrument-name>\n"
+            "      </score-instrument>\n"
+            "    </score-part>\n"
+            "  </part-list>\n"
+            "  <part id=\"P1\">\n"
+            "    <measure number=\"1\">\n"
+            "      <attributes>\n"
+            "        <divisions>2</divisions>\n"
+            "        <key>\n"
+            "          <fifths>0</fifths>\n"
+            "        </key>\n"
+            "        <time print-object=\"no\">\n"
+            "          <senza-misura/>\n"
+            "        </time>\n"
+            "        <clef>\n"
+            "          <sign>G</sign>\n"
+            "          <line>2</line>\n"
+            "        </clef>\n"
+            "      </attributes>\n"
+            "      <direction placement=\"above\">\n"
+            "        <direction-type>\n"
+            "          <metronome>\n"
+            "            <beat-unit>quarter</beat-unit>\n"
+            "            <per-minute>96</per-minute>\n"
+            "          </metronome>\n"
+            "        </direction-type>\n"
+            "        <sound tempo=\"96\"/>\n"
+            "      </direction>\n" +
+                HalfRest + FinalBarLine +
+                "    </measure>\n"
+                "  </part>\n"
+                "</score-partwise>\n");
+}
+
+TEST(MusicXmlWriter, EachBarIsAMeasureAndTheLastEndsTheScore) {
+  struct Case {
+    std::string melody;
+    std::string measures;
+  };
+  const std::string d = NoteElement('D', 4, false, false);
+  const std::string halfH = NoteElement('B', 4, true, true);
+  const Case cases[] = {
+      {"dH/", d + halfH + FinalBarLine + "    </measure>\n"},
+      {"dH//,/d", d + halfH + "    </measure>\n    <measure number=\"2\">\n" + HalfRest +
+                      "    </measure>\n    <measure number=\"3\">\n" + WordsElement(",") +
+                      HalfRest + "    </measure>\n    <measure number=\"4\">\n" + d + FinalBarLine +
+                      "    </measure>\n"},
+      // Words stand where they come among the notes of their bar.
+      {"d+H/", d + WordsElement("+") + halfH + FinalBarLine + "    </measure>\n"},
+      {",", WordsElement(",") + HalfRest + FinalBarLine + "    </measure>\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MeasuresOf(c.melody), c.measures) << c.melody;
+  }
+}
+
+TEST(MusicXmlWriter, MeasureNumbersCountOnPastTen) {
+  const std::string score = ScoreOf(std::string(12, '/'));
+  EXPECT_NE(score.find("<measure number=\"12\">\n" + HalfRest + FinalBarLine), std::string::npos);
+  EXPECT_EQ(score.find("<measure number=\"13\""), std::string::npos);
+}
+
+TEST(MusicXmlWriter, EachLetterIsItsPitchAndValueWithItsStem) {
+  struct Case {
+    char letter;
+    char step;
+    int octave;
+    bool stemDown;
+  };
+  // From h', the middle line, up the stem goes down.
+  const Case cases[] = {{'d', 'D', 4, false}, {'e', 'E', 4, false}, {'f', 'F', 4, false},
+                        {'g', 'G', 4, false}, {'a', 'A', 4, false}, {'h', 'B', 4, true},
+                        {'k', 'C', 5, true},  {'l', 'D', 5, true},  {'m', 'E', 5, true},
+                        {'n', 'F', 5, true}};
+  for (const Case& c : cases) {
+    const bool stemDown = c.stemDown;
+    const std::string upper(1, static_cast<char>(c.letter - 'a' + 'A'));
+    EXPECT_EQ(MeasuresOf(std::string(1, c.letter) + "/"),
+              NoteElement(c.step, c.octave, false, stemDown) + FinalBarLine + "    </measure>\n")
+        << c.letter;
+    EXPECT_EQ(MeasuresOf(upper + "/"),
+              NoteElement(c.step, c.octave, true, stemDown) + FinalBarLine + "    </measure>\n")
+        << upper;
+  }
+}
+
+TEST(MusicXmlWriter, ALetterThatIsNoNoteIsLeftOut) {
+  MemoryTarget target;
+  MusicXmlWriter writer(target, 120);
+  writer.Note('x');
+  writer.BarLine();
+  writer.End();
+  EXPECT_NE(target.Bytes().find("</direction>\n" + HalfRest + FinalBarLine), std::string::npos);
+}
+
+TEST(MusicXmlWriter, WordsAreEscapedAndWordsXmlCannotHoldAreLeftOut) {
+  struct Case {
+    std::string text;
+    std::string measures;
+  };
+  const std::string end = HalfRest + FinalBarLine + "    </measure>\n";
+  const Case cases[] = {
+      {"&", WordsElement("&amp;") + end},
+      {"<", WordsElement("&lt;") + end},
+      {">", WordsElement("&gt;") + end},
+      {"\"", WordsElement("&quot;") + end},
+      {"'", WordsElement("&apos;") + end},
+      {"\xC3\xA9", WordsElement("\xC3\xA9") + end},
+      // A byte of a one-byte code page is read as Windows-1252.
+      {"\xE9", WordsElement("\xC3\xA9") + end},
+      {"\x01", end},
+  };
+  for (const Case& c : cases) {
+    MemoryTarget target;
+    MusicXmlWriter writer(target, 120);
+    writer.Words(c.text);
+    writer.BarLine();
+    writer.End();
+    const std::string& score = target.Bytes();
+    const std::string tempoEnd = "<sound tempo=\"120\"/>\n      </direction>\n";
+    EXPECT_EQ(score.substr(score.find(tempoEnd) + tempoEnd.size()),
+              c.measures + "  </part>\n</score-partwise>\n")
+        << c.text;
+  }
+}
+
+} // namespace
