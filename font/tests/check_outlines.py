@@ -2,7 +2,8 @@
 ink, the staff glyphs share one advance and one five-line staff that runs
 from edge to edge, and the heads of d e f g a h k l m n climb that staff a
 step at a time from d' below the bottom line, black eighth notes in lower
-case and open half notes in upper case.
+case, their flags at the very end of the stem, and open half notes in upper
+case; the clef spans about seven and a half staff spaces.
 
 Usage: check_outlines.py noty.ttf
 """
@@ -19,6 +20,8 @@ NOTE_LETTERS = "defgahklmn"
 STAFF_CHARACTERS = NOTE_LETTERS + NOTE_LETTERS.upper() + "/+*"
 PRINTABLE = [chr(code) for code in range(0x21, 0x7F)]
 HEAD_ROW_SHARE = 0.95  # rows at least this share of the widest are the head's
+STEMS_UP = "defga"  # below the middle line
+CLEF_SPACES = (7.2, 7.8)
 
 
 def _bands(rows):
@@ -120,6 +123,34 @@ class NotyOutlines(unittest.TestCase):
         return sum(b - a for y, row in rows.rows.items()
                    if abs(y - head_y) > 0.75 * self.space and not rows.spans_advance(y)
                    for a, b in row)
+
+    def test_flags_meet_the_stem_at_its_end(self):
+        for letter in NOTE_LETTERS:
+            with self.subTest(letter=letter):
+                stem_end, flag_end = self._stem_and_flag_ends(letter)
+                self.assertLessEqual(abs(stem_end - flag_end), 0.1 * self.space)
+
+    def _stem_and_flag_ends(self, letter):
+        """How far the stem of the eighth note reaches from its head, and how
+        far the flag's ink to the right of the stem does, in rows clear of
+        the staff lines and the head. The half note of the same letter shows
+        where its stem runs."""
+        _, head_y = _head(self.rows[letter.upper()])
+        stem_right = next(row[0][1] for y, row in self.rows[letter.upper()].rows.items()
+                          if abs(y - head_y) > self.space and row and not
+                          self.rows[letter.upper()].spans_advance(y))
+        rows = self.rows[letter]
+        clear = {y: row for y, row in rows.rows.items()
+                 if abs(y - head_y) > self.space and row and not rows.spans_advance(y)}
+        flag = [y for y, row in clear.items() if any(b > stem_right + 2 for a, b in row)]
+        farthest = max if letter in STEMS_UP else min
+        return farthest(clear), farthest(flag)
+
+    def test_clef_spans_about_seven_and_a_half_spaces(self):
+        inked = [y for y, row in self.rows["+"].rows.items() if row]
+        span = (max(inked) + 1 - min(inked)) / self.space
+        self.assertGreaterEqual(span, CLEF_SPACES[0])
+        self.assertLessEqual(span, CLEF_SPACES[1])
 
     def test_each_lower_case_note_differs_from_its_upper_case(self):
         for letter in NOTE_LETTERS:

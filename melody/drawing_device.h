@@ -1,0 +1,28 @@
+#pragma once
+
+// What the engraving of a melody draws on: pages in millimetres, x to the
+// right and y down from the page's top left corner. Each picture format is
+// one device; the engraving decides where everything goes.
+
+#include <cstddef>
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+class DrawingDevice {
+public:
+  virtual ~DrawingDevice() = default;
+
+  virtual void BeginPage() = 0;
+  // `height` is the page's height, known once its lines are drawn.
+  virtual void EndPage(double height) = 0;
+  // Fills a shape of the font (see glyph_shapes.h) with its origin, on the
+  // baseline, at `origin`, at `scale` millimetres a font unit.
+  virtual void FillShape(std::size_t shape, Point origin, double scale) = 0;
+  // The outline of a rectangle, its top left corner at `corner`.
+  virtual void StrokeRectangle(Point corner, double width, double height, double lineWidth) = 0;
+  // After the last page: the picture is complete once this returns.
+  virtual void Finish() = 0;
+};

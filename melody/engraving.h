@@ -1,0 +1,70 @@
+#pragma once
+
+// The notes set as an engraver would, from the events of the melody: lines
+// of staff on A4 width, each opened by a treble clef and broken only at bar
+// lines, the glyphs of the font side by side at their own advances, words
+// above their bars, a half rest in every bar without a note and the final
+// double bar at the end. It holds one line of bars at most and draws each
+// line on the device as soon as the next bar no longer fits on it.
+
+#include "melody/drawing_device.h"
+#include "melody/melody_sink.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The measures of the page, in millimetres.
+namespace engraving {
+inline constexpr double PageWidth = 210;
+inline constexpr double A4Height = 297;
+inline constexpr double Margin = 20;
+inline constexpr double StaffHeight = 7;
+inline constexpr double StaffDistance = 17.5;
+// Above each staff, within its distance: room for the words and the clef.
+inline constexpr double AboveStaff = 7;
+inline constexpr double WordsHeight = 3.5;
+inline constexpr double WordsBaselineAboveStaff = 3;
+} // namespace engraving
+
+class Engraving final : public MelodySink {
+public:
+  // `pagedA4`: lines go on A4 pages one after another; otherwise all go on
+  // one page as tall as they need.
+  Engraving(DrawingDevice& device, bool pagedA4);
+
+  void Note(char letter) override;
+  void Words(std::string_view text) override;
+  void BarLine() override;
+  void End() override;
+
+  // The count of glyphs of the staff that a line holds, clef included.
+  static std::size_t GlyphsPerLine();
+  // The count of lines that an A4 page holds.
+  static std::size_t LinesPerPage();
+
+private:
+  struct Bar {
+    std::string notes;
+    std::vector<std::string> words;
+    // The glyph that ends the bar: '/' a bar line, '*' the final double
+    // bar, none when a bar too long for a line goes on in the next.
+    char closing = 0;
+  };
+
+  static std::size_t GlyphsOf(const Bar& bar);
+  void AddBar(Bar bar);
+  void DrawLine();
+  double DrawBar(const Bar& bar, double x, double baseline);
+  void DrawWords(const std::vector<std::string>& words, double centre, double staffTop);
+  double PageHeight() const;
+
+  DrawingDevice& device_;
+  bool pagedA4_;
+  std::vector<Bar> line_;
+  std::size_t glyphsInLine_ = 1;
+  Bar open_;
+  bool pageOpen_ = false;
+  std::size_t linesOnPage_ = 0;
+};

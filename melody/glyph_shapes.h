@@ -1,0 +1,26 @@
+#pragma once
+
+// The outlines of the noty font, for the pictures of the melody: the same
+// data that the font script reads, compiled in.
+
+#include <cstddef>
+#include <string_view>
+
+struct GlyphShape {
+  // One character for the glyph of that character, or a name of its own.
+  std::string_view name;
+  // Font units, 1000 to the em.
+  int advance;
+  // Absolute M, L, C and Z commands in font units, y up from the baseline,
+  // filled by the non-zero winding rule.
+  std::string_view path;
+};
+
+// Every shape of the font's data, in its order.
+const GlyphShape& ShapeAt(std::size_t index);
+std::size_t ShapeCount();
+
+// The index of the glyph of a printable ASCII character or a staff
+// character; the font's box for a missing character otherwise.
+std::size_t ShapeOfCharacter(char character);
+std::size_t HalfRestShape();

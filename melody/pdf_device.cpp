@@ -1,0 +1,202 @@
+#include "melody/pdf_device.h"
+
+#include "melody/decimal_text.h"
+#include "melody/glyph_shapes.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// The objects that the pages refer to before they are written.
+constexpr std::uint32_t CatalogObject = 1;
+constexpr std::uint32_t PageTreeObject = 2;
+constexpr std::uint32_t ResourcesObject = 3;
+constexpr std::uint32_t FixedObjects = 3;
+// Each page is a page object, its content stream and the stream's length.
+constexpr std::uint32_t ObjectsPerPage = 3;
+
+constexpr double PointsPerMillimetre = 72.0 / 25.4;
+constexpr double PageWidth = 210.0 * PointsPerMillimetre;
+constexpr double PageHeight = 297.0 * PointsPerMillimetre;
+
+std::string Reference(std::uint32_t object) { return std::to_string(object) + " 0 R"; }
+
+std::uint32_t PageObject(std::uint32_t page) { return FixedObjects + 1 + page * ObjectsPerPage; }
+
+std::string Points(double millimetres) { return DecimalText(millimetres * PointsPerMillimetre); }
+
+struct PathInPdf {
+  std::string operators;
+  std::array<double, 4> box{};
+};
+
+// The path of a shape as PDF path operators, filled by the non-zero rule,
+// and the box of all its points.
+PathInPdf ToPdfPath(std::string_view path) {
+  PathInPdf pdf;
+  double low = std::numeric_limits<double>::max();
+  pdf.box = {low, low, -low, -low};
+  std::string operands;
+  std::size_t coordinate = 0;
+  auto command = ' ';
+  auto finishCommand = [&] {
+    if (command != ' ') {
+      constexpr std::string_view Commands = "MLCZ";
+      constexpr std::string_view Operators = "mlch";
+      pdf.operators += operands;
+      pdf.operators += Operators[Commands.find(command)];
+      pdf.operators += '\n';
+    }
+    operands.clear();
+  };
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const char c = path[i];
+    if (c == 'M' || c == 'L' || c == 'C' || c == 'Z') {
+      finishCommand();
+      command = c;
+      ++i;
+    } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c)) != 0) {
+      const std::size_t end = path.find_first_not_of("-0123456789.", i);
+      const std::string_view number = path.substr(i, end - i);
+      double value = 0;
+      std::from_chars(number.data(), number.data() + number.size(), value);
+      const std::size_t axis = coordinate++ % 2;
+      pdf.box[axis] = std::min(pdf.box[axis], value);
+      pdf.box[axis + 2] = std::max(pdf.box[axis + 2], value);
+      operands += number;
+      operands += ' ';
+      i = end == std::string_view::npos ? path.size() : end;
+    } else {
+      ++i;
+    }
+  }
+  finishCommand();
+  pdf.operators += "f\n";
+  return pdf;
+}
+
+// The table gives each offset in ten digits.
+constexpr std::uint64_t LargestOffset = 9'999'999'999;
+
+std::string OffsetEntry(std::uint64_t offset) {
+  std::array<char, 32> entry{};
+  std::snprintf(entry.data(), entry.size(), "%010llu 00000 n \n",
+                static_cast<unsigned long long>(offset));
+  return entry.data();
+}
+
+} // namespace
+
+PdfDevice::PdfDevice(OutputTarget& target) : target_(target), offsets_(FixedObjects) {
+  target_.Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  BeginObject(CatalogObject);
+  target_.Put("<< /Type /Catalog /Pages " + Reference(PageTreeObject) + " >>\nendobj\n");
+}
+
+void PdfDevice::BeginObject(std::uint32_t number) {
+  offsets_[number - 1] = target_.Size();
+  target_.Put(std::to_string(number) + " 0 obj\n");
+}
+
+std::uint32_t PdfDevice::NewObject() {
+  offsets_.push_back(0);
+  return static_cast<std::uint32_t>(offsets_.size());
+}
+
+void PdfDevice::BeginPage() {
+  const std::uint32_t page = NewObject();
+  const std::uint32_t content = NewObject();
+  const std::uint32_t length = NewObject();
+  BeginObject(page);
+  target_.Put("<< /Type /Page /Parent " + Reference(PageTreeObject) + " /MediaBox [0 0 " +
+              DecimalText(PageWidth) + " " + DecimalText(PageHeight) + "] /Resources " +
+              Reference(ResourcesObject) + " /Contents " + Reference(content) + " >>\nendobj\n");
+  BeginObject(content);
+  target_.Put("<< /Length " + Reference(length) + " >>\nstream\n");
+  contentStart_ = target_.Size();
+  lengthObject_ = length;
+  ++pageCount_;
+}
+
+void PdfDevice::EndPage(double) {
+  const std::uint64_t length = target_.Size() - contentStart_;
+  target_.Put("endstream\nendobj\n");
+  BeginObject(lengthObject_);
+  target_.Put(std::to_string(length) + "\nendobj\n");
+}
+
+std::string PdfDevice::ShapeName(std::size_t shape, double scale) {
+  const auto [place, added] = shapeNames_.try_emplace({shape, scale});
+  if (added) {
+    place->second = "/S" + std::to_string(shapeNames_.size());
+  }
+  return place->second;
+}
+
+void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
+  const std::string name = ShapeName(shape, scale);
+  target_.Put("q 1 0 0 1 " + Points(origin.x) + " " +
+              DecimalText(PageHeight - origin.y * PointsPerMillimetre) + " cm " + name + " Do Q\n");
+}
+
+void PdfDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
+  target_.Put(Points(lineWidth) + " w " + Points(corner.x) + " " +
+              DecimalText(PageHeight - (corner.y + height) * PointsPerMillimetre) + " " +
+              Points(width) + " " + Points(height) + " re S\n");
+}
+
+void PdfDevice::WriteShapes() {
+  std::string resources = "<< /XObject << ";
+  for (const auto& [key, name] : shapeNames_) {
+    const auto [shape, scale] = key;
+    const PathInPdf path = ToPdfPath(ShapeAt(shape).path);
+    const std::string points = DecimalText(scale * PointsPerMillimetre, 6);
+    const std::uint32_t object = NewObject();
+    BeginObject(object);
+    target_.Put("<< /Type /XObject /Subtype /Form /BBox [" + DecimalText(path.box[0]) + " " +
+                DecimalText(path.box[1]) + " " + DecimalText(path.box[2]) + " " +
+                DecimalText(path.box[3]) + "] /Matrix [" + points + " 0 0 " + points +
+                " 0 0] /Length " + std::to_string(path.operators.size()) + " >>\nstream\n");
+    target_.Put(path.operators);
+    target_.Put("endstream\nendobj\n");
+    resources += name + " " + Reference(object) + " ";
+  }
+  BeginObject(ResourcesObject);
+  target_.Put(resources + ">> >>\nendobj\n");
+}
+
+void PdfDevice::WritePageTree() {
+  BeginObject(PageTreeObject);
+  target_.Put("<< /Type /Pages /Kids [");
+  for (std::uint32_t page = 0; page < pageCount_; ++page) {
+    target_.Put(Reference(PageObject(page)) + " ");
+  }
+  target_.Put("] /Count " + std::to_string(pageCount_) + " >>\nendobj\n");
+}
+
+void PdfDevice::WriteOffsetTable() {
+  const std::uint64_t tableStart = target_.Size();
+  if (tableStart > LargestOffset) {
+    target_.Refuse("the notes are too many for a PDF document");
+  }
+  const std::string size = std::to_string(offsets_.size() + 1);
+  target_.Put("xref\n0 " + size + "\n0000000000 65535 f \n");
+  for (const std::uint64_t offset : offsets_) {
+    target_.Put(OffsetEntry(offset));
+  }
+  target_.Put("trailer\n<< /Size " + size + " /Root " + Reference(CatalogObject) +
+              " >>\nstartxref\n" + std::to_string(tableStart) + "\n%%EOF\n");
+}
+
+void PdfDevice::Finish() {
+  WriteShapes();
+  WritePageTree();
+  WriteOffsetTable();
+}

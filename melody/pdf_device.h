@@ -1,0 +1,47 @@
+#pragma once
+
+// The melody as a PDF document of A4 portrait pages, written as it is
+// drawn: each page and its content stream go out when the page ends, the
+// shapes as form objects, the page tree and the table of object offsets at
+// the end. That table is all that grows with the melody.
+
+#include "channels/output_target.h"
+#include "melody/drawing_device.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class PdfDevice final : public DrawingDevice {
+public:
+  // The engraving fills A4 pages one after another.
+  static constexpr bool PagedA4 = true;
+
+  explicit PdfDevice(OutputTarget& target);
+
+  void BeginPage() override;
+  void EndPage(double height) override;
+  void FillShape(std::size_t shape, Point origin, double scale) override;
+  void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
+  void Finish() override;
+
+private:
+  // The resource name of the shape at that scale.
+  std::string ShapeName(std::size_t shape, double scale);
+  // Starts object `number` here.
+  void BeginObject(std::uint32_t number);
+  std::uint32_t NewObject();
+  void WriteShapes();
+  void WritePageTree();
+  void WriteOffsetTable();
+
+  OutputTarget& target_;
+  // Where each object starts, indexed by its number less one.
+  std::vector<std::uint64_t> offsets_;
+  std::uint32_t pageCount_ = 0;
+  std::uint64_t contentStart_ = 0;
+  std::uint32_t lengthObject_ = 0;
+  std::map<std::pair<std::size_t, double>, std::string> shapeNames_;
+};

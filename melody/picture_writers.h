@@ -1,0 +1,31 @@
+#pragma once
+
+// The notes as pictures that need no font: an SVG picture and a PDF
+// document, each written to its target as the events come.
+
+#include "channels/output_target.h"
+#include "melody/engraving.h"
+#include "melody/melody_sink.h"
+#include "melody/pdf_device.h"
+#include "melody/svg_device.h"
+
+#include <string_view>
+
+// Writes the start of its format at construction and the rest by End.
+template <class Device> class PictureWriter final : public MelodySink {
+public:
+  explicit PictureWriter(OutputTarget& target)
+      : device_(target), engraving_(device_, Device::PagedA4) {}
+
+  void Note(char letter) override { engraving_.Note(letter); }
+  void Words(std::string_view text) override { engraving_.Words(text); }
+  void BarLine() override { engraving_.BarLine(); }
+  void End() override { engraving_.End(); }
+
+private:
+  Device device_;
+  Engraving engraving_;
+};
+
+using SvgWriter = PictureWriter<SvgDevice>;
+using PdfWriter = PictureWriter<PdfDevice>;

@@ -1,0 +1,75 @@
+#include "melody/svg_device.h"
+
+#include "melody/decimal_text.h"
+#include "melody/glyph_shapes.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view Width = "210";
+// Wide enough for any height in millimetres that a run can reach.
+constexpr std::size_t HeightFieldWidth = 14;
+
+std::string HeightField(double height) {
+  std::string text = DecimalText(height, 2);
+  return std::string(HeightFieldWidth - text.size(), '0') + text;
+}
+
+} // namespace
+
+SvgDevice::SvgDevice(OutputTarget& target) : target_(target) {
+  target_.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+  target_.Put(Width);
+  target_.Put("mm\" height=\"");
+  heightField_ = target_.Size();
+  target_.Put(HeightField(0));
+  target_.Put("mm\" viewBox=\"0 0 ");
+  target_.Put(Width);
+  target_.Put(" ");
+  viewBoxHeightField_ = target_.Size();
+  target_.Put(HeightField(0));
+  target_.Put("\">\n");
+}
+
+void SvgDevice::BeginPage() {
+  target_.Put("<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
+}
+
+void SvgDevice::EndPage(double height) {
+  const std::string field = HeightField(height);
+  if (field.size() != HeightFieldWidth) {
+    target_.Refuse("the picture is too tall for an SVG");
+  }
+  target_.PutAt(heightField_, field);
+  target_.PutAt(viewBoxHeightField_, field);
+}
+
+std::string SvgDevice::ShapeId(std::size_t shape, double scale) {
+  const auto [place, added] = shapeIds_.try_emplace({shape, scale});
+  if (added) {
+    place->second = "s" + std::to_string(shapeIds_.size());
+    target_.Put("<defs><path id=\"" + place->second + "\" transform=\"scale(" +
+                DecimalText(scale, 6) + " " + DecimalText(-scale, 6) + ")\" d=\"");
+    target_.Put(ShapeAt(shape).path);
+    target_.Put("\"/></defs>\n");
+  }
+  return place->second;
+}
+
+void SvgDevice::FillShape(std::size_t shape, Point origin, double scale) {
+  const std::string id = ShapeId(shape, scale);
+  target_.Put("<use xlink:href=\"#" + id + "\" x=\"" + DecimalText(origin.x) + "\" y=\"" +
+              DecimalText(origin.y) + "\"/>\n");
+}
+
+void SvgDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
+  target_.Put("<rect x=\"" + DecimalText(corner.x) + "\" y=\"" + DecimalText(corner.y) +
+              "\" width=\"" + DecimalText(width) + "\" height=\"" + DecimalText(height) +
+              "\" fill=\"none\" stroke=\"#000\" stroke-width=\"" + DecimalText(lineWidth) +
+              "\"/>\n");
+}
+
+void SvgDevice::Finish() { target_.Put("</svg>\n"); }

@@ -1,0 +1,36 @@
+#pragma once
+
+// The melody as one SVG picture, in millimetres. Each shape is defined the
+// first time it is drawn and used by reference after that; the height is
+// known at the end and written back into a field reserved at the start.
+
+#include "channels/output_target.h"
+#include "melody/drawing_device.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+class SvgDevice final : public DrawingDevice {
+public:
+  // The engraving puts every line on the one page of the picture.
+  static constexpr bool PagedA4 = false;
+
+  explicit SvgDevice(OutputTarget& target);
+
+  void BeginPage() override;
+  void EndPage(double height) override;
+  void FillShape(std::size_t shape, Point origin, double scale) override;
+  void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
+  void Finish() override;
+
+private:
+  // The id of the shape at that scale, defined in the picture on first use.
+  std::string ShapeId(std::size_t shape, double scale);
+
+  OutputTarget& target_;
+  std::uint64_t heightField_ = 0;
+  std::uint64_t viewBoxHeightField_ = 0;
+  std::map<std::pair<std::size_t, double>, std::string> shapeIds_;
+};
