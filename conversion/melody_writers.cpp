@@ -6,22 +6,27 @@
 
 namespace {
 
-template <typename Writer>
+// The score and the MIDI file have a tempo; the pictures none.
+template <typename Writer, typename... Settings>
 void Start(const std::optional<std::string>& name, TextChannel& channel,
-           std::optional<ChannelTarget>& target, std::optional<Writer>& writer) {
+           std::optional<ChannelTarget>& target, std::optional<Writer>& writer,
+           Settings... settings) {
   if (!name) {
     return;
   }
   target.emplace(channel, *name);
-  writer.emplace(*target, static_cast<int>(Request.tempo));
+  writer.emplace(*target, settings...);
   Melody.Add(*writer);
 }
 
 } // namespace
 
 MelodyWriters::MelodyWriters() {
-  Start(Request.midi, MidiFile, midiTarget_, midi_);
-  Start(Request.musicXml, MusicXmlFile, musicXmlTarget_, musicXml_);
+  int tempo = static_cast<int>(Request.tempo);
+  Start(Request.midi, MidiFile, midiTarget_, midi_, tempo);
+  Start(Request.musicXml, MusicXmlFile, musicXmlTarget_, musicXml_, tempo);
+  Start(Request.svg, SvgFile, svgTarget_, svg_);
+  Start(Request.pdf, PdfFile, pdfTarget_, pdf_);
 }
 
 MelodyWriters::~MelodyWriters() { Melody.Clear(); }

@@ -6,6 +6,7 @@
 #include "channels/channel_target.h"
 #include "melody/midi_writer.h"
 #include "melody/musicxml_writer.h"
+#include "melody/picture_writers.h"
 
 #include <optional>
 
@@ -23,4 +24,8 @@ private:
   std::optional<MidiWriter> midi_;
   std::optional<ChannelTarget> musicXmlTarget_;
   std::optional<MusicXmlWriter> musicXml_;
+  std::optional<ChannelTarget> svgTarget_;
+  std::optional<SvgWriter> svg_;
+  std::optional<ChannelTarget> pdfTarget_;
+  std::optional<PdfWriter> pdf_;
 };

@@ -4,13 +4,19 @@ reader: the notes, the key and the melody worked out here from the text by
 the rules (the Morse table, the note generator, a full stop's empty bar, a
 passed-through character's words), not read from the program. The MIDI
 file and the MusicXML score go to the readers of check_midi.py and
-check_musicxml.py; the key is read back by the program as Morse.
+check_musicxml.py, the SVG picture to rsvg-convert, the PDF document to
+qpdf --check and pdfinfo (A4 pages); the key is read back by the program as
+Morse.
 
-    check_whole_run.py --program PROGRAM [--musescore MSCORE]
+    check_whole_run.py --program "PROGRAM" [--musescore MSCORE]
+
+PROGRAM is split as a shell would: "wine morsenotes.exe" runs the Windows
+build.
 """
 
 import argparse
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -118,17 +124,31 @@ def check_file(folder, name, expected):
         sys.exit(f"check_whole_run: {name} holds {found!r}, not {expected!r}")
 
 
+def check_a4_pages(pdf):
+    """pdfinfo gives every page's size in points: A4 is 595.276 by 841.89."""
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1000", pdf], capture_output=True,
+                          text=True, check=True).stdout
+    sizes = [line.split(":", 1)[1].split("pts")[0].split() for line in info.splitlines()
+             if line.startswith("Page") and " size:" in line]
+    if not sizes or any(abs(float(size[0]) - 595.276) > 0.01 or abs(float(size[2]) - 841.89)
+                        > 0.01 for size in sizes):
+        sys.exit(f"check_whole_run: the PDF's pages are not all A4: {sizes}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--musescore")
     args = parser.parse_args()
+    program = [os.path.abspath(word) if os.path.exists(word) else word
+               for word in shlex.split(args.program)]
     document, key, bars = expected_outputs(TEXT)
     with tempfile.TemporaryDirectory(prefix="morsenotes-whole-run-") as folder:
         with open(os.path.join(folder, "vstup.txt"), "wb") as text:
             text.write(TEXT)
-        stdout = run([args.program, "--to-notes", f"--tempo={TEMPO}", "--midi=noty.mid",
-                      "--musicxml=noty.musicxml", "--morse=klic.txt"], folder)
+        stdout = run(program + ["--to-notes", f"--tempo={TEMPO}", "--midi=noty.mid",
+                      "--musicxml=noty.musicxml", "--svg=noty.svg", "--pdf=noty.pdf",
+                      "--morse=klic.txt"], folder)
         if stdout:
             sys.exit(f"check_whole_run: standard output holds {stdout!r}")
         check_file(folder, "vystup.rtf", document)
@@ -140,15 +160,19 @@ def main():
                     os.path.join(folder, "noty.mid"), description],
                    [sys.executable, os.path.join(HERE, "check_musicxml.py")]
                    + (["--musescore", args.musescore] if args.musescore else [])
-                   + [os.path.join(folder, "noty.musicxml"), description]]
+                   + [os.path.join(folder, "noty.musicxml"), description],
+                   ["rsvg-convert", "-o", os.path.join(folder, "noty.png"),
+                    os.path.join(folder, "noty.svg")],
+                   ["qpdf", "--check", os.path.join(folder, "noty.pdf")]]
         for reader in readers:
-            if subprocess.run(reader, check=False).returncode != 0:
-                sys.exit(f"check_whole_run: {os.path.basename(reader[1])} refused the output")
+            if subprocess.run(reader, check=False, stdout=subprocess.DEVNULL).returncode != 0:
+                sys.exit(f"check_whole_run: {reader[:2]} refused the output")
+        check_a4_pages(os.path.join(folder, "noty.pdf"))
 
         with open(os.path.join(folder, "vstup.txt"), "wb") as text:
             text.write(ROUND_TRIP_TEXT)
-        run([args.program, "--to-notes", "-o", "-", "--morse=klic.txt"], folder)
-        words = run([args.program, "--to-text", "--plain", "-i", "klic.txt"], folder)
+        run(program + ["--to-notes", "-o", "-", "--morse=klic.txt"], folder)
+        words = run(program + ["--to-text", "--plain", "-i", "klic.txt"], folder)
         if words != ROUND_TRIP_WORDS:
             sys.exit(f"check_whole_run: the key read back gives {words!r}, "
                      f"not {ROUND_TRIP_WORDS!r}")
