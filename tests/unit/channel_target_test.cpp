@@ -8,6 +8,7 @@
 #include "channels/program_end.h"
 #include "channels/text_channel.h"
 #include "temp_folder.h"
+#include "whole_run.h"
 
 #include <unistd.h>
 
@@ -20,13 +21,7 @@ namespace {
 constexpr const char* TargetName = "noty.mid";
 
 // Neighbouring bytes differ, so that a byte in the wrong place shows.
-std::string Pattern(std::size_t count) {
-  std::string bytes;
-  for (std::size_t i = 0; i < count; ++i) {
-    bytes.push_back(static_cast<char>('a' + i % 26));
-  }
-  return bytes;
-}
+std::string Pattern(std::size_t count) { return Cycled("abcdefghijklmnopqrstuvwxyz", count); }
 
 class ChannelTargetTest : public TempFolderTest {
 protected:
