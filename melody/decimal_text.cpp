@@ -2,22 +2,20 @@
 
 #include <array>
 #include <charconv>
+#include <string_view>
 
 std::string DecimalText(double value, int decimals) {
   // Room for the 309 digits of the largest double and the decimals.
   std::array<char, 400> digits{};
-  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                            std::chars_format::fixed, decimals)
-                  .ptr;
-  std::string text(digits.data(), end);
-  if (text.find('.') != std::string::npos) {
-    text.erase(text.find_last_not_of('0') + 1);
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                  std::chars_format::fixed, decimals)
+                        .ptr;
+  std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
+  if (text.find('.') != std::string_view::npos) {
+    text = text.substr(0, text.find_last_not_of('0') + 1);
     if (text.back() == '.') {
-      text.pop_back();
+      text.remove_suffix(1);
     }
   }
-  if (text == "-0") {
-    text = "0";
-  }
-  return text;
+  return text == "-0" ? std::string("0") : std::string(text);
 }

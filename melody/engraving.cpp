@@ -28,7 +28,8 @@ double StaffAdvance() { return ShapeAt(ShapeOfCharacter(Clef)).advance * StaffSc
 
 double WordAdvance() { return ShapeAt(ShapeOfCharacter(' ')).advance * WordsScale; }
 
-// The words that the width of a line can show above one bar.
+// The words that the width of a line can show above one bar; a bar's
+// further words are left out.
 std::size_t WordsPerBar() { return static_cast<std::size_t>(LineWidth / WordAdvance()); }
 
 bool IsPrintableAscii(std::string_view text) {
@@ -54,7 +55,8 @@ std::size_t Engraving::GlyphsOf(const Bar& bar) {
 void Engraving::Note(char letter) {
   // A bar longer than a whole line is the one place where a line breaks
   // inside a bar: holding it whole could take any amount of memory.
-  if (GlyphsOf(open_) + 1 + 1 > GlyphsPerLine() && !open_.notes.empty()) {
+  const std::size_t clefAndBarWithTheNote = 1 + GlyphsOf(open_) + 1;
+  if (clefAndBarWithTheNote > GlyphsPerLine() && !open_.notes.empty()) {
     AddBar(std::move(open_));
     open_ = Bar{};
   }

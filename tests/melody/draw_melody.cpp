@@ -1,0 +1,99 @@
+// Draws a melody given in the notes' own letters as an SVG picture and a
+// PDF document, for the checks of the pictures with real readers.
+//
+// Usage: draw_melody NOTES SVG_FILE PDF_FILE
+// NOTES: a note letter is a note, "/" a bar line, any other character
+// (its UTF-8 bytes) words; the end of NOTES is the end of the melody.
+
+#include "channels/output_target.h"
+#include "melody/picture_writers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view NoteLetters = "defgahklmnDEFGAHKLMN";
+
+class FileTarget final : public OutputTarget {
+public:
+  explicit FileTarget(const char* path) : path_(path), file_(path, std::ios::binary) { Check(); }
+
+  void Put(std::string_view bytes) override {
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    size_ += bytes.size();
+    Check();
+  }
+  void PutAt(std::uint64_t offset, std::string_view bytes) override {
+    file_.seekp(static_cast<std::streamoff>(offset));
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file_.seekp(0, std::ios::end);
+    Check();
+  }
+  std::uint64_t Size() const override { return size_; }
+  [[noreturn]] void Refuse(std::string_view reason) override {
+    std::cerr << path_ << ": " << reason << '\n';
+    std::exit(1);
+  }
+
+private:
+  void Check() {
+    if (!file_) {
+      Refuse("cannot write");
+    }
+  }
+
+  std::string path_;
+  std::ofstream file_;
+  std::uint64_t size_ = 0;
+};
+
+// The length of the UTF-8 character that starts with `lead`; 1 for a byte
+// that starts none.
+std::size_t CharacterLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) {
+    return 4;
+  }
+  if (lead >= 0xE0) {
+    return lead < 0xF0 ? 3 : 1;
+  }
+  return lead >= 0xC0 ? 2 : 1;
+}
+
+void Play(std::string_view notes, MelodySink& sink) {
+  for (std::size_t i = 0; i < notes.size();) {
+    const char c = notes[i];
+    if (c == '/') {
+      sink.BarLine();
+      ++i;
+    } else if (NoteLetters.find(c) != std::string_view::npos) {
+      sink.Note(c);
+      ++i;
+    } else {
+      const std::size_t length = CharacterLength(static_cast<unsigned char>(c));
+      sink.Words(notes.substr(i, length));
+      i += length;
+    }
+  }
+  sink.End();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "Usage: draw_melody NOTES SVG_FILE PDF_FILE\n";
+    return 2;
+  }
+  FileTarget svgFile(argv[2]);
+  FileTarget pdfFile(argv[3]);
+  SvgWriter svg(svgFile);
+  PdfWriter pdf(pdfFile);
+  Play(argv[1], svg);
+  Play(argv[1], pdf);
+  return 0;
+}

@@ -1,0 +1,24 @@
+// Numbers as the pictures write them.
+
+#include "melody/decimal_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DecimalText, FixedDecimalsWithoutTrailingZeros) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {12.5, 3, "12.5"},     {-3, 3, "-3"},         {0, 3, "0"},
+      {1.23456, 3, "1.235"}, {-0.0001, 3, "0"},     {57.5, 2, "57.5"},
+      {100, 2, "100"},       {0.0175, 6, "0.0175"}, {1e12, 2, "1000000000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecimalText(c.value, c.decimals), c.text) << c.value;
+  }
+}
+
+} // namespace
