@@ -3,6 +3,7 @@
 // The pitches and values of the font's note letters, as every melody output
 // reads them.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
