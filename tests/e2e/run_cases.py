@@ -55,6 +55,8 @@ DIRECTORY = "directory"
 FULL_DEVICE = "/dev/full"
 READER_GONE = "pipe without reader"
 STDIN_WORDS = (CLOSED, NULL_DEVICE, DIRECTORY)
+# "file NAME": an entry of the case's folder, opened for reading.
+STDIN_FILE = "file "
 STDOUT_WORDS = (CLOSED, FULL_DEVICE, READER_GONE)
 TERMINAL = "terminal"
 STDOUT_TARGETS = ("file", TERMINAL, "socket")
@@ -189,7 +191,10 @@ def apply_field(case, key, text, names, where):
     elif key == "stderr":
         case.stderr = parse_value(text, names, where)
     elif key == "stdin":
-        case.stdin = text if text in STDIN_WORDS else parse_value(text, names, where)
+        if text.startswith(STDIN_FILE):
+            case.stdin = (STDIN_FILE, text[len(STDIN_FILE):])
+        else:
+            case.stdin = text if text in STDIN_WORDS else parse_value(text, names, where)
     elif key == "stdout":
         case.stdout = text if text in STDOUT_WORDS else parse_value(text, names, where)
     elif key == "status":
@@ -701,6 +706,9 @@ class Runner:
             closed.append(0)
         elif case.stdin == NULL_DEVICE:
             stdin = subprocess.DEVNULL
+        elif isinstance(case.stdin, tuple):
+            stdin = os.open(os.path.join(folder, case.stdin[1]), os.O_RDONLY)
+            handed_over.append(stdin)
         elif case.stdin == DIRECTORY:
             stdin = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
             handed_over.append(stdin)
