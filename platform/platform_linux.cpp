@@ -161,9 +161,11 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
   return 0;
 }
 
-ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
-  int fd = -1;
-  bool created = false;
+namespace {
+
+// Opens and holds the file; `regular` tells whether it is one to empty,
+// `created` whether this call made it.
+ErrorNumber HoldFile(const char* name, int& fd, bool& regular, bool& created) {
   if (ErrorNumber failure = OpenOrCreateForWriting(name, fd, created)) {
     return failure;
   }
@@ -172,8 +174,8 @@ ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
     return CloseAfterFailure(fd, FromErrno(errno));
   }
   // Devices and pipes are shared by nature, and are never emptied.
-  if (!S_ISREG(status.st_mode)) {
-    handle = fd;
+  regular = S_ISREG(status.st_mode);
+  if (!regular) {
     return 0;
   }
   if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_EX)) {
@@ -187,23 +189,12 @@ ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
   if (status.st_nlink == 0) {
     return CloseAfterFailure(fd, SharingViolation);
   }
-  if (created) {
-    linux_side::InterruptionsHeld held;
-    if (!linux_side::RememberForTakeBack(fd, name)) {
-      return CloseAfterFailure(fd, TooManyOpenFiles);
-    }
-  }
-  handle = fd;
   return 0;
 }
 
-ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
-  int fd = static_cast<int>(handle);
-  if (!IsRegularFile(fd)) {
-    return 0;
-  }
-  // From the moment the old content is lost, an interruption takes the
-  // file back.
+// From the moment the old content is lost, an interruption takes the file
+// back.
+ErrorNumber EmptyRegularFile(int fd, const char* name) {
   linux_side::InterruptionsHeld held;
   bool rememberedBefore = linux_side::IsRemembered(fd);
   if (!rememberedBefore && !linux_side::RememberForTakeBack(fd, name)) {
@@ -218,14 +209,44 @@ ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
   return 0;
 }
 
+} // namespace
+
+ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
+  int fd = -1;
+  bool regular = false;
+  bool created = false;
+  if (ErrorNumber failure = HoldFile(name, fd, regular, created)) {
+    return failure;
+  }
+  if (regular && created) {
+    linux_side::InterruptionsHeld held;
+    if (!linux_side::RememberForTakeBack(fd, name)) {
+      return CloseAfterFailure(fd, TooManyOpenFiles);
+    }
+  }
+  handle = fd;
+  return 0;
+}
+
+ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
+  int fd = static_cast<int>(handle);
+  return IsRegularFile(fd) ? EmptyRegularFile(fd, name) : 0;
+}
+
 ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
-  if (ErrorNumber failure = HoldFileForWriting(name, handle)) {
+  int fd = -1;
+  bool regular = false;
+  bool created = false;
+  if (ErrorNumber failure = HoldFile(name, fd, regular, created)) {
     return failure;
   }
-  if (ErrorNumber failure = EmptyHeldFile(handle, name)) {
-    DiscardFile(handle, name);
-    return failure;
+  if (regular) {
+    if (ErrorNumber failure = EmptyRegularFile(fd, name)) {
+      DiscardFile(fd, name);
+      return failure;
+    }
   }
+  handle = fd;
   return 0;
 }
 
