@@ -188,6 +188,7 @@ void RunDialogue() {
 void RunWithDirection() {
   OpenRunFiles();
   Mode mode = Request.direction == Direction::ToNotes ? Mode::ToMorse : Mode::FromMorse;
+  // Each melody output gets its head now, and its events from the notes on.
   MelodyWriters writers;
   StartCompanions();
   StartDocument();
