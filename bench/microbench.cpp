@@ -127,7 +127,7 @@ struct TextWord {
 };
 
 struct MorseWord {
-  WordTokenList tokens;
+  WordKeyList keys;
   std::int32_t length;
 };
 
@@ -144,8 +144,8 @@ std::vector<TextWord> SampleTextWords() {
 std::vector<MorseWord> SampleMorseWords() {
   OpenInput(InputFile, Folder().File("morse.txt"));
   std::vector<MorseWord> words;
-  while (words.size() < SampleWords && ReadMorseWord(WordTokens)) {
-    words.push_back({WordTokens, WordLength});
+  while (words.size() < SampleWords && ReadMorseWord(WordKeys)) {
+    words.push_back({WordKeys, WordLength});
   }
   CloseChannel(InputFile);
   return words;
@@ -322,7 +322,7 @@ void BM_ReadMorseWord(benchmark::State& state) {
   OpenInput(InputFile, Folder().File("morse.txt"));
   std::uint64_t bytesRead = 0;
   for (auto _ : state) {
-    if (!ReadMorseWord(WordTokens) || InputAtEnd()) {
+    if (!ReadMorseWord(WordKeys) || InputAtEnd()) {
       Rewind(InputFile, bytesRead);
     }
   }
@@ -337,8 +337,8 @@ void BM_MorseWordToText(benchmark::State& state) {
     const MorseWord& word = words[next];
     next = (next + 1) % words.size();
     WordLength = word.length;
-    MorseWordToText(word.tokens, WordChars);
-    benchmark::DoNotOptimize(WordChars);
+    MorseWordToText(word.keys, WordText);
+    benchmark::DoNotOptimize(WordText);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -353,13 +353,13 @@ void BM_MorseWordToTextWritten(benchmark::State& state) {
   std::uint64_t bytesRead = 0;
   std::uint64_t bytesWritten = 0;
   for (auto _ : state) {
-    if (!ReadMorseWord(WordTokens)) {
+    if (!ReadMorseWord(WordKeys)) {
       Rewind(InputFile, bytesRead);
       continue;
     }
-    MorseWordToText(WordTokens, WordChars);
+    MorseWordToText(WordKeys, WordText);
     for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-      WriteStatement(WordChars[k]);
+      WriteStatement(WordText[k]);
     }
     WriteStatement(' ');
     bytesWritten += static_cast<std::uint64_t>(WordLength) + 1;

@@ -412,4 +412,14 @@ void EndStatement(TextChannel& channel) {
   }
 }
 
+void PutCharStatements(TextChannel& channel, std::string_view bytes) {
+  for (char byte : bytes) {
+    ::PutChar(channel, byte);
+    ::EndStatement(channel);
+    if (PendingIoError != 0) {
+      return;
+    }
+  }
+}
+
 } // namespace channel_slow_path

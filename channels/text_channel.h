@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,7 @@ bool AtInputEnd(TextChannel& channel);
 void PutText(TextChannel& channel, std::string_view text);
 void PutChar(TextChannel& channel, char byte);
 void EndStatement(TextChannel& channel);
+void PutCharStatements(TextChannel& channel, std::string_view bytes);
 } // namespace channel_slow_path
 
 // The next byte, or 26 with atEnd once the data has ended or failed.
@@ -105,6 +107,17 @@ inline FetchedChar PeekChar(TextChannel& channel) {
     return {EndOfDataByte, true};
   }
   return {channel.buffer[channel.position], false};
+}
+
+// The bytes that a reading channel's buffer holds from its position on, for
+// a reader that scans them in place; a byte 26 among them is the end of the
+// data, which only FetchChar may meet. TakeBuffered takes the first `count`.
+inline std::span<const char> BufferedBytes(const TextChannel& channel) {
+  return {channel.buffer.data() + channel.position, channel.end - channel.position};
+}
+
+inline void TakeBuffered(TextChannel& channel, std::size_t count) {
+  channel.position += static_cast<std::uint32_t>(count);
 }
 
 // Before the first read: takes a UTF-8 byte-order mark (EF BB BF) at the
@@ -151,6 +164,21 @@ inline void EndStatement(TextChannel& channel) {
     return;
   }
   channel_slow_path::EndStatement(channel);
+}
+
+// As PutChar and EndStatement for each byte in turn, each a statement of
+// its own, in one call; it stops at the first failure.
+inline void PutCharStatements(TextChannel& channel, std::string_view bytes) {
+  if (channel.state == ChannelState::Writing && !channel.characterDevice &&
+      bytes.size() <= ChannelBufferSize - channel.position) [[likely]] {
+    std::uint32_t position = channel.position;
+    for (char byte : bytes) {
+      channel.buffer[position++] = byte;
+    }
+    channel.position = position;
+    return;
+  }
+  channel_slow_path::PutCharStatements(channel, bytes);
 }
 
 void PutLineEnd(TextChannel& channel);

@@ -5,9 +5,9 @@
 
 #include "conversion/word_state.h"
 
-// Reads the next Morse word of the input into `tokens` and sets WordLength;
+// Reads the next Morse word of the input into `keys` and sets WordLength;
 // a word ends with its second "/" or with the end of the input after a
 // token's "/". False when nothing but layout is left.
-bool ReadMorseWord(WordTokenList& tokens);
-// Decodes the counted tokens of the word into `chars`.
-void MorseWordToText(const WordTokenList& tokens, WordCharBuffer& chars);
+bool ReadMorseWord(WordKeyList& keys);
+// Decodes the counted tokens of the word, at least one, into `text`.
+void MorseWordToText(const WordKeyList& keys, WordTextBuffer& text);

@@ -126,14 +126,20 @@ void ConvertTextToNotes() {
   }
 }
 
+// Each character and the blank behind the word are write statements of
+// their own, put in one call.
+void WriteDecodedWord() {
+  auto length = static_cast<std::size_t>(WordLength);
+  WordText[length] = ' ';
+  PutCharStatements(OutputFile, {WordText.data(), length + 1});
+  CheckIo();
+}
+
 void ConvertMorseToText() {
   CapitalNext = true;
-  while (ReadMorseWord(WordTokens)) {
-    MorseWordToText(WordTokens, WordChars);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-      WriteOutputChar(static_cast<char>(WordChars[k]));
-    }
-    WriteOutputChar(' ');
+  while (ReadMorseWord(WordKeys)) {
+    MorseWordToText(WordKeys, WordText);
+    WriteDecodedWord();
     if (InputAtEnd()) {
       return;
     }

@@ -5,6 +5,7 @@
 #include "conversion/letter_folding.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 
 std::uint32_t RandomState = 0;
@@ -67,10 +68,12 @@ constexpr SequenceForm FormOf(unsigned char lead) {
 
 // The character that a byte gives on its own, upper-cased. The bytes that
 // need more than a store, the blank that ends a word, the line break that
-// is counted and a byte that may lead a UTF-8 sequence, are marked above
-// it, so that one look-up and one test serve every other byte.
+// is counted, the byte 26 that ends the data and a byte that may lead a
+// UTF-8 sequence, are marked above it, so that one look-up and one test
+// serve every other byte.
 constexpr TextChar BlankEntry = 0x100 | ' ';
 constexpr TextChar LineBreakEntry = 0x200 | '\n';
+constexpr TextChar EndOfDataEntry = 0x300 | EndOfDataByte;
 constexpr TextChar LeadMark = 0x400;
 constexpr TextChar FirstMarkedEntry = 0x100;
 
@@ -82,6 +85,8 @@ constexpr std::array<std::uint16_t, 256> CharOfFirstByte = [] {
       character = BlankEntry;
     } else if (character == '\n') {
       character = LineBreakEntry;
+    } else if (character == EndOfDataByte) {
+      character = EndOfDataEntry;
     } else if (FormOf(static_cast<unsigned char>(byte)).continuations > 0) {
       character |= LeadMark;
     }
@@ -89,6 +94,25 @@ constexpr std::array<std::uint16_t, 256> CharOfFirstByte = [] {
   }
   return chars;
 }();
+
+// Leaves the input at the first byte that is no blank; false at the end.
+// A look at a byte asks the platform for data exactly where taking it would.
+bool SkipBlanks() {
+  for (;;) {
+    std::span<const char> held = BufferedBytes(InputFile);
+    std::size_t blanks = 0;
+    while (blanks < held.size() && held[blanks] == Blank) {
+      ++blanks;
+    }
+    TakeBuffered(InputFile, blanks);
+    if (blanks < held.size()) {
+      return held[blanks] != EndOfDataByte;
+    }
+    if (InputAtEnd()) {
+      return false;
+    }
+  }
+}
 
 // A letter with diacritics is sent as its base letter.
 TextChar FoldTwoByteChar(TextChar character) {
@@ -152,34 +176,46 @@ MorseToken TokenFor(TextChar character) {
 } // namespace
 
 bool ReadTextWord(WordCharBuffer& chars) {
-  FetchedChar fetched = ReadInputChar();
-  while (fetched.byte == Blank) {
-    fetched = ReadInputChar();
-  }
-  if (fetched.atEnd) {
+  if (!SkipBlanks()) {
     return false;
   }
   WordBuilder word(chars);
   for (;;) {
-    TextChar entry = CharOfFirstByte[static_cast<unsigned char>(fetched.byte)];
-    if (entry < FirstMarkedEntry) [[likely]] {
-      word.Store(entry);
-    } else if (entry == BlankEntry) {
-      // The blank that ends a word is stored behind it but not counted.
-      word.Store(SingleByteChar(Blank));
-      WordLength = word.Stored() - 1;
-      return true;
-    } else if (entry == LineBreakEntry) {
-      word.Store(SingleByteChar('\n'));
-      CountInputLineBreak();
-    } else {
-      word.Store(ReadRestOfCharacter(static_cast<unsigned char>(entry), word));
+    std::span<const char> held = BufferedBytes(InputFile);
+    std::size_t taken = 0;
+    while (taken < held.size()) {
+      TextChar entry = CharOfFirstByte[static_cast<unsigned char>(held[taken])];
+      if (entry < FirstMarkedEntry) [[likely]] {
+        ++taken;
+        word.Store(entry);
+        continue;
+      }
+      if (entry == EndOfDataEntry) {
+        TakeBuffered(InputFile, taken);
+        WordLength = word.Stored();
+        return true;
+      }
+      TakeBuffered(InputFile, ++taken);
+      if (entry == BlankEntry) {
+        // The blank that ends a word is stored behind it but not counted.
+        word.Store(SingleByteChar(Blank));
+        WordLength = word.Stored() - 1;
+        return true;
+      }
+      if (entry == LineBreakEntry) {
+        word.Store(SingleByteChar('\n'));
+        CountInputLineBreak();
+      } else {
+        word.Store(ReadRestOfCharacter(static_cast<unsigned char>(entry), word));
+      }
+      held = BufferedBytes(InputFile);
+      taken = 0;
     }
+    TakeBuffered(InputFile, taken);
     if (InputAtEnd()) {
       WordLength = word.Stored();
       return true;
     }
-    fetched = ReadInputChar();
   }
 }
 

@@ -83,10 +83,27 @@ constexpr MorseToken Utf8BytesOf(TextChar character) {
 }
 
 using WordCharBuffer = std::array<TextChar, WordCharCapacity>;
+using WordTextBuffer = std::array<char, WordCharCapacity>;
 using WordTokenList = std::array<MorseToken, WordTokenCapacity>;
 
+// A token of Morse to text, kept as the key that decodes it: its dots and
+// dashes read as a binary number (dot 0, dash 1) behind a leading 1, so that
+// every code has a key of its own and the empty token is 1. A token with
+// any other sign is NoCodeKey, and the token "@" SentenceMarkKey.
+using MorseKey = std::uint32_t;
+using WordKeyList = std::array<MorseKey, WordTokenCapacity>;
+
+inline constexpr MorseKey EmptyTokenKey = 1;
+inline constexpr MorseKey NoCodeKey = 0;
+inline constexpr MorseKey SentenceMarkKey = MorseKey{1} << 20U;
+
+// Text to notes: the characters of the word, and its tokens.
 extern WordCharBuffer WordChars;
 extern WordTokenList WordTokens;
+// Morse to text: the tokens of the word, each as its key, and the decoded
+// characters, which are single bytes.
+extern WordKeyList WordKeys;
+extern WordTextBuffer WordText;
 extern std::int32_t WordLength;
 // The next word's first letter is written as a capital (Morse to text).
 extern bool CapitalNext;

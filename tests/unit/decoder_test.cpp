@@ -217,80 +217,44 @@ using DecoderInput = ConverterInputTest;
 struct ReadWordCase {
   std::string name;
   std::string input;
-  // Every token stored, the word's ending token last.
-  std::vector<std::string> tokens;
-  std::int32_t wordLength;
-};
-
-TEST_F(DecoderInput, ReadMorseWordStoresEndingTokenUncounted) {
-  const ReadWordCase cases[] = {
-      {"EndedByEmptyToken", ".-/-...//", {".-", "-...", ""}, 2},
-      {"SentenceMark", "/", {"@"}, 1},
-      {"OneTokenEndingInput", ".-/", {".-"}, 1},
-      {"LastTokenEndingInput", ".-/-.../", {".-", "-..."}, 2},
-      {"LastTokenBeforeLayout", ".-/-.../\r\n", {".-", "-..."}, 2},
-      {"LayoutInsideToken", ".-/ \t-//", {".-", "-", ""}, 2},
-      {"MarkAsToken", ".-/@//", {".-", "@", ""}, 2},
-      {"LayoutAfterWord", ".-/-...//\n\n", {".-", "-...", ""}, 2},
-  };
-  for (const ReadWordCase& readCase : cases) {
-    SCOPED_TRACE(readCase.name);
-    Open(readCase.input);
-    WordTokenList tokens{};
-    ASSERT_TRUE(ReadMorseWord(tokens));
-    EXPECT_EQ(WordLength, readCase.wordLength);
-    for (std::size_t k = 0; k < readCase.tokens.size(); ++k) {
-      EXPECT_EQ(tokens[k].View(), readCase.tokens[k]) << "token " << k;
-    }
-    EXPECT_FALSE(ReadMorseWord(tokens));
-  }
-}
-
-struct DecodeCase {
-  std::string name;
   bool capitalBefore;
-  std::vector<std::string> tokens;
   std::string text;
   bool capitalAfter;
 };
 
-std::vector<std::string> WholeTable() {
-  std::vector<std::string> tokens;
-  for (const auto& entry : Codes) {
-    tokens.emplace_back(entry.second);
-  }
-  return tokens;
-}
-
-// Only a letter at the first place of a word takes the pending capital.
-TEST(MorseWordToText, WritesCapitalsOnlyWhereDue) {
-  const DecodeCase cases[] = {
-      {"CapitalFirstLetter", true, {".-", "-..."}, "Ab", false},
-      {"NoCapitalPending", false, {".-", "-..."}, "ab", false},
-      {"LastLetterAndDigit", true, {"--..", "----."}, "Z9", false},
-      {"DigitFirst", true, {"-----", ".-"}, "0a", true},
-      {"UnknownFirst", true, {"..--..", ".-"}, "?a", true},
-      {"MarkInsideWord", false, {".-", "@", "-..."}, "a.b", true},
-      {"MarkAlone", false, {"@"}, ".", true},
-      {"NoTrimmingNoFolding", true, {".- ", " .-", "@@", "A"}, "????", true},
-      {"WholeTable", false, WholeTable(), "abcdefghijklmnopqrstuvwxyz0123456789", false},
+// One word read and decoded; only a letter at the first place of a word
+// takes the pending capital.
+TEST_F(DecoderInput, ReadsAndDecodesOneWord) {
+  const ReadWordCase cases[] = {
+      {"EndedByEmptyToken", ".-/-...//", true, "Ab", false},
+      {"NoCapitalPending", ".-/-...//", false, "ab", false},
+      {"SentenceMarkWord", "/", false, ".", true},
+      {"OneTokenEndingInput", ".-/", true, "A", false},
+      {"LastTokenBeforeLayout", ".-/-.../\r\n", true, "Ab", false},
+      {"LayoutInsideToken", ".-/ \t-//", false, "at", false},
+      {"LayoutAfterWord", ".-/-...//\n\n", false, "ab", false},
+      {"MarkInsideWord", ".-/@/-...//", false, "a.b", true},
+      {"MarkFirst", "@/.-//", true, ".a", true},
+      {"LastLetterAndDigit", "--../----.//", true, "Z9", false},
+      {"DigitFirst", "-----/.-//", true, "0a", true},
+      {"UnknownFirst", "..--../.-//", true, "?a", true},
+      {"OtherSignsAreNoCode", "x/@@/A/.@/@-//", true, "?????", true},
+      {"SixSignsAreNoCode", "....../.........//", false, "??", false},
+      {"WholeTable", MorseTokens(36) + "/", false, "abcdefghijklmnopqrstuvwxyz0123456789", false},
   };
-  for (const DecodeCase& decodeCase : cases) {
-    SCOPED_TRACE(decodeCase.name);
-    WordTokenList tokens{};
-    for (std::size_t k = 0; k < decodeCase.tokens.size(); ++k) {
-      tokens[k] = std::string_view(decodeCase.tokens[k]);
-    }
-    WordCharBuffer chars{};
-    chars.fill('#');
-    WordLength = static_cast<std::int32_t>(decodeCase.tokens.size());
-    CapitalNext = decodeCase.capitalBefore;
-    MorseWordToText(tokens, chars);
-    EXPECT_EQ(std::string(chars.begin(),
-                          chars.begin() + static_cast<std::ptrdiff_t>(decodeCase.text.size())),
-              decodeCase.text);
-    EXPECT_EQ(chars[decodeCase.text.size()], TextChar{'#'});
-    EXPECT_EQ(CapitalNext, decodeCase.capitalAfter);
+  for (const ReadWordCase& readCase : cases) {
+    SCOPED_TRACE(readCase.name);
+    Open(readCase.input);
+    CapitalNext = readCase.capitalBefore;
+    ASSERT_TRUE(ReadMorseWord(WordKeys));
+    ASSERT_EQ(WordLength, static_cast<std::int32_t>(readCase.text.size()));
+    WordTextBuffer text{};
+    text.fill('#');
+    MorseWordToText(WordKeys, text);
+    EXPECT_EQ(std::string(text.data(), readCase.text.size()), readCase.text);
+    EXPECT_EQ(text[readCase.text.size()], '#');
+    EXPECT_EQ(CapitalNext, readCase.capitalAfter);
+    EXPECT_FALSE(ReadMorseWord(WordKeys));
   }
 }
 
