@@ -19,17 +19,17 @@ namespace {
 
 void EndProgram(std::int32_t status) { throw ProgramEnd(status); }
 
-std::int32_t RunUntilEnd(void (*body)(), void (*cleanUp)()) {
+std::int32_t RunUntilEnd(void (*body)(), void (*cleanUp)(), void (*tell)(const Exception&)) {
   std::int32_t status = 0;
   try {
     body();
   } catch (const ProgramEnd& end) {
     status = end.Status();
   } catch (const Exception& failure) {
-    FailureReport(failure);
+    tell(failure);
     status = FailureStatus;
   } catch (const std::bad_alloc&) {
-    FailureReport(EOutOfMemory(PlaceOfThisCall()));
+    tell(EOutOfMemory(PlaceOfThisCall()));
     status = FailureStatus;
   }
   cleanUp();
@@ -37,4 +37,8 @@ std::int32_t RunUntilEnd(void (*body)(), void (*cleanUp)()) {
   CloseChannel(ConsoleInput);
   CloseChannel(ConsoleOutput);
   return status;
+}
+
+std::int32_t RunUntilEnd(void (*body)(), void (*cleanUp)()) {
+  return RunUntilEnd(body, cleanUp, FailureReport);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// How a run ends. EndProgram unwinds to RunUntilEnd, which shows the report
-// of a failure, runs the end steps and hands back the exit status.
+// How a run ends. EndProgram unwinds to RunUntilEnd, which tells a failure,
+// runs the end steps and hands back the exit status.
 
 #include <cstdint>
+
+class Exception;
 
 inline constexpr std::int32_t FailureStatus = 1;
 
@@ -19,5 +21,7 @@ private:
 [[noreturn]] void EndProgram(std::int32_t status);
 
 // Runs `body` until it ends the program or fails, then `cleanUp`, then
-// writes out what the console still holds. Returns the exit status.
+// writes out what the console still holds. Returns the exit status. A
+// failure is told by `tell`, or by the failure report.
+std::int32_t RunUntilEnd(void (*body)(), void (*cleanUp)(), void (*tell)(const Exception&));
 std::int32_t RunUntilEnd(void (*body)(), void (*cleanUp)());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 std::int32_t PendingIoError = 0;
+const TextChannel* PendingIoChannel = nullptr;
 TextChannel ConsoleInput;
 TextChannel ConsoleOutput;
 
@@ -11,12 +12,15 @@ namespace {
 
 bool IsConsole(const TextChannel& channel) { return channel.name.empty(); }
 
-void RecordError(platform::ErrorNumber number) { PendingIoError = number; }
+void RecordError(const TextChannel& channel, platform::ErrorNumber number) {
+  PendingIoError = number;
+  PendingIoChannel = &channel;
+}
 
 // A failed self-open has already recorded why; this is for the rest.
-void RecordUnlessPending(std::int32_t number) {
+void RecordUnlessPending(const TextChannel& channel, std::int32_t number) {
   if (PendingIoError == 0) {
-    PendingIoError = number;
+    RecordError(channel, number);
   }
 }
 
@@ -43,7 +47,7 @@ bool Refill(TextChannel& channel) {
     return true;
   }
   if (failure != 0) {
-    RecordError(failure);
+    RecordError(channel, failure);
     return false;
   }
   channel.end = delivered;
@@ -72,7 +76,11 @@ bool BufferHasByte(TextChannel& channel) {
   return true;
 }
 
-void Open(TextChannel& channel, ChannelState state) {
+using FileOpener = platform::ErrorNumber (*)(const char* name, platform::Handle& handle);
+
+// A named file is opened by `openFile`; the console by the platform's
+// standard stream of the channel's direction.
+void Open(TextChannel& channel, ChannelState state, FileOpener openFile) {
   if (channel.state != ChannelState::Closed) {
     CloseChannel(channel);
   }
@@ -86,55 +94,18 @@ void Open(TextChannel& channel, ChannelState state) {
     failure = reading ? platform::StandardInput(channel.handle)
                       : platform::StandardOutput(channel.handle);
   } else {
-    failure = reading ? platform::OpenFileForReading(channel.name.c_str(), channel.handle)
-                      : platform::CreateFileForWriting(channel.name.c_str(), channel.handle);
+    failure = openFile(channel.name.c_str(), channel.handle);
   }
   if (failure != 0) {
     channel.state = ChannelState::Closed;
-    RecordError(failure);
+    RecordError(channel, failure);
     return;
   }
   channel.state = state;
 }
 
-bool CanWrite(TextChannel& channel) {
-  OpenConsoleIfClosed(channel, CreateForWriting);
-  if (channel.state != ChannelState::Writing) {
-    RecordUnlessPending(ChannelNotOpenForWriting);
-    return false;
-  }
-  return true;
-}
-
-bool CanRead(TextChannel& channel) {
-  OpenConsoleIfClosed(channel, OpenForReading);
-  if (channel.state != ChannelState::Reading) {
-    RecordUnlessPending(ChannelNotOpenForReading);
-    return false;
-  }
-  return true;
-}
-
-} // namespace
-
-void ResetChannels() {
-  PendingIoError = 0;
-  ConsoleInput = TextChannel{};
-  ConsoleOutput = TextChannel{};
-}
-
-void BindName(TextChannel& channel, std::string_view name) {
-  channel.state = ChannelState::Closed;
-  channel.position = 0;
-  channel.end = 0;
-  channel.characterDevice = false;
-  channel.name = name;
-}
-
-void OpenForReading(TextChannel& channel) { Open(channel, ChannelState::Reading); }
-
-void CreateForWriting(TextChannel& channel) {
-  Open(channel, ChannelState::Writing);
+void OpenForWriting(TextChannel& channel, FileOpener openFile) {
+  Open(channel, ChannelState::Writing, openFile);
   if (channel.state != ChannelState::Writing) {
     return;
   }
@@ -152,8 +123,106 @@ void CreateForWriting(TextChannel& channel) {
       platform::CloseFile(channel.handle);
     }
     channel.state = ChannelState::Closed;
-    RecordError(ChannelNotOpenForWriting);
+    RecordError(channel, ChannelNotOpenForWriting);
     break;
+  }
+}
+
+bool CanWrite(TextChannel& channel) {
+  OpenConsoleIfClosed(channel, CreateForWriting);
+  if (channel.state != ChannelState::Writing) {
+    RecordUnlessPending(channel, ChannelNotOpenForWriting);
+    return false;
+  }
+  return true;
+}
+
+bool CanRead(TextChannel& channel) {
+  OpenConsoleIfClosed(channel, OpenForReading);
+  if (channel.state != ChannelState::Reading) {
+    RecordUnlessPending(channel, ChannelNotOpenForReading);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void ResetChannels() {
+  PendingIoError = 0;
+  PendingIoChannel = nullptr;
+  ConsoleInput = TextChannel{};
+  ConsoleOutput = TextChannel{};
+}
+
+void BindName(TextChannel& channel, std::string_view name) {
+  channel.state = ChannelState::Closed;
+  channel.position = 0;
+  channel.end = 0;
+  channel.characterDevice = false;
+  channel.name = name;
+}
+
+void OpenForReading(TextChannel& channel) {
+  Open(channel, ChannelState::Reading, platform::OpenFileForReading);
+}
+
+void CreateForWriting(TextChannel& channel) {
+  OpenForWriting(channel, platform::CreateFileForWriting);
+}
+
+void HoldForWriting(TextChannel& channel) { OpenForWriting(channel, platform::HoldFileForWriting); }
+
+void EmptyHeld(TextChannel& channel) {
+  if (channel.state != ChannelState::Writing || IsConsole(channel)) {
+    return;
+  }
+  if (platform::ErrorNumber failure =
+          platform::EmptyHeldFile(channel.handle, channel.name.c_str())) {
+    RecordError(channel, failure);
+  }
+}
+
+void RefuseIfSameFile(TextChannel& channel, const TextChannel& other) {
+  if (channel.state != ChannelState::Closed && other.state != ChannelState::Closed &&
+      platform::SameFile(channel.handle, other.handle)) {
+    RecordError(channel, platform::SharingViolation);
+  }
+}
+
+bool IsRegularFile(const TextChannel& channel) {
+  return channel.state != ChannelState::Closed &&
+         platform::KindOf(channel.handle) == platform::TargetKind::Disk;
+}
+
+bool NamesOtherThanRegularFile(const TextChannel& channel) {
+  return !IsConsole(channel) && platform::NamesOtherThanRegularFile(channel.name.c_str());
+}
+
+void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
+           std::uint64_t sizePut) {
+  std::uint64_t held = channel.position;
+  if (channel.state != ChannelState::Writing || offset > sizePut ||
+      bytes.size() > sizePut - offset) {
+    RecordError(channel, platform::GeneralFailure);
+    return;
+  }
+  // What lies before the held bytes is in the file already; the rest is
+  // still in the buffer.
+  std::uint64_t writtenOut = sizePut - held;
+  if (offset < writtenOut) {
+    auto inFile =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes.size(), writtenOut - offset));
+    if (platform::ErrorNumber failure =
+            platform::WriteBytesAt(channel.handle, offset, bytes.data(), inFile)) {
+      RecordError(channel, failure);
+      return;
+    }
+    bytes.remove_prefix(inFile);
+    offset += inFile;
+  }
+  if (!bytes.empty()) {
+    std::memcpy(channel.buffer.data() + (offset - writtenOut), bytes.data(), bytes.size());
   }
 }
 
@@ -169,7 +238,7 @@ void SkipByteOrderMark(TextChannel& channel) {
         platform::ReadBytes(channel.handle, channel.buffer.data() + channel.end,
                             ChannelBufferSize - channel.end, delivered);
     if (failure != 0 && failure != platform::BrokenPipe) {
-      RecordError(failure);
+      RecordError(channel, failure);
       return;
     }
     if (failure != 0 || delivered == 0) {
@@ -201,7 +270,7 @@ std::string FetchLine(TextChannel& channel) {
     // A 26 ends the line and stays in place, as the end of the data does.
     if (channel.buffer[channel.position] == EndOfDataByte) {
       if (!tookAnyByte) {
-        RecordError(ReadBeyondEndOfFile);
+        RecordError(channel, ReadBeyondEndOfFile);
       }
       return line;
     }
@@ -225,7 +294,7 @@ bool WriteOut(TextChannel& channel) {
       platform::WriteBytes(channel.handle, channel.buffer.data(), channel.position);
   channel.position = 0;
   if (failure != 0) {
-    RecordError(failure);
+    RecordError(channel, failure);
     return false;
   }
   return true;
@@ -239,7 +308,7 @@ void PutLineEnd(TextChannel& channel) {
 void CloseChannel(TextChannel& channel) {
   if (channel.state == ChannelState::Closed) {
     if (&channel != &ConsoleInput) {
-      RecordError(ChannelNotOpen);
+      RecordError(channel, ChannelNotOpen);
     }
     return;
   }
@@ -252,7 +321,7 @@ void CloseChannel(TextChannel& channel) {
   channel.state = ChannelState::Closed;
   channel.end = 0;
   if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
-    RecordError(failure);
+    RecordError(channel, failure);
   }
   channel.handle = platform::NoHandle;
 }
@@ -337,7 +406,7 @@ void EndStatement(TextChannel& channel) {
     break;
   case ChannelState::Closed:
     if (&channel != &ConsoleOutput) {
-      RecordError(ChannelNotOpen);
+      RecordError(channel, ChannelNotOpen);
     }
     break;
   }

@@ -51,6 +51,8 @@ struct FetchedChar {
 };
 
 extern std::int32_t PendingIoError;
+// The channel whose operation set PendingIoError last.
+extern const TextChannel* PendingIoChannel;
 extern TextChannel ConsoleInput;
 extern TextChannel ConsoleOutput;
 
@@ -60,6 +62,17 @@ void ResetChannels();
 void BindName(TextChannel& channel, std::string_view name);
 void OpenForReading(TextChannel& channel);
 void CreateForWriting(TextChannel& channel);
+// CreateForWriting in two steps, for a run with several outputs: the first
+// opens and holds the file as it is, the second empties it.
+void HoldForWriting(TextChannel& channel);
+void EmptyHeld(TextChannel& channel);
+// Sets the sharing violation on `channel` when both channels are open on
+// the same file.
+void RefuseIfSameFile(TextChannel& channel, const TextChannel& other);
+bool IsRegularFile(const TextChannel& channel);
+// Whether the channel's name leads to something that is there and is no
+// regular file; asked before opening, since opening a FIFO waits.
+bool NamesOtherThanRegularFile(const TextChannel& channel);
 
 // The rest of each operation below, when its buffer cannot serve it at once:
 // opening the console, asking the platform for data or writing out.
@@ -174,6 +187,12 @@ inline bool PutAtOnce(TextChannel& channel, std::string_view bytes) {
 }
 
 void PutLineEnd(TextChannel& channel);
+// Overwrites bytes already put to a regular file, `offset` bytes from its
+// start, of the `sizePut` bytes put so far: those already written out in
+// place, those still held in the buffer. Bytes outside what was put are a
+// failed write.
+void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
+           std::uint64_t sizePut);
 // Writes the held bytes out; false when that failed.
 bool WriteOut(TextChannel& channel);
 void CloseChannel(TextChannel& channel);

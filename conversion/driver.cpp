@@ -2,16 +2,20 @@
 
 #include "channels/check_io.h"
 #include "channels/program_end.h"
+#include "conversion/companions.h"
 #include "conversion/console_line.h"
 #include "conversion/decoder.h"
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
+#include "conversion/melody_writers.h"
+#include "conversion/run_files.h"
 #include "conversion/word_state.h"
 
 #include <string_view>
 
 TextChannel OutputFile;
 std::string ModeAnswer;
+RunRequest Request;
 
 namespace {
 
@@ -87,6 +91,13 @@ void StartFrame() {
   WriteOutputChar('+');
 }
 
+// Plain text has no frame: only the line end after the last word.
+void StartDocument() {
+  if (!Request.plain) {
+    StartFrame();
+  }
+}
+
 Mode AskForMode() {
   for (;;) {
     WriteConsoleLine(ModePrompt);
@@ -106,6 +117,9 @@ void ConvertTextToNotes() {
   while (ReadTextWord(WordChars)) {
     TextWordToNotes(WordChars, CurrentNotes);
     PutWordNotes(CurrentNotes);
+    if (CompanionsOn) [[unlikely]] {
+      HandWordToCompanions(WordChars, CurrentNotes);
+    }
     if (InputAtEnd()) {
       return;
     }
@@ -123,11 +137,27 @@ void ConvertMorseToText() {
   }
 }
 
+void Convert(Mode mode) {
+  if (mode == Mode::ToMorse) {
+    ConvertTextToNotes();
+  } else {
+    ConvertMorseToText();
+  }
+}
+
 void FinishFrame(Mode mode) {
   if (mode == Mode::ToMorse) {
     WriteOutputChar('*');
   }
   WriteOutputChar('}');
+}
+
+void FinishDocument(Mode mode) {
+  if (Request.plain) {
+    WriteOutputChar('\n');
+  } else {
+    FinishFrame(mode);
+  }
 }
 
 void CloseFiles() {
@@ -137,33 +167,66 @@ void CloseFiles() {
   CheckIo();
 }
 
+// The dialogue: the question comes after the files are open and the frame
+// is started.
+void RunDialogue() {
+  OpenFiles();
+  StartFrame();
+  Mode mode = AskForMode();
+  SkipInputByteOrderMark();
+  Convert(mode);
+  FinishFrame(mode);
+  CloseFiles();
+  EndProgram(0);
+}
+
+// The same conversion without the question, with every output of the
+// request.
+void RunWithDirection() {
+  OpenRunFiles();
+  Mode mode = Request.direction == Direction::ToNotes ? Mode::ToMorse : Mode::FromMorse;
+  // Each melody output gets its head now, and its events from the notes on.
+  MelodyWriters writers;
+  StartCompanions();
+  StartDocument();
+  SkipInputByteOrderMark();
+  Convert(mode);
+  FinishDocument(mode);
+  FinishCompanions();
+  CloseRunFiles();
+  EndProgram(0);
+}
+
 } // namespace
 
 void ResetConversion() {
   InputFile = TextChannel{};
   InputLineBreaks = 0;
   OutputFile = TextChannel{};
+  KeyFile = TextChannel{};
+  MidiFile = TextChannel{};
+  MusicXmlFile = TextChannel{};
+  SvgFile = TextChannel{};
+  PdfFile = TextChannel{};
   ModeAnswer.clear();
   ResetWordState();
+  ResetCompanions();
   RandomState = 0;
 }
 
 void RunConversion() {
-  OpenFiles();
-  StartFrame();
-  Mode mode = AskForMode();
-  SkipInputByteOrderMark();
-  if (mode == Mode::ToMorse) {
-    ConvertTextToNotes();
+  if (Request.direction == Direction::Asked) {
+    RunDialogue();
   } else {
-    ConvertMorseToText();
+    RunWithDirection();
   }
-  FinishFrame(mode);
-  CloseFiles();
-  EndProgram(0);
 }
 
 void CleanUpConversion() {
-  ReleaseChannel(OutputFile);
-  ReleaseChannel(InputFile);
+  if (Request.direction == Direction::Asked) {
+    ReleaseChannel(OutputFile);
+    ReleaseChannel(InputFile);
+  } else {
+    ReleaseRunFiles();
+  }
 }

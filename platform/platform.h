@@ -5,6 +5,7 @@
 // implements this header; the build picks it. Errors come back as the
 // Windows error numbers that the failure report shows, 0 meaning success.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,10 @@ inline constexpr ErrorNumber DiskFull = 112;
 
 enum class TargetKind { Disk, Character, Pipe, Unknown };
 
+// The most files that one run writes at a time, and so the most that an
+// interruption may have to take back.
+inline constexpr std::size_t MostFilesTakenBack = 6;
+
 // Sets the process up once, before the first run: a closed standard stream
 // is noted and its number taken, so that no file opened later can pose as it.
 void PrepareProcess();
@@ -36,6 +41,18 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle);
 // Creates a file, or empties an existing one once it is held; others may
 // read it, none may write it.
 ErrorNumber CreateFileForWriting(const char* name, Handle& handle);
+// The two halves of CreateFileForWriting, for a run that must hold all its
+// outputs before it empties any: the first holds the file as it is (a file
+// that it had to create is taken back if the run does not end normally),
+// the second empties it, and from then on the file is taken back too.
+ErrorNumber HoldFileForWriting(const char* name, Handle& handle);
+ErrorNumber EmptyHeldFile(Handle handle, const char* name);
+// Whether `name` leads to something that is there and is not a regular
+// file, such as a FIFO, whose opening for writing would wait for a reader.
+bool NamesOtherThanRegularFile(const char* name);
+// Whether both handles lead to the same file. A character device never
+// counts: a terminal or a null device takes any number of streams.
+bool SameFile(Handle first, Handle second);
 ErrorNumber StandardInput(Handle& handle);
 ErrorNumber StandardOutput(Handle& handle);
 
@@ -46,10 +63,15 @@ ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
                       std::uint32_t& delivered);
 // Writes all `count` bytes, or reports why it could not.
 ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count);
+// Overwrites `count` bytes of a regular file from `offset` on; the place of
+// the next WriteBytes stays where it was.
+ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
+                         std::uint32_t count);
 ErrorNumber CloseFile(Handle handle);
-// Takes back a file that CreateFileForWriting opened as `name` and closes
-// it: a regular file is emptied and, unless `name` is only a link to it,
-// removed while still held; a device, a pipe or a socket is left alone.
+// Closes a file opened for writing as `name`, taking it back if it is one
+// to take back (emptied or created by this run): a regular file is emptied
+// and, unless `name` is only a link to it, removed while still held. A file
+// only held, a device, a pipe or a socket is left as it is.
 void DiscardFile(Handle handle, const char* name);
 
 // The file name of the running program, without its folder.

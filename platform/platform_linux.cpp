@@ -97,13 +97,15 @@ int OpenForWriting(const char* name, int flags) {
 // held by another run, or one that is also the input, stays whole. A new
 // file is made only where the name is free: a link to nothing would make the
 // run create a file outside its folder.
-ErrorNumber OpenOrCreateForWriting(const char* name, int& fd) {
+ErrorNumber OpenOrCreateForWriting(const char* name, int& fd, bool& created) {
+  created = false;
   fd = OpenForWriting(name, 0);
   if (fd >= 0 || errno != ENOENT) {
     return fd >= 0 ? 0 : FromErrno(errno);
   }
   fd = OpenForWriting(name, O_CREAT | O_EXCL);
   if (fd >= 0 || errno != EEXIST) {
+    created = fd >= 0;
     return fd >= 0 ? 0 : FromErrno(errno);
   }
   // The name exists but leads nowhere, unless another run made the file
@@ -113,6 +115,11 @@ ErrorNumber OpenOrCreateForWriting(const char* name, int& fd) {
     return 0;
   }
   return errno == ENOENT ? AccessDenied : FromErrno(errno);
+}
+
+bool IsRegularFile(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -154,9 +161,12 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
   return 0;
 }
 
-ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
-  int fd = -1;
-  if (ErrorNumber failure = OpenOrCreateForWriting(name, fd)) {
+namespace {
+
+// Opens and holds the file; `regular` tells whether it is one to empty,
+// `created` whether this call made it.
+ErrorNumber HoldFile(const char* name, int& fd, bool& regular, bool& created) {
+  if (ErrorNumber failure = OpenOrCreateForWriting(name, fd, created)) {
     return failure;
   }
   struct stat status {};
@@ -164,8 +174,8 @@ ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
     return CloseAfterFailure(fd, FromErrno(errno));
   }
   // Devices and pipes are shared by nature, and are never emptied.
-  if (!S_ISREG(status.st_mode)) {
-    handle = fd;
+  regular = S_ISREG(status.st_mode);
+  if (!regular) {
     return 0;
   }
   if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_EX)) {
@@ -179,16 +189,77 @@ ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
   if (status.st_nlink == 0) {
     return CloseAfterFailure(fd, SharingViolation);
   }
-  // From the moment the old content is lost, an interruption takes the
-  // file back.
+  return 0;
+}
+
+// From the moment the old content is lost, an interruption takes the file
+// back.
+ErrorNumber EmptyRegularFile(int fd, const char* name) {
   linux_side::InterruptionsHeld held;
-  linux_side::RememberForTakeBack(fd, name);
+  bool rememberedBefore = linux_side::IsRemembered(fd);
+  if (!rememberedBefore && !linux_side::RememberForTakeBack(fd, name)) {
+    return TooManyOpenFiles;
+  }
   if (RetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
-    linux_side::ForgetTakeBack(fd);
-    return CloseAfterFailure(fd, FromErrno(errno));
+    if (!rememberedBefore) {
+      linux_side::ForgetTakeBack(fd);
+    }
+    return FromErrno(errno);
+  }
+  return 0;
+}
+
+} // namespace
+
+ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
+  int fd = -1;
+  bool regular = false;
+  bool created = false;
+  if (ErrorNumber failure = HoldFile(name, fd, regular, created)) {
+    return failure;
+  }
+  if (regular && created) {
+    linux_side::InterruptionsHeld held;
+    if (!linux_side::RememberForTakeBack(fd, name)) {
+      return CloseAfterFailure(fd, TooManyOpenFiles);
+    }
   }
   handle = fd;
   return 0;
+}
+
+ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
+  int fd = static_cast<int>(handle);
+  return IsRegularFile(fd) ? EmptyRegularFile(fd, name) : 0;
+}
+
+ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
+  int fd = -1;
+  bool regular = false;
+  bool created = false;
+  if (ErrorNumber failure = HoldFile(name, fd, regular, created)) {
+    return failure;
+  }
+  if (regular) {
+    if (ErrorNumber failure = EmptyRegularFile(fd, name)) {
+      DiscardFile(fd, name);
+      return failure;
+    }
+  }
+  handle = fd;
+  return 0;
+}
+
+bool NamesOtherThanRegularFile(const char* name) {
+  struct stat status {};
+  return stat(name, &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+bool SameFile(Handle first, Handle second) {
+  struct stat a {};
+  struct stat b {};
+  return fstat(static_cast<int>(first), &a) == 0 && fstat(static_cast<int>(second), &b) == 0 &&
+         !S_ISCHR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 ErrorNumber StandardInput(Handle& handle) {
@@ -252,6 +323,24 @@ ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
   return 0;
 }
 
+ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
+                         std::uint32_t count) {
+  while (count > 0) {
+    ssize_t written = RetryOnInterrupt(
+        [&] { return pwrite(static_cast<int>(handle), bytes, count, static_cast<off_t>(offset)); });
+    if (written < 0) {
+      return FromErrno(errno);
+    }
+    if (written == 0) {
+      return GeneralFailure;
+    }
+    bytes += written;
+    offset += static_cast<std::uint64_t>(written);
+    count -= static_cast<std::uint32_t>(written);
+  }
+  return 0;
+}
+
 ErrorNumber CloseFile(Handle handle) {
   linux_side::InterruptionsHeld held;
   linux_side::ForgetTakeBack(static_cast<int>(handle));
@@ -265,8 +354,10 @@ ErrorNumber CloseFile(Handle handle) {
 void DiscardFile(Handle handle, const char* name) {
   int fd = static_cast<int>(handle);
   linux_side::InterruptionsHeld held;
-  linux_side::ForgetTakeBack(fd);
-  linux_side::TakeBack(fd, name);
+  if (linux_side::IsRemembered(fd)) {
+    linux_side::ForgetTakeBack(fd);
+    linux_side::TakeBack(fd, name);
+  }
   close(fd);
 }
 

@@ -79,7 +79,7 @@ void EmptyFile(HANDLE file) {
   }
 }
 
-bool SameFile(HANDLE first, HANDLE second) {
+bool SameFileInformation(HANDLE first, HANDLE second) {
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
   return GetFileInformationByHandle(first, &a) && GetFileInformationByHandle(second, &b) &&
@@ -97,7 +97,7 @@ bool NameIsThisFile(const char* name, HANDLE held) {
   if (named == INVALID_HANDLE_VALUE) {
     return false;
   }
-  bool same = SameFile(named, held);
+  bool same = SameFileInformation(named, held);
   CloseHandle(named);
   return same;
 }
@@ -122,12 +122,18 @@ void TakeBack(HANDLE file, const char* name) {
   }
 }
 
-// The file that an interruption takes back, one at a time. The console
-// control handler runs on a thread of its own, so it reads them only under
-// the lock, and the run's own thread changes them only under the lock.
+// The files that an interruption takes back. The console control handler
+// runs on a thread of its own, so it reads them only under the lock, and
+// the run's own thread changes them only under the lock. A place is free
+// while its handle is null.
 SRWLOCK takeBackLock = SRWLOCK_INIT;
-HANDLE rememberedFile = nullptr;
-std::string rememberedName;
+
+struct RememberedFile {
+  HANDLE file = nullptr;
+  std::string name;
+};
+
+std::array<RememberedFile, MostFilesTakenBack> remembered{};
 
 class TakeBackLocked {
 public:
@@ -137,20 +143,43 @@ public:
   TakeBackLocked& operator=(const TakeBackLocked&) = delete;
 };
 
+RememberedFile* PlaceOf(HANDLE file) {
+  for (RememberedFile& place : remembered) {
+    if (place.file == file) {
+      return &place;
+    }
+  }
+  return nullptr;
+}
+
+bool IsRemembered(HANDLE file) { return file != nullptr && PlaceOf(file) != nullptr; }
+
+bool Remember(HANDLE file, const char* name) {
+  RememberedFile* place = PlaceOf(nullptr);
+  if (place == nullptr) {
+    return false;
+  }
+  place->name = name;
+  place->file = file;
+  return true;
+}
+
 void ForgetTakeBack(HANDLE file) {
-  if (rememberedFile == file) {
-    rememberedFile = nullptr;
+  if (RememberedFile* place = file != nullptr ? PlaceOf(file) : nullptr) {
+    place->file = nullptr;
   }
 }
 
 // Ctrl-C, Ctrl-Break, the console window closing and the end of the session
 // all end the process; the lock is never let go, so the run cannot touch
-// the file again before the process is gone.
+// the files again before the process is gone.
 BOOL WINAPI TakeBackAndEnd(DWORD) {
   AcquireSRWLockExclusive(&takeBackLock);
-  if (rememberedFile != nullptr) {
-    TakeBack(rememberedFile, rememberedName.c_str());
-    CloseHandle(rememberedFile);
+  for (const RememberedFile& place : remembered) {
+    if (place.file != nullptr) {
+      TakeBack(place.file, place.name.c_str());
+      CloseHandle(place.file);
+    }
   }
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
@@ -205,11 +234,69 @@ ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
   // The access to delete lets an unfinished run take the file back through
   // its own handle.
   ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, CREATE_ALWAYS, handle);
-  if (failure == 0) {
-    rememberedFile = ToWindows(handle);
-    rememberedName = name;
+  if (failure == 0 && !Remember(ToWindows(handle), name)) {
+    CloseHandle(ToWindows(handle));
+    return TooManyOpenFiles;
   }
   return failure;
+}
+
+ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
+  TakeBackLocked locked;
+  ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, OPEN_ALWAYS, handle);
+  if (failure != 0) {
+    return failure;
+  }
+  // OPEN_ALWAYS tells an existing file by this error, set on success.
+  bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  if (created && !Remember(ToWindows(handle), name)) {
+    TakeBack(ToWindows(handle), name);
+    CloseHandle(ToWindows(handle));
+    return TooManyOpenFiles;
+  }
+  return 0;
+}
+
+ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
+  HANDLE file = ToWindows(handle);
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    return 0;
+  }
+  TakeBackLocked locked;
+  bool rememberedBefore = IsRemembered(file);
+  if (!rememberedBefore && !Remember(file, name)) {
+    return TooManyOpenFiles;
+  }
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    ErrorNumber failure = LastError();
+    if (!rememberedBefore) {
+      ForgetTakeBack(file);
+    }
+    return failure;
+  }
+  return 0;
+}
+
+bool NamesOtherThanRegularFile(const char* name) {
+  DWORD attributes = GetFileAttributesA(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return true;
+  }
+  HANDLE named = CreateFileA(name, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  bool other = GetFileType(named) != FILE_TYPE_DISK;
+  CloseHandle(named);
+  return other;
+}
+
+bool SameFile(Handle first, Handle second) {
+  HANDLE a = ToWindows(first);
+  return GetFileType(a) != FILE_TYPE_CHAR && SameFileInformation(a, ToWindows(second));
 }
 
 ErrorNumber StandardInput(Handle& handle) { return OpenStandard(standardInput, handle); }
@@ -242,13 +329,35 @@ ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
 
 ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
   HANDLE file = ToWindows(handle);
-  // Only the run's own thread changes which file is remembered, so it may
-  // look without the lock; a write to that file never overlaps its take-back.
-  if (file == rememberedFile) {
+  // Only the run's own thread changes which files are remembered, so it may
+  // look without the lock; a write to such a file never overlaps its
+  // take-back.
+  if (IsRemembered(file)) {
     TakeBackLocked locked;
     return WriteAll(file, bytes, count);
   }
   return WriteAll(file, bytes, count);
+}
+
+ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
+                         std::uint32_t count) {
+  HANDLE file = ToWindows(handle);
+  TakeBackLocked locked;
+  LARGE_INTEGER here{};
+  LARGE_INTEGER none{};
+  if (!SetFilePointerEx(file, none, &here, FILE_CURRENT)) {
+    return LastError();
+  }
+  LARGE_INTEGER there{};
+  there.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, there, nullptr, FILE_BEGIN)) {
+    return LastError();
+  }
+  ErrorNumber failure = WriteAll(file, bytes, count);
+  if (!SetFilePointerEx(file, here, nullptr, FILE_BEGIN) && failure == 0) {
+    failure = LastError();
+  }
+  return failure;
 }
 
 ErrorNumber CloseFile(Handle handle) {
@@ -264,8 +373,10 @@ ErrorNumber CloseFile(Handle handle) {
 void DiscardFile(Handle handle, const char* name) {
   HANDLE file = ToWindows(handle);
   TakeBackLocked locked;
-  ForgetTakeBack(file);
-  TakeBack(file, name);
+  if (IsRemembered(file)) {
+    ForgetTakeBack(file);
+    TakeBack(file, name);
+  }
   CloseHandle(file);
 }
 

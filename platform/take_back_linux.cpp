@@ -1,7 +1,9 @@
-// The Linux side of taking back an unfinished output: POSIX calls only, and
+// The Linux side of taking back unfinished outputs: POSIX calls only, and
 // in the signal handler only those that are safe there.
 
 #include "platform/take_back_linux.h"
+
+#include "platform/platform.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +20,23 @@ namespace {
 
 constexpr std::array<int, 3> InterruptingSignals{SIGINT, SIGTERM, SIGHUP};
 
-volatile sig_atomic_t rememberedFd = -1;
-std::array<char, PATH_MAX> rememberedName{};
+// A place is free while its descriptor is -1; the name is written before
+// the descriptor, so that a handler never reads a name half written.
+struct RememberedFile {
+  volatile sig_atomic_t fd = -1;
+  std::array<char, PATH_MAX> name{};
+};
+
+std::array<RememberedFile, MostFilesTakenBack> remembered{};
+
+RememberedFile* PlaceOf(int fd) {
+  for (RememberedFile& place : remembered) {
+    if (place.fd == fd) {
+      return &place;
+    }
+  }
+  return nullptr;
+}
 
 sigset_t InterruptingSet() {
   sigset_t set;
@@ -32,8 +49,10 @@ sigset_t InterruptingSet() {
 
 void TakeBackAndEnd(int signalNumber) {
   int savedErrno = errno;
-  if (rememberedFd >= 0) {
-    TakeBack(rememberedFd, rememberedName.data());
+  for (const RememberedFile& place : remembered) {
+    if (place.fd >= 0) {
+      TakeBack(place.fd, place.name.data());
+    }
   }
   signal(signalNumber, SIG_DFL);
   // Delivered as soon as this handler returns, with the default action.
@@ -66,18 +85,25 @@ InterruptionsHeld::InterruptionsHeld() {
 
 InterruptionsHeld::~InterruptionsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
-void RememberForTakeBack(int fd, const char* name) {
-  std::size_t length = 0;
-  for (; name[length] != '\0' && length + 1 < rememberedName.size(); ++length) {
-    rememberedName[length] = name[length];
+bool RememberForTakeBack(int fd, const char* name) {
+  RememberedFile* place = PlaceOf(-1);
+  if (place == nullptr) {
+    return false;
   }
-  rememberedName[length] = '\0';
-  rememberedFd = fd;
+  std::size_t length = 0;
+  for (; name[length] != '\0' && length + 1 < place->name.size(); ++length) {
+    place->name[length] = name[length];
+  }
+  place->name[length] = '\0';
+  place->fd = fd;
+  return true;
 }
 
+bool IsRemembered(int fd) { return fd >= 0 && PlaceOf(fd) != nullptr; }
+
 void ForgetTakeBack(int fd) {
-  if (rememberedFd == fd) {
-    rememberedFd = -1;
+  if (RememberedFile* place = fd >= 0 ? PlaceOf(fd) : nullptr) {
+    place->fd = -1;
   }
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 
-// Inside the Linux side of the platform layer: taking back an unfinished
-// output, at the end of a run or when a signal interrupts it.
+// Inside the Linux side of the platform layer: taking back unfinished
+// outputs, at the end of a run or when a signal interrupts it.
 
 #include <signal.h>
 
 namespace platform::linux_side {
 
-// Ctrl-C, SIGTERM and SIGHUP first take back the remembered file, then end
-// the process as the signal would have. A signal that the process was
+// Ctrl-C, SIGTERM and SIGHUP first take back every remembered file, then
+// end the process as the signal would have. A signal that the process was
 // started to ignore stays ignored.
 void InstallInterruptHandlers();
 
 // Holds back the interrupting signals for as long as it lives, so that a
-// handler never sees the remembered file half changed.
+// handler never sees the remembered files half changed.
 class InterruptionsHeld {
 public:
   InterruptionsHeld();
@@ -25,9 +25,11 @@ private:
   sigset_t saved_;
 };
 
-// The file that an interruption takes back; one at a time. Called with the
-// interruptions held.
-void RememberForTakeBack(int fd, const char* name);
+// The files that an interruption takes back, as many as one run writes.
+// Called with the interruptions held. Remembering fails only when every
+// place is taken.
+bool RememberForTakeBack(int fd, const char* name);
+bool IsRemembered(int fd);
 void ForgetTakeBack(int fd);
 
 // Empties a regular file and, unless `name` is only a link to it, removes

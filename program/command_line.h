@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string_view>
 
-// The program converts the files of the current folder and takes no
-// arguments; with any argument it opens no file, so that a mistyped call
-// cannot empty the "vystup.rtf" that is there.
-std::int32_t RunCommandLine(std::span<const std::string_view> arguments);
+// Runs the program as its command line asks: the dialogue with no option,
+// a conversion without the question with --to-notes or --to-text, the help
+// or the version. Wrong arguments open no file, so that a mistyped call
+// cannot empty a file that is there.
+std::int32_t RunCommandLine(int argc, char** argv);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "conversion/run_request.h"
+
 #include <cstdint>
 
 // One whole run of the program, from fresh state to its end; returns the
-// exit status. Runs may follow one another in one process.
-std::int32_t RunProgram();
+// exit status. Runs may follow one another in one process. With no request
+// the run is the dialogue.
+std::int32_t RunProgram(const RunRequest& request = {});

@@ -55,6 +55,8 @@ DIRECTORY = "directory"
 FULL_DEVICE = "/dev/full"
 READER_GONE = "pipe without reader"
 STDIN_WORDS = (CLOSED, NULL_DEVICE, DIRECTORY)
+# "file NAME": an entry of the case's folder, opened for reading.
+STDIN_FILE = "file "
 STDOUT_WORDS = (CLOSED, FULL_DEVICE, READER_GONE)
 TERMINAL = "terminal"
 STDOUT_TARGETS = ("file", TERMINAL, "socket")
@@ -189,7 +191,10 @@ def apply_field(case, key, text, names, where):
     elif key == "stderr":
         case.stderr = parse_value(text, names, where)
     elif key == "stdin":
-        case.stdin = text if text in STDIN_WORDS else parse_value(text, names, where)
+        if text.startswith(STDIN_FILE):
+            case.stdin = (STDIN_FILE, text[len(STDIN_FILE):])
+        else:
+            case.stdin = text if text in STDIN_WORDS else parse_value(text, names, where)
     elif key == "stdout":
         case.stdout = text if text in STDOUT_WORDS else parse_value(text, names, where)
     elif key == "status":
@@ -583,6 +588,8 @@ class Runner:
         self.module = arguments.module.encode()
         self.skip_linux_only = arguments.skip_linux_only
         self.ignore_stderr = arguments.ignore_stderr
+        self.foreign_stderr_line = (re.compile(arguments.leave_out_stderr.encode())
+                                    if arguments.leave_out_stderr else None)
         self.holder = absolute_command(arguments.holder) if arguments.holder else None
         self.nobody_environment = dict(os.environ)
         self.nobody_environment.update(
@@ -699,6 +706,9 @@ class Runner:
             closed.append(0)
         elif case.stdin == NULL_DEVICE:
             stdin = subprocess.DEVNULL
+        elif isinstance(case.stdin, tuple):
+            stdin = os.open(os.path.join(folder, case.stdin[1]), os.O_RDONLY)
+            handed_over.append(stdin)
         elif case.stdin == DIRECTORY:
             stdin = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
             handed_over.append(stdin)
@@ -808,6 +818,9 @@ class Runner:
                     expected = expected + opening + shown + closing
             if not matched:
                 problems += show_difference("stdout", expected, stdout)
+        if self.foreign_stderr_line:
+            stderr = b"".join(line for line in stderr.splitlines(keepends=True)
+                              if not self.foreign_stderr_line.match(line))
         if stderr != case.stderr and not self.ignore_stderr:
             problems += show_difference("stderr", case.stderr, stderr)
         return problems, position
@@ -886,6 +899,9 @@ def main():
                         help="skip the cases marked 'only on: linux'")
     parser.add_argument("--ignore-stderr", action="store_true",
                         help="leave standard error unchecked, where a loader writes its own lines")
+    parser.add_argument("--leave-out-stderr", metavar="REGEX",
+                        help="leave out the lines of standard error that match, such as those "
+                             "that a loader writes, and check the rest")
     parser.add_argument("--holder", metavar="COMMAND",
                         help="the command that holds a file for the cases' 'held:' field, split "
                              "as a shell would; without it the runner locks the file itself")

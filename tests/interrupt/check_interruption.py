@@ -103,6 +103,43 @@ def opening_the_input(program, folder):
     return process, [], {"vstup.txt": "fifo", "vystup.rtf": b"old output"}
 
 
+EVERY_OUTPUT = ["--to-notes", "-o", "noty.rtf", "--midi=noty.mid", "--musicxml=noty.xml",
+                "--svg=noty.svg", "--pdf=noty.pdf", "--morse=klic.txt"]
+
+
+def every_output_in_the_middle_of_the_input(program, folder):
+    """A run with every output on, reading a FIFO fed with part of the text
+    after more than a block of notes and of the key has been written: every
+    output goes, the old ones and the new ones alike."""
+    fifo = os.path.join(folder, "vstup.txt")
+    os.mkfifo(fifo)
+    for old in ("noty.rtf", "klic.txt", "noty.svg"):
+        with open(os.path.join(folder, old), "wb") as entry:
+            entry.write(b"old output")
+    process = subprocess.Popen(program + EVERY_OUTPUT, cwd=folder, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    feed = os.open(fifo, os.O_WRONLY)
+    os.write(feed, b"SOS " * 100)
+    wait_until(lambda: (descriptor_of(process.pid, "vstup.txt") is not None
+                        and blocked_on(process.pid, descriptor_of(process.pid, "vstup.txt"))),
+               process)
+    return process, [feed], {"vstup.txt": "fifo"}
+
+
+def every_output_before_the_input_is_open(program, folder):
+    """A run with every output on, still opening its input, a FIFO that
+    nobody writes yet: no output has been touched or created."""
+    os.mkfifo(os.path.join(folder, "vstup.txt"))
+    for old in ("noty.rtf", "klic.txt"):
+        with open(os.path.join(folder, old), "wb") as entry:
+            entry.write(b"old output")
+    process = subprocess.Popen(program + EVERY_OUTPUT, cwd=folder, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wait_until(lambda: blocked_opening_fifo(process.pid), process)
+    return process, [], {"vstup.txt": "fifo", "noty.rtf": b"old output",
+                         "klic.txt": b"old output"}
+
+
 def full_pipe():
     """A pipe with no room left, so that the next write into it blocks
     until the other end is read."""
@@ -133,7 +170,8 @@ def after_the_last_close(program, folder):
     return process, [console_read], {"vstup.txt": b"SOS", "vystup.rtf": COMPLETE_SOS}
 
 
-MOMENTS = [at_the_prompt, in_the_middle_of_the_input, opening_the_input, after_the_last_close]
+MOMENTS = [at_the_prompt, in_the_middle_of_the_input, opening_the_input, after_the_last_close,
+           every_output_in_the_middle_of_the_input, every_output_before_the_input_is_open]
 
 
 def folder_state(folder):

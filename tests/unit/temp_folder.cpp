@@ -30,17 +30,17 @@ std::string TempFolderTest::ReadFile(const std::string& name) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-CapturedStandardOutput::CapturedStandardOutput() {
+CapturedStandardOutput::CapturedStandardOutput(int stream) : stream_(stream) {
   std::string pattern = (std::filesystem::temp_directory_path() / "morsenotes-out-XXXXXX").string();
   int fd = mkstemp(pattern.data());
   path_ = pattern;
-  savedOutput_ = dup(STDOUT_FILENO);
-  dup2(fd, STDOUT_FILENO);
+  savedOutput_ = dup(stream_);
+  dup2(fd, stream_);
   close(fd);
 }
 
 CapturedStandardOutput::~CapturedStandardOutput() {
-  dup2(savedOutput_, STDOUT_FILENO);
+  dup2(savedOutput_, stream_);
   close(savedOutput_);
   std::filesystem::remove(path_);
 }

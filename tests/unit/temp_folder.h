@@ -23,11 +23,11 @@ private:
   std::filesystem::path previous_;
 };
 
-// Sends standard output to a file for as long as it lives, and hands back
-// what was written there.
+// Sends standard output, or another standard stream, to a file for as long
+// as it lives, and hands back what was written there.
 class CapturedStandardOutput {
 public:
-  CapturedStandardOutput();
+  explicit CapturedStandardOutput(int stream = 1);
   ~CapturedStandardOutput();
   CapturedStandardOutput(const CapturedStandardOutput&) = delete;
   CapturedStandardOutput& operator=(const CapturedStandardOutput&) = delete;
@@ -36,6 +36,7 @@ public:
 
 private:
   std::string path_;
+  int stream_;
   int savedOutput_;
 };
 

@@ -20,7 +20,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "interrupt"))
-from check_interruption import WAIT_LIMIT_SECONDS, full_pipe, wait_until  # noqa: E402
+from check_interruption import (  # noqa: E402
+    EVERY_OUTPUT, WAIT_LIMIT_SECONDS, full_pipe, wait_until)
 
 STATUS_CONTROL_C_EXIT = 0xC000013A
 WINE_EXIT_STATUS = STATUS_CONTROL_C_EXIT & 0xFF
@@ -85,6 +86,25 @@ def in_the_middle_of_the_input(program, folder):
     return process, [feed], {"vstup.txt": "fifo"}
 
 
+def every_output_in_the_middle_of_the_input(program, folder):
+    """A run with every output on, reading a FIFO fed with part of the text
+    and held open, after a block of notes and of the key has been written:
+    the handler takes back every output, old and new."""
+    fifo = os.path.join(folder, "vstup.txt")
+    os.mkfifo(fifo)
+    for old in ("noty.rtf", "klic.txt", "noty.svg"):
+        with open(os.path.join(folder, old), "wb") as entry:
+            entry.write(OLD_OUTPUT)
+    process = subprocess.Popen(program + EVERY_OUTPUT, cwd=folder, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    feed = os.open(fifo, os.O_WRONLY)
+    os.write(feed, b"SOS " * 100)
+    wait_until(lambda: len(read(os.path.join(folder, "noty.rtf")) or b"") > len(HEADER)
+               and len(read(os.path.join(folder, "klic.txt")) or b"") > len(OLD_OUTPUT),
+               process)
+    return process, [feed], {"vstup.txt": "fifo"}
+
+
 def after_the_last_close(program, folder):
     """Writing the console out at the very end, into a full pipe: the
     output is already complete and must stay."""
@@ -100,7 +120,8 @@ def after_the_last_close(program, folder):
     return process, [console_read], {"vstup.txt": b"SOS", "vystup.rtf": COMPLETE_SOS}
 
 
-MOMENTS = [at_the_prompt, in_the_middle_of_the_input, after_the_last_close]
+MOMENTS = [at_the_prompt, in_the_middle_of_the_input, after_the_last_close,
+           every_output_in_the_middle_of_the_input]
 
 
 def folder_state(folder):

@@ -1,0 +1,18 @@
+#include "channels/channel_target.h"
+
+#include "channels/check_io.h"
+#include "channels/failure_line.h"
+
+void ChannelTarget::Put(std::string_view bytes) {
+  PutText(channel_, bytes);
+  EndStatement(channel_);
+  CheckIo();
+  size_ += bytes.size();
+}
+
+void ChannelTarget::PutAt(std::uint64_t offset, std::string_view bytes) {
+  ::PutAt(channel_, offset, bytes, size_);
+  CheckIo();
+}
+
+void ChannelTarget::Refuse(std::string_view reason) { StopWithFailureLine(shownName_, reason); }

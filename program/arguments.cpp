@@ -1,0 +1,306 @@
+#include "program/arguments.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The long-only options get codes above every character.
+enum OptionCode : int {
+  Input = 'i',
+  Output = 'o',
+  Help = 'h',
+  Version = 'V',
+  ToNotes = 256,
+  ToText,
+  Midi,
+  MusicXml,
+  Svg,
+  Pdf,
+  Morse,
+  Tempo,
+  Plain,
+};
+
+constexpr const char* ShortOptions = ":i:o:hV";
+
+constexpr std::array<option, 14> LongOptions{{
+    {"to-notes", no_argument, nullptr, ToNotes},
+    {"to-text", no_argument, nullptr, ToText},
+    {"input", required_argument, nullptr, Input},
+    {"output", required_argument, nullptr, Output},
+    {"midi", required_argument, nullptr, Midi},
+    {"musicxml", required_argument, nullptr, MusicXml},
+    {"svg", required_argument, nullptr, Svg},
+    {"pdf", required_argument, nullptr, Pdf},
+    {"morse", required_argument, nullptr, Morse},
+    {"tempo", required_argument, nullptr, Tempo},
+    {"plain", no_argument, nullptr, Plain},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {nullptr, 0, nullptr, 0},
+}};
+
+constexpr std::uint32_t SlowestTempo = 20;
+constexpr std::uint32_t FastestTempo = 400;
+
+// Which direction an option belongs to; both for the files.
+enum class Belongs { Both, ToNotes, ToText };
+
+Belongs DirectionOf(int code) {
+  switch (code) {
+  case Midi:
+  case MusicXml:
+  case Svg:
+  case Pdf:
+  case Morse:
+  case Tempo:
+    return Belongs::ToNotes;
+  case Plain:
+    return Belongs::ToText;
+  default:
+    return Belongs::Both;
+  }
+}
+
+std::string LongName(int code) {
+  for (const option& entry : LongOptions) {
+    if (entry.name != nullptr && entry.val == code) {
+      return std::string("--") + entry.name;
+    }
+  }
+  return {};
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// What getopt_long refused in a long option, "--name" or "--name=value",
+// told from the table itself, so that the words do not depend on the C
+// library's own.
+std::string LongOptionProblem(std::string_view written) {
+  std::string_view name = written.substr(2, written.find('=') - 2);
+  bool withValue = written.find('=') != std::string_view::npos;
+  std::vector<const option*> matches;
+  for (const option& entry : LongOptions) {
+    if (entry.name == nullptr) {
+      continue;
+    }
+    std::string_view candidate = entry.name;
+    if (candidate == name) {
+      matches.assign(1, &entry);
+      break;
+    }
+    if (candidate.starts_with(name)) {
+      matches.push_back(&entry);
+    }
+  }
+  std::string shown = Quoted(written.substr(0, written.find('=')));
+  if (matches.empty()) {
+    return "unknown option " + shown;
+  }
+  if (matches.size() > 1) {
+    return "option " + shown + " is ambiguous";
+  }
+  std::string full = Quoted(std::string("--") + matches[0]->name);
+  if (withValue && matches[0]->has_arg == no_argument) {
+    return "option " + full + " takes no value";
+  }
+  return "option " + full + " needs a value";
+}
+
+bool IsShortOption(int code) {
+  return code > 0 && code < 256 && std::strchr(ShortOptions + 1, code) != nullptr;
+}
+
+// A refusal of getopt_long: `code` is ':' for a missing value, '?' for the
+// rest. A short option is known by the character that getopt_long names;
+// a long one by the word it has just passed.
+std::string RefusalProblem(int code, char** argv) {
+  bool unknownShort = code == '?' && optopt > 0 && optopt < 256 && !IsShortOption(optopt);
+  std::string_view passed = optind > 0 ? argv[optind - 1] : "";
+  if (!unknownShort && passed.starts_with("--")) {
+    return LongOptionProblem(passed);
+  }
+  std::string shown = Quoted(std::string("-") + static_cast<char>(optopt));
+  return code == ':' ? "option " + shown + " needs a value" : "unknown option " + shown;
+}
+
+std::optional<std::uint32_t> ParseTempo(std::string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                   [](char digit) { return digit >= '0' && digit <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  for (char digit : text) {
+    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(digit - '0'),
+                                    FastestTempo + 1);
+  }
+  if (value < SlowestTempo || value > FastestTempo) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Everything given, as getopt_long hands it over, before any rule between
+// the options is applied.
+struct Given {
+  std::optional<ParsedArguments::Outcome> helpOrVersion;
+  std::string firstRefusal;
+  bool toNotes = false;
+  bool toText = false;
+  // The options other than a direction, each once, in the order first given.
+  std::vector<int> options;
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  std::array<std::optional<std::string>, 5> melodyAndKey;
+  std::optional<std::string> tempo;
+  bool plain = false;
+};
+
+std::optional<std::string>& MelodyOrKey(Given& given, int code) {
+  return given.melodyAndKey[static_cast<std::size_t>(code - Midi)];
+}
+
+const std::optional<std::string>& MelodyOrKey(const Given& given, int code) {
+  return given.melodyAndKey[static_cast<std::size_t>(code - Midi)];
+}
+
+void Take(Given& given, int code, char** argv) {
+  if (code == Help || code == Version) {
+    if (!given.helpOrVersion) {
+      given.helpOrVersion =
+          code == Help ? ParsedArguments::Outcome::Help : ParsedArguments::Outcome::Version;
+    }
+    return;
+  }
+  if (code == ':' || code == '?') {
+    if (given.firstRefusal.empty()) {
+      given.firstRefusal = RefusalProblem(code, argv);
+    }
+    return;
+  }
+  if (code == ToNotes || code == ToText) {
+    (code == ToNotes ? given.toNotes : given.toText) = true;
+    return;
+  }
+  if (std::find(given.options.begin(), given.options.end(), code) == given.options.end()) {
+    given.options.push_back(code);
+  }
+  switch (code) {
+  case Input:
+    given.input = optarg;
+    break;
+  case Output:
+    given.output = optarg;
+    break;
+  case Tempo:
+    given.tempo = optarg;
+    break;
+  case Plain:
+    given.plain = true;
+    break;
+  default:
+    MelodyOrKey(given, code) = optarg;
+    break;
+  }
+}
+
+std::string ProblemWithDirection(const Given& given) {
+  if (given.toNotes && given.toText) {
+    return "--to-notes and --to-text cannot be given together";
+  }
+  if (!given.toNotes && !given.toText) {
+    return "option " + Quoted(LongName(given.options.front())) + " needs --to-notes or --to-text";
+  }
+  Belongs wrong = given.toNotes ? Belongs::ToText : Belongs::ToNotes;
+  for (int code : given.options) {
+    if (DirectionOf(code) == wrong) {
+      return "option " + Quoted(LongName(code)) + " goes with " +
+             (given.toNotes ? "--to-text" : "--to-notes") + ", not with " +
+             (given.toNotes ? "--to-notes" : "--to-text");
+    }
+  }
+  return {};
+}
+
+std::string ProblemWithValues(const Given& given) {
+  for (int code = Midi; code <= Morse; ++code) {
+    const std::optional<std::string>& name = MelodyOrKey(given, code);
+    if (name && *name == StandardStreamName) {
+      return "option " + Quoted(LongName(code)) +
+             " needs a file: only --input and --output take \"-\"";
+    }
+  }
+  if (given.tempo && !ParseTempo(*given.tempo)) {
+    return "option '--tempo' takes a whole number from 20 to 400, not " + Quoted(*given.tempo);
+  }
+  return {};
+}
+
+RunRequest RequestOf(const Given& given) {
+  RunRequest request;
+  request.direction = given.toNotes ? Direction::ToNotes : Direction::ToText;
+  request.input = given.input.value_or(request.input);
+  // Plain text goes to standard output unless told otherwise.
+  request.output =
+      given.output.value_or(given.plain ? std::string(StandardStreamName) : request.output);
+  request.midi = MelodyOrKey(given, Midi);
+  request.musicXml = MelodyOrKey(given, MusicXml);
+  request.svg = MelodyOrKey(given, Svg);
+  request.pdf = MelodyOrKey(given, Pdf);
+  request.morseKey = MelodyOrKey(given, Morse);
+  if (given.tempo) {
+    request.tempo = *ParseTempo(*given.tempo);
+  }
+  request.plain = given.plain;
+  return request;
+}
+
+ParsedArguments Wrong(std::string problem) {
+  ParsedArguments parsed;
+  parsed.outcome = ParsedArguments::Outcome::Wrong;
+  parsed.problem = std::move(problem);
+  return parsed;
+}
+
+} // namespace
+
+ParsedArguments ParseArguments(int argc, char** argv) {
+  Given given;
+  // 0 starts getopt_long afresh, for a second parse in one process.
+  optind = 0;
+  opterr = 0;
+  for (int code;
+       (code = getopt_long(argc, argv, ShortOptions, LongOptions.data(), nullptr)) != -1;) {
+    Take(given, code, argv);
+  }
+  if (given.helpOrVersion) {
+    ParsedArguments parsed;
+    parsed.outcome = *given.helpOrVersion;
+    return parsed;
+  }
+  if (!given.firstRefusal.empty()) {
+    return Wrong(given.firstRefusal);
+  }
+  if (optind < argc) {
+    return Wrong("unexpected argument " + Quoted(argv[optind]));
+  }
+  if (!given.toNotes && !given.toText && given.options.empty()) {
+    return {};
+  }
+  if (std::string problem = ProblemWithDirection(given); !problem.empty()) {
+    return Wrong(problem);
+  }
+  if (std::string problem = ProblemWithValues(given); !problem.empty()) {
+    return Wrong(problem);
+  }
+  ParsedArguments parsed;
+  parsed.request = RequestOf(given);
+  return parsed;
+}

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""One run of the program with every output on, each file checked by its
+reader: the notes, the key and the melody worked out here from the text by
+the rules (the Morse table, the note generator, a full stop's empty bar, a
+passed-through character's words), not read from the program. The MIDI
+file and the MusicXML score go to the readers of check_midi.py and
+check_musicxml.py, the SVG picture to rsvg-convert, the PDF document to
+qpdf --check and pdfinfo (A4 pages); the key is read back by the program as
+Morse.
+
+    check_whole_run.py --program "PROGRAM" [--musescore MSCORE]
+
+PROGRAM is split as a shell would: "wine morsenotes.exe" runs the Windows
+build.
+"""
+
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+TEXT = b"SOS, 1. a-b? Z"
+TEMPO = 90
+HEADER = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+"
+MORSE = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", [
+    ".-", "-...", "-.-.", "-..", ".", "..-.", "--.", "....", "..", ".---", "-.-", ".-..", "--",
+    "-.", "---", ".--.", "--.-", ".-.", "...", "-", "..-", "...-", ".--", "-..-", "-.--", "--..",
+    "-----", ".----", "..---", "...--", "....-", ".....", "-....", "--...", "---..", "----."]))
+DOT_NOTES = "defgahklmn"
+
+# Read back as Morse, the key of this text gives its letters and digits, in
+# the capitals of the sentence rule.
+ROUND_TRIP_TEXT = b"Ahoj 12. Svete"
+ROUND_TRIP_WORDS = b"Ahoj 12 . Svete \n"
+
+
+class Draws:
+    """The note generator: a linear congruential sequence of 32 bits, each
+    state scaled to the ten notes."""
+
+    def __init__(self):
+        self.state = 0
+
+    def note(self, symbol):
+        self.state = (self.state * 134775813 + 1) & 0xFFFFFFFF
+        letter = DOT_NOTES[(self.state * 10) >> 32]
+        return letter if symbol == "." else letter.upper()
+
+
+def tokens_of(text):
+    """Each word's tokens: ("code", code), ("stop",) or ("through", byte)."""
+    words = []
+    for word in text.split(b" "):
+        if not word:
+            continue
+        tokens = []
+        for byte in word.upper():
+            character = chr(byte)
+            if character in MORSE:
+                tokens.append(("code", MORSE[character]))
+            elif character == ".":
+                tokens.append(("stop",))
+            elif character == "-":
+                tokens.append(("code", "-"))
+            else:
+                tokens.append(("through", bytes([byte])))
+        words.append(tokens)
+    return words
+
+
+def expected_outputs(text):
+    """The RTF document, the key and the melody's bars."""
+    draws = Draws()
+    body, key, bars = b"", b"", []
+    for tokens in tokens_of(text):
+        for token in tokens:
+            if token[0] == "code":
+                notes = "".join(draws.note(symbol) for symbol in token[1])
+                body += notes.encode() + b"/"
+                key += token[1].encode() + b"/"
+                bars.append([("note", letter) for letter in notes])
+            elif token[0] == "stop":
+                body += b"/"
+                key += b"/"
+                bars.append([])
+            else:
+                body += token[1] + b"/"
+                key += token[1] + b"/"
+                bars.append([("words", token[1])])
+        body += b"/"
+        key += b"/"
+        bars.append([])
+    return HEADER + body + b"*}", key + b"\n", bars
+
+
+def melody_description(bars):
+    lines = [f"tempo {TEMPO}"]
+    for bar in bars:
+        for kind, value in bar:
+            lines.append(f"note {value}" if kind == "note" else f"words {value.hex()}")
+        lines.append("bar")
+    return "\n".join(lines) + "\n"
+
+
+def run(command, folder, stdin=b""):
+    done = subprocess.run(command, cwd=folder, input=stdin, capture_output=True, timeout=120)
+    if done.returncode != 0 or done.stderr:
+        sys.exit(f"check_whole_run: {command} ended with {done.returncode}: {done.stderr!r}")
+    return done.stdout
+
+
+def read(folder, name):
+    with open(os.path.join(folder, name), "rb") as file:
+        return file.read()
+
+
+def check_file(folder, name, expected):
+    found = read(folder, name)
+    if found != expected:
+        sys.exit(f"check_whole_run: {name} holds {found!r}, not {expected!r}")
+
+
+def check_a4_pages(pdf):
+    """pdfinfo gives every page's size in points: A4 is 595.276 by 841.89."""
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1000", pdf], capture_output=True,
+                          text=True, check=True).stdout
+    sizes = [line.split(":", 1)[1].split("pts")[0].split() for line in info.splitlines()
+             if line.startswith("Page") and " size:" in line]
+    if not sizes or any(abs(float(size[0]) - 595.276) > 0.01 or abs(float(size[2]) - 841.89)
+                        > 0.01 for size in sizes):
+        sys.exit(f"check_whole_run: the PDF's pages are not all A4: {sizes}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--musescore")
+    args = parser.parse_args()
+    program = [os.path.abspath(word) if os.path.exists(word) else word
+               for word in shlex.split(args.program)]
+    document, key, bars = expected_outputs(TEXT)
+    with tempfile.TemporaryDirectory(prefix="morsenotes-whole-run-") as folder:
+        with open(os.path.join(folder, "vstup.txt"), "wb") as text:
+            text.write(TEXT)
+        stdout = run(program + ["--to-notes", f"--tempo={TEMPO}", "--midi=noty.mid",
+                      "--musicxml=noty.musicxml", "--svg=noty.svg", "--pdf=noty.pdf",
+                      "--morse=klic.txt"], folder)
+        if stdout:
+            sys.exit(f"check_whole_run: standard output holds {stdout!r}")
+        check_file(folder, "vystup.rtf", document)
+        check_file(folder, "klic.txt", key)
+        description = os.path.join(folder, "melody.txt")
+        with open(description, "w", encoding="ascii") as melody:
+            melody.write(melody_description(bars))
+        readers = [[sys.executable, os.path.join(HERE, "check_midi.py"),
+                    os.path.join(folder, "noty.mid"), description],
+                   [sys.executable, os.path.join(HERE, "check_musicxml.py")]
+                   + (["--musescore", args.musescore] if args.musescore else [])
+                   + [os.path.join(folder, "noty.musicxml"), description],
+                   ["rsvg-convert", "-o", os.path.join(folder, "noty.png"),
+                    os.path.join(folder, "noty.svg")],
+                   ["qpdf", "--check", os.path.join(folder, "noty.pdf")]]
+        for reader in readers:
+            if subprocess.run(reader, check=False, stdout=subprocess.DEVNULL).returncode != 0:
+                sys.exit(f"check_whole_run: {reader[:2]} refused the output")
+        check_a4_pages(os.path.join(folder, "noty.pdf"))
+
+        with open(os.path.join(folder, "vstup.txt"), "wb") as text:
+            text.write(ROUND_TRIP_TEXT)
+        run(program + ["--to-notes", "-o", "-", "--morse=klic.txt"], folder)
+        words = run(program + ["--to-text", "--plain", "-i", "klic.txt"], folder)
+        if words != ROUND_TRIP_WORDS:
+            sys.exit(f"check_whole_run: the key read back gives {words!r}, "
+                     f"not {ROUND_TRIP_WORDS!r}")
+    print("every output of the run checked")
+
+
+if __name__ == "__main__":
+    main()

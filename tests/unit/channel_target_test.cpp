@@ -1,0 +1,117 @@
+// The output target on a buffered channel: where a write back lands when
+// the bytes it overwrites have reached the file, are still in the buffer,
+// or lie on both sides; that appending goes on at the end afterwards; and
+// how a target fails or refuses.
+
+#include "channels/channel_target.h"
+#include "channels/failures.h"
+#include "channels/program_end.h"
+#include "channels/text_channel.h"
+#include "temp_folder.h"
+#include "whole_run.h"
+
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* TargetName = "noty.mid";
+
+// Neighbouring bytes differ, so that a byte in the wrong place shows.
+std::string Pattern(std::size_t count) { return Cycled("abcdefghijklmnopqrstuvwxyz", count); }
+
+class ChannelTargetTest : public TempFolderTest {
+protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ResetChannels();
+    BindName(channel_, TargetName);
+    CreateForWriting(channel_);
+    ASSERT_EQ(PendingIoError, 0);
+  }
+  void TearDown() override {
+    ReleaseChannel(channel_);
+    PendingIoError = 0;
+    TempFolderTest::TearDown();
+  }
+
+  std::string Finished() {
+    CloseChannel(channel_);
+    EXPECT_EQ(PendingIoError, 0);
+    return ReadFile(TargetName);
+  }
+
+  TextChannel channel_;
+  ChannelTarget target_{channel_, TargetName};
+};
+
+struct WriteBack {
+  std::string name;
+  std::size_t offset;
+  std::string bytes;
+};
+
+void PrintTo(const WriteBack& writeBack, std::ostream* stream) { *stream << writeBack.name; }
+
+// 300 bytes put: the first 256 are in the file, the last 44 in the buffer.
+constexpr std::size_t BytesPut = 300;
+constexpr std::size_t InFile = 2 * ChannelBufferSize;
+
+class WriteBackTest : public ChannelTargetTest, public ::testing::WithParamInterface<WriteBack> {};
+
+TEST_P(WriteBackTest, OverwritesInPlaceAndAppendingGoesOnAtTheEnd) {
+  const WriteBack& writeBack = GetParam();
+  target_.Put(Pattern(BytesPut));
+  target_.PutAt(writeBack.offset, writeBack.bytes);
+  target_.Put("END");
+  EXPECT_EQ(target_.Size(), BytesPut + 3);
+
+  std::string expected = Pattern(BytesPut);
+  expected.replace(writeBack.offset, writeBack.bytes.size(), writeBack.bytes);
+  EXPECT_EQ(Finished(), expected + "END");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WriteBackTest,
+    ::testing::Values(WriteBack{"AtTheStart", 0, "MThd"}, WriteBack{"InTheFile", 18, "\x01\x02"},
+                      WriteBack{"EndingWhereTheBufferStarts", InFile - 4, "LAST"},
+                      WriteBack{"StartingInTheBuffer", InFile, "HELD"},
+                      WriteBack{"AcrossTheBoundary", InFile - 3, "SPLIT!"},
+                      WriteBack{"TheLastBytes", BytesPut - 2, "ZZ"},
+                      WriteBack{"NothingAtTheEnd", BytesPut, ""}),
+    [](const ::testing::TestParamInfo<WriteBack>& place) { return place.param.name; });
+
+TEST_F(ChannelTargetTest, WriteBackBeforeAnyWriteOutStaysInTheBuffer) {
+  target_.Put(std::string("MTrk\x00\x00\x00\x00 events", 15));
+  target_.PutAt(4, std::string("\x00\x00\x00\x07", 4));
+  EXPECT_EQ(Finished(), std::string("MTrk\x00\x00\x00\x07 events", 15));
+}
+
+TEST_F(ChannelTargetTest, WriteBackPastTheBytesPutFailsAsAWriteOfThisOutput) {
+  target_.Put("1234");
+  PendingIoChannel = nullptr;
+  try {
+    target_.PutAt(3, "xy");
+    FAIL() << "a write back past the end was taken";
+  } catch (const EInOutError& failure) {
+    EXPECT_EQ(failure.ErrorNumber(), 31);
+  }
+  EXPECT_EQ(PendingIoChannel, &channel_);
+}
+
+TEST_F(ChannelTargetTest, RefusalEndsTheRunWithALineThatNamesTheOutput) {
+  CapturedStandardOutput standardError(STDERR_FILENO);
+  try {
+    target_.Refuse("the melody is too long for a MIDI track");
+    FAIL() << "the refusal returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.Status(), FailureStatus);
+  }
+  EXPECT_EQ(standardError.Text(),
+            "morsenotes: noty.mid: the melody is too long for a MIDI track\n");
+}
+
+} // namespace
