@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 std::uint32_t RandomState = 0;
 
@@ -197,19 +198,30 @@ constexpr NoteTemplate NotesOfCode(std::string_view code) {
   return notes;
 }
 
-constexpr std::array<NoteTemplate, 128> NoteTemplates = [] {
-  std::array<NoteTemplate, 128> templates{};
-  for (std::size_t k = 0; k < LetterCount; ++k) {
-    templates['A' + k] = NotesOfCode(MorseTable[k].View());
+constexpr NoteTemplate TemplateOf(std::size_t byte) {
+  if (byte >= 'A' && byte <= 'Z') {
+    return NotesOfCode(MorseTable[byte - 'A'].View());
   }
-  for (std::size_t k = 0; k < MorseTable.size() - LetterCount; ++k) {
-    templates['0' + k] = NotesOfCode(MorseTable[LetterCount + k].View());
+  if (byte >= '0' && byte <= '9') {
+    return NotesOfCode(MorseTable[LetterCount + byte - '0'].View());
   }
-  templates['.'] = NotesOfCode("");
+  if (byte == '.') {
+    return NotesOfCode("");
+  }
   // A dash of the text is a dash to the note writer as well.
-  templates['-'] = NotesOfCode("-");
-  return templates;
-}();
+  if (byte == '-') {
+    return NotesOfCode("-");
+  }
+  return {};
+}
+
+// Each entry made in its place: some compilers mistake a table that is
+// first filled with one value and then changed entry by entry.
+constexpr std::array<NoteTemplate, 128> NoteTemplates =
+    []<std::size_t... Bytes>(std::index_sequence<Bytes...>) {
+  return std::array<NoteTemplate, 128>{TemplateOf(Bytes)...};
+}
+(std::make_index_sequence<128>{});
 
 template <std::size_t I> void DrawNote(const NoteTemplate& notes, std::uint32_t start, char* out) {
   out[I] = NoteLetters[notes.rows[I] + ScaledToRange(RandomStateAfter(start, I + 1), 10)];
