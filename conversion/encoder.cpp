@@ -227,26 +227,16 @@ template <std::size_t I> void DrawNote(const NoteTemplate& notes, std::uint32_t 
   out[I] = NoteLetters[notes.rows[I] + ScaledToRange(RandomStateAfter(start, I + 1), 10)];
 }
 
-// Unrolled: each draw then has its own constant jump of the generator.
+// A letter's code has one to four signs, and a digit's five: four notes are
+// drawn for every code, the places past its end written but not kept, so
+// that the length of a code, which varies at random, is never a branch.
 char* DrawNotes(const NoteTemplate& notes, std::uint32_t start, char* out) {
-  switch (notes.length) {
-  case 5:
+  DrawNote<0>(notes, start, out);
+  DrawNote<1>(notes, start, out);
+  DrawNote<2>(notes, start, out);
+  DrawNote<3>(notes, start, out);
+  if (notes.length == LongestCode) {
     DrawNote<4>(notes, start, out);
-    [[fallthrough]];
-  case 4:
-    DrawNote<3>(notes, start, out);
-    [[fallthrough]];
-  case 3:
-    DrawNote<2>(notes, start, out);
-    [[fallthrough]];
-  case 2:
-    DrawNote<1>(notes, start, out);
-    [[fallthrough]];
-  case 1:
-    DrawNote<0>(notes, start, out);
-    break;
-  default:
-    break;
   }
   return out + notes.length;
 }

@@ -53,7 +53,8 @@ inline constexpr std::string_view DashNotes = "DEFGAHKLMN";
 // that passed through, escaped for RTF) followed by "/", and one more "/"
 // behind the last.
 struct WordNotes {
-  // 49 tokens of at most 17 bytes (two Unicode escapes) and their "/".
+  // 49 tokens of at most 17 bytes (two Unicode escapes) and their "/",
+  // and room for the notes drawn past the end of the last.
   static constexpr std::size_t Capacity = 1024;
   std::array<char, Capacity> bytes{};
   std::size_t size = 0;
