@@ -42,7 +42,7 @@ cmp -s <(tr -d '\r' <"$unpacked/LICENSE.txt") "$source/LICENSE" ||
   { echo "LICENSE.txt is not the project's LICENSE"; exit 1; }
 [[ "$(head -n 1 "$unpacked/README.txt")" == $'morsenotes '"$version"$' for Windows\r' ]] ||
   { echo "README.txt does not start with the name and version $version"; exit 1; }
-if grep -n '@[A-Za-z_]*@' "$unpacked/README.txt"; then
+if grep -n -e '@[A-Za-z_]*@' -e '>>>' "$unpacked/README.txt"; then
   echo "README.txt keeps a placeholder"
   exit 1
 fi
