@@ -4,6 +4,14 @@
 set(MORSENOTES_EXAMPLES examples/vstup.txt examples/vstup-morse.txt)
 list(TRANSFORM MORSENOTES_EXAMPLES PREPEND ${PROJECT_SOURCE_DIR}/)
 
+# The SOS example as the program draws it, beside the example texts.
+function(install_sos_pictures destination)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/sos-notes.svg DESTINATION ${destination}
+          RENAME sos.svg)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/sos-notes-svg.png DESTINATION ${destination}
+          RENAME sos.png)
+endfunction()
+
 if(WIN32)
   install(TARGETS morsenotes RUNTIME DESTINATION .)
   # Notepad and the rest of Windows expect text with CR LF line ends.
@@ -13,6 +21,7 @@ if(WIN32)
                  NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(FILES ${MORSENOTES_EXAMPLES} DESTINATION examples)
+  install_sos_pictures(examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_PACKAGE_FILE_NAME morsenotes-${PROJECT_VERSION}-windows-x86_64)
@@ -37,8 +46,10 @@ else()
   install(FILES packaging/copyright ${compressed}/changelog.gz ${compressed}/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${MORSENOTES_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  # The README shows this picture by a path relative to itself.
-  install(FILES docs/sos-notes.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  install_sos_pictures(${CMAKE_INSTALL_DOCDIR}/examples)
+  # The README shows these pictures by paths relative to itself.
+  install(FILES docs/sos-notes.png docs/sos-notes.svg docs/sos-notes-svg.png
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,7 +2,7 @@
 # Builds the Debian package, unpacks it into a temporary root, converts one
 # example with the program installed there, and checks the package's name
 # and version, where the program, the manual, the documentation with the
-# picture it shows, the examples and the font landed, and what lintian says
+# pictures it shows, the examples and the font landed, and what lintian says
 # of the package.
 # Usage: check_package.sh BUILD_FOLDER VERSION [--with-font]
 set -euo pipefail
@@ -42,12 +42,16 @@ same_as_source <(gzip -dc "$root/$doc/README.md.gz") README.md
 same_as_source <(gzip -dc "$root/$doc/changelog.gz") packaging/changelog
 same_as_source "$root/$doc/copyright" packaging/copyright
 examples=$(find "$root/$doc/examples" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
-[[ "$examples" == "vstup-morse.txt vstup.txt " ]] ||
+[[ "$examples" == "sos.png sos.svg vstup-morse.txt vstup.txt " ]] ||
   { echo "/$doc/examples holds: $examples"; exit 1; }
 for example in vstup.txt vstup-morse.txt; do
   same_as_source "$root/$doc/examples/$example" "examples/$example"
 done
-same_as_source "$root/$doc/docs/sos-notes.png" docs/sos-notes.png
+same_as_source "$root/$doc/examples/sos.svg" docs/sos-notes.svg
+same_as_source "$root/$doc/examples/sos.png" docs/sos-notes-svg.png
+for picture in sos-notes.png sos-notes.svg sos-notes-svg.png; do
+  same_as_source "$root/$doc/docs/$picture" "docs/$picture"
+done
 man -l "$root/usr/share/man/man1/morsenotes.1.gz" 2>&1 >/dev/null | grep . &&
   { echo "the manual does not render cleanly"; exit 1; }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows zip of a cross build and checks that it holds what a user
 # needs beside nothing else: the program, the font, the README for Windows
-# and the licence as text with CR LF line ends, and the examples as the
-# project has them.
+# and the licence as text with CR LF line ends, and the examples (the texts
+# and the pictures of the SOS example) as the project has them.
 # Usage: check_zip.sh BUILD_FOLDER VERSION
 set -euo pipefail
 
@@ -18,7 +18,8 @@ zip=$work/morsenotes-${version}-windows-x86_64.zip
 [[ -f "$zip" ]] || { echo "no morsenotes-${version}-windows-x86_64.zip was made"; exit 1; }
 
 listed=$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | sort | tr '\n' ' ')
-expected='LICENSE.txt README.txt examples/vstup-morse.txt examples/vstup.txt '
+expected='LICENSE.txt README.txt examples/sos.png examples/sos.svg '
+expected+='examples/vstup-morse.txt examples/vstup.txt '
 expected+='morsenotes.exe noty.ttf '
 [[ "$listed" == "$expected" ]] || { echo "the zip holds: $listed; expected: $expected"; exit 1; }
 
@@ -41,12 +42,16 @@ cmp -s <(tr -d '\r' <"$unpacked/LICENSE.txt") "$source/LICENSE" ||
   { echo "LICENSE.txt is not the project's LICENSE"; exit 1; }
 [[ "$(head -n 1 "$unpacked/README.txt")" == $'morsenotes '"$version"$' for Windows\r' ]] ||
   { echo "README.txt does not start with the name and version $version"; exit 1; }
-if grep -n '@[A-Za-z_]*@' "$unpacked/README.txt"; then
+if grep -n -e '@[A-Za-z_]*@' -e '>>>' "$unpacked/README.txt"; then
   echo "README.txt keeps a placeholder"
   exit 1
 fi
+same_as_source() {
+  cmp -s "$unpacked/$1" "$source/$2" || { echo "$1 is not the project's $2"; exit 1; }
+}
 for example in vstup.txt vstup-morse.txt; do
-  cmp -s "$unpacked/examples/$example" "$source/examples/$example" ||
-    { echo "examples/$example is not the project's example"; exit 1; }
+  same_as_source "examples/$example" "examples/$example"
 done
+same_as_source examples/sos.svg docs/sos-notes.svg
+same_as_source examples/sos.png docs/sos-notes-svg.png
 echo "zip checks passed"
