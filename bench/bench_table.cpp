@@ -44,6 +44,9 @@ constexpr std::uint64_t ProfiledSize = 1 * MiB;
 // The rows of a case, in the order that PrepareCase adds them.
 constexpr std::size_t ProgramRow = 0;
 constexpr std::size_t FloorRow = 1;
+// Text to notes with every output on is measured on the smaller input only:
+// its outputs are some 650 times the size of its text.
+constexpr std::uint64_t EveryOutputSize = 1 * MiB;
 
 struct Options {
   std::string program;
@@ -59,8 +62,8 @@ struct Command {
   std::string folder;
   std::string standardInput;
   std::string standardOutput;
-  // The file that the run writes, in `folder`.
-  std::string outputFile;
+  // The files that the run writes, in `folder`.
+  std::vector<std::string> outputFiles;
 };
 
 struct Measurement {
@@ -190,13 +193,28 @@ std::uint64_t TryRun(const std::string& name, const Command& command) {
          std::to_string(measurement.status) +
          ", console: " + ReadWholeFile(command.standardOutput));
   }
-  return FileSize(command.folder + "/" + command.outputFile);
+  std::uint64_t bytes = 0;
+  for (const std::string& file : command.outputFiles) {
+    bytes += FileSize(command.folder + "/" + file);
+  }
+  return bytes;
 }
 
 void AddRow(Case& benchCase, const std::string& name, Command command) {
   Row row{name, std::move(command), {}, 0, 0, std::nullopt};
   row.outputBytes = TryRun(name, row.command);
   benchCase.rows.push_back(std::move(row));
+}
+
+// Text to notes without the question, with every output on, each to a file
+// of the case's folder.
+Command EveryOutputCommand(const Options& options, const std::string& folder) {
+  return {{options.program, "--to-notes", "-i", "vstup.txt", "-o", "vystup.rtf", "--midi=noty.mid",
+           "--musicxml=noty.musicxml", "--svg=noty.svg", "--pdf=noty.pdf", "--morse=klic.txt"},
+          folder,
+          "/dev/null",
+          folder + "/all-outputs-console.txt",
+          {"vystup.rtf", "noty.mid", "noty.musicxml", "noty.svg", "noty.pdf", "klic.txt"}};
 }
 
 Case PrepareCase(const Options& options, InputKind kind, InputSize size) {
@@ -211,17 +229,20 @@ Case PrepareCase(const Options& options, InputKind kind, InputSize size) {
   const std::string& folder = benchCase.folder;
   std::string input = folder + "/vstup.txt";
   AddRow(benchCase, "morsenotes",
-         {{options.program}, folder, answer, folder + "/console.txt", "vystup.rtf"});
+         {{options.program}, folder, answer, folder + "/console.txt", {"vystup.rtf"}});
   std::string outputBytes = std::to_string(benchCase.rows[ProgramRow].outputBytes);
   AddRow(benchCase, "floor",
          {{options.floor, input, folder + "/floor.out", outputBytes},
           folder,
           "/dev/null",
           "/dev/null",
-          "floor.out"});
+          {"floor.out"}});
   if (kind == InputKind::Text) {
     AddRow(benchCase, "peer",
-           {{options.peer, "-s"}, folder, input, folder + "/peer.txt", "peer.txt"});
+           {{options.peer, "-s"}, folder, input, folder + "/peer.txt", {"peer.txt"}});
+  }
+  if (kind == InputKind::Text && size.bytes == EveryOutputSize) {
+    AddRow(benchCase, "all outputs", EveryOutputCommand(options, folder));
   }
   return benchCase;
 }
@@ -266,10 +287,16 @@ std::optional<std::uint64_t> TotalInstructions(const std::string& profile) {
   return std::nullopt;
 }
 
+// The row's name in the name of its profile, a blank as "-".
+std::string ProfileName(std::string name) {
+  std::replace(name.begin(), name.end(), ' ', '-');
+  return name;
+}
+
 void Profile(const Options& options, Case& benchCase) {
   for (Row& row : benchCase.rows) {
     std::string profile = options.callgrindFolder + "/callgrind." + KindName(benchCase.kind) + "." +
-                          row.name + ".out";
+                          ProfileName(row.name) + ".out";
     Command command = row.command;
     std::vector<std::string> prefix{"valgrind", "--tool=callgrind", "--quiet",
                                     "--callgrind-out-file=" + profile};
@@ -344,6 +371,9 @@ void PrintNotes() {
   std::printf("\nfloor: only the 128-byte reads of the input and writes of an output of the "
               "size that morsenotes wrote\n"
               "peer: bsdgames' /usr/games/morse -s on the same text, standard output to a file\n"
+              "all outputs: morsenotes --to-notes with --midi, --musicxml, --svg, --pdf and "
+              "--morse, each to a file; its floor is that of the RTF document alone, and its "
+              "output all its files\n"
               "min/floor, med/floor: the minimum and median wall time over the floor's, on the "
               "same input\n"
               "instr/byte: user-space instructions of the whole process per input byte, counted by "

@@ -9,49 +9,37 @@
 
 namespace {
 
+// The score is written without indentation, to keep it small: each child of
+// a measure (attributes, direction, note, bar line) is one line, and the
+// elements that hold them have their tags on lines of their own.
+
 constexpr std::string_view ScoreHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
     "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
     "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
     "<score-partwise version=\"3.1\">\n"
-    "  <part-list>\n"
-    "    <score-part id=\"P1\">\n"
-    "      <part-name>Morse</part-name>\n"
-    "      <score-instrument id=\"P1-I1\">\n"
-    "        <instrument-name>Morse</instrument-name>\n"
-    "      </score-instrument>\n"
-    "    </score-part>\n"
-    "  </part-list>\n"
-    "  <part id=\"P1\">\n";
+    "<part-list>\n"
+    "<score-part id=\"P1\">\n"
+    "<part-name>Morse</part-name>\n"
+    "<score-instrument id=\"P1-I1\"><instrument-name>Morse</instrument-name></score-instrument>\n"
+    "</score-part>\n"
+    "</part-list>\n"
+    "<part id=\"P1\">\n";
 
 // Two divisions a quarter: an eighth lasts 1, a half 4.
-constexpr std::string_view FirstMeasureAttributes = "      <attributes>\n"
-                                                    "        <divisions>2</divisions>\n"
-                                                    "        <key>\n"
-                                                    "          <fifths>0</fifths>\n"
-                                                    "        </key>\n"
-                                                    "        <time print-object=\"no\">\n"
-                                                    "          <senza-misura/>\n"
-                                                    "        </time>\n"
-                                                    "        <clef>\n"
-                                                    "          <sign>G</sign>\n"
-                                                    "          <line>2</line>\n"
-                                                    "        </clef>\n"
-                                                    "      </attributes>\n";
+constexpr std::string_view FirstMeasureAttributes =
+    "<attributes><divisions>2</divisions><key><fifths>0</fifths></key>"
+    "<time print-object=\"no\"><senza-misura/></time><clef><sign>G</sign><line>2</line></clef>"
+    "</attributes>\n";
 
-constexpr std::string_view HalfRest = "      <note>\n"
-                                      "        <rest/>\n"
-                                      "        <duration>4</duration>\n"
-                                      "        <voice>1</voice>\n"
-                                      "        <type>half</type>\n"
-                                      "      </note>\n";
+constexpr std::string_view HalfRest =
+    "<note><rest/><duration>4</duration><voice>1</voice><type>half</type></note>\n";
 
-constexpr std::string_view ScoreEnd = "      <barline location=\"right\">\n"
-                                      "        <bar-style>light-heavy</bar-style>\n"
-                                      "      </barline>\n"
-                                      "    </measure>\n"
-                                      "  </part>\n"
-                                      "</score-partwise>\n";
+constexpr std::string_view ScoreEnd =
+    "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n"
+    "</measure>\n"
+    "</part>\n"
+    "</score-partwise>\n";
 
 constexpr std::string_view StepOfDegree = "DEFGABCDEF";
 constexpr std::string_view OctaveOfDegree = "4444445555";
@@ -82,24 +70,15 @@ void MusicXmlWriter::Note(char letter) {
   }
   EnterBar();
   auto degree = static_cast<std::size_t>(note->degree);
-  std::string element = "      <note>\n"
-                        "        <pitch>\n"
-                        "          <step>";
+  std::string element = "<note><pitch><step>";
   element += StepOfDegree[degree];
-  element += "</step>\n"
-             "          <octave>";
+  element += "</step><octave>";
   element += OctaveOfDegree[degree];
-  element += "</octave>\n"
-             "        </pitch>\n";
-  element += note->half ? "        <duration>4</duration>\n"
-                          "        <voice>1</voice>\n"
-                          "        <type>half</type>\n"
-                        : "        <duration>1</duration>\n"
-                          "        <voice>1</voice>\n"
-                          "        <type>eighth</type>\n";
-  element += note->degree >= MiddleLineDegree ? "        <stem>down</stem>\n"
-                                              : "        <stem>up</stem>\n";
-  element += "      </note>\n";
+  element += "</octave></pitch>";
+  element += note->half ? "<duration>4</duration><voice>1</voice><type>half</type>"
+                        : "<duration>1</duration><voice>1</voice><type>eighth</type>";
+  element += note->degree >= MiddleLineDegree ? "<stem>down</stem>" : "<stem>up</stem>";
+  element += "</note>\n";
   target_.Put(element);
   barHasNote_ = true;
 }
@@ -111,13 +90,9 @@ void MusicXmlWriter::Words(std::string_view text) {
   if (words.empty()) {
     return;
   }
-  target_.Put("      <direction placement=\"above\">\n"
-              "        <direction-type>\n"
-              "          <words>");
+  target_.Put("<direction placement=\"above\"><direction-type><words>");
   target_.Put(words);
-  target_.Put("</words>\n"
-              "        </direction-type>\n"
-              "      </direction>\n");
+  target_.Put("</words></direction-type></direction>\n");
 }
 
 void MusicXmlWriter::BarLine() {
@@ -140,7 +115,7 @@ void MusicXmlWriter::EnterBar() {
   if (measureNumber_ == 0) {
     OpenMeasure();
   } else if (measureComplete_) {
-    target_.Put("    </measure>\n");
+    target_.Put("</measure>\n");
     OpenMeasure();
   }
 }
@@ -148,7 +123,7 @@ void MusicXmlWriter::EnterBar() {
 void MusicXmlWriter::OpenMeasure() {
   ++measureNumber_;
   measureComplete_ = false;
-  target_.Put("    <measure number=\"");
+  target_.Put("<measure number=\"");
   target_.Put(Number(measureNumber_).View());
   target_.Put("\">\n");
   if (measureNumber_ > 1) {
@@ -156,17 +131,10 @@ void MusicXmlWriter::OpenMeasure() {
   }
   target_.Put(FirstMeasureAttributes);
   Number tempo(tempo_);
-  target_.Put("      <direction placement=\"above\">\n"
-              "        <direction-type>\n"
-              "          <metronome>\n"
-              "            <beat-unit>quarter</beat-unit>\n"
-              "            <per-minute>");
+  target_.Put("<direction placement=\"above\"><direction-type><metronome>"
+              "<beat-unit>quarter</beat-unit><per-minute>");
   target_.Put(tempo.View());
-  target_.Put("</per-minute>\n"
-              "          </metronome>\n"
-              "        </direction-type>\n"
-              "        <sound tempo=\"");
+  target_.Put("</per-minute></metronome></direction-type><sound tempo=\"");
   target_.Put(tempo.View());
-  target_.Put("\"/>\n"
-              "      </direction>\n");
+  target_.Put("\"/></direction>\n");
 }

@@ -11,11 +11,16 @@ note's pitch, value and stem, the half rests, the words above the staff,
 and the final light-heavy bar line.
 
 With --musescore, MuseScore 3 imports the score without a message of error
-and exports MIDI, PDF and MusicXML: its MIDI has the tempo and every note at
-our onset and pitch, and its MusicXML the same measures and words.
+and exports MIDI, PDF and MusicXML in one run: its MIDI has the tempo and
+every note at our onset and pitch, and its MusicXML the same measures,
+notes, rests and words. Its stems are left out of that comparison: it gives
+a beamed group of eighths one direction, and for a note alone its own rule
+is ours, so its stems could not show whether it read ours; the score's own
+stems are checked against the rule above.
 """
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -35,7 +40,7 @@ def fail(message):
     sys.exit(f"check_musicxml: {message}")
 
 
-def expected_measures(melody):
+def expected_measures(melody, with_stems):
     """Each bar as its notes, rests and words, in the order of their time."""
     measures = []
     for bar in melody.bars:
@@ -46,7 +51,7 @@ def expected_measures(melody):
                 value_name = "half" if md.is_half(value) else "eighth"
                 stem = "down" if degree >= md.MIDDLE_LINE else "up"
                 items.append(("note", md.STEPS[degree], md.OCTAVES[degree], value_name,
-                              VALUE_QUARTERS[value_name], stem))
+                              VALUE_QUARTERS[value_name]) + ((stem,) if with_stems else ()))
             else:
                 text = md.xml_text(value)
                 if text:
@@ -62,7 +67,7 @@ def text_of(element, path):
     return None if found is None else found.text
 
 
-def measures_of(part):
+def measures_of(part, with_stems):
     """The measures' numbers, their items, and their bar lines."""
     numbers, measures, bar_lines = [], [], []
     divisions = None
@@ -82,7 +87,8 @@ def measures_of(part):
                 else:
                     items.append(("note", text_of(element, "pitch/step"),
                                   int(text_of(element, "pitch/octave")),
-                                  text_of(element, "type"), quarters, text_of(element, "stem")))
+                                  text_of(element, "type"), quarters)
+                                 + ((text_of(element, "stem"),) if with_stems else ()))
             elif element.tag == "barline":
                 bar_lines.append((len(measures), element.get("location"),
                                   text_of(element, "bar-style")))
@@ -90,9 +96,9 @@ def measures_of(part):
     return numbers, measures, bar_lines
 
 
-def check_measures(part, melody, source):
-    numbers, measures, bar_lines = measures_of(part)
-    expected = expected_measures(melody)
+def check_measures(part, melody, source, with_stems):
+    numbers, measures, bar_lines = measures_of(part, with_stems)
+    expected = expected_measures(melody, with_stems)
     if numbers != [str(n) for n in range(1, len(expected) + 1)]:
         fail(f"{source}: measure numbers {numbers}, not 1 to {len(expected)}")
     for number, (got, want) in enumerate(zip(measures, expected), start=1):
@@ -147,21 +153,26 @@ def check_own_score(path, melody):
         fail(f"{path}: not one part of the part list")
     check_first_measure(parts[0], path, with_time=True)
     check_tempo(parts[0], melody.tempo, path)
-    check_measures(parts[0], melody, path)
+    check_measures(parts[0], melody, path, with_stems=True)
 
 
-def run_musescore(musescore, score, output, folder):
+def run_musescore(musescore, score, outputs, folder):
+    """One run of MuseScore imports the score and exports every output, named
+    in a job file."""
+    job = os.path.join(folder, "job.json")
+    with open(job, "w", encoding="utf-8") as file:
+        json.dump([{"in": score, "out": outputs}], file)
     environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=folder,
                        XDG_CONFIG_HOME=folder, XDG_DATA_HOME=folder, XDG_CACHE_HOME=folder,
                        XDG_RUNTIME_DIR=folder)
-    run = subprocess.run([musescore, "-o", output, score], env=environment,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         timeout=300, check=False)
+    run = subprocess.run([musescore, "-j", job], env=environment, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, timeout=300, check=False)
     # MuseScore exits 0 even when it cannot read the score.
     if run.returncode != 0 or "Error" in run.stdout or "not a valid" in run.stdout:
-        fail(f"MuseScore on {score} to {output}: status {run.returncode}:\n{run.stdout}")
-    if not os.path.getsize(output):
-        fail(f"MuseScore wrote an empty {output}")
+        fail(f"MuseScore on {score}: status {run.returncode}:\n{run.stdout}")
+    for output in outputs:
+        if not os.path.exists(output) or not os.path.getsize(output):
+            fail(f"MuseScore wrote no {output}")
 
 
 def check_musescore_midi(path, melody):
@@ -195,8 +206,7 @@ def check_musescore_midi(path, melody):
 def check_in_musescore(musescore, path, melody):
     with tempfile.TemporaryDirectory(prefix="morsenotes-musescore-") as folder:
         outputs = {kind: os.path.join(folder, "score." + kind) for kind in ("mid", "pdf", "musicxml")}
-        for output in outputs.values():
-            run_musescore(musescore, os.path.abspath(path), output, folder)
+        run_musescore(musescore, os.path.abspath(path), list(outputs.values()), folder)
         check_musescore_midi(outputs["mid"], melody)
         with open(outputs["pdf"], "rb") as pdf:
             if not pdf.read(5) == b"%PDF-":
@@ -204,7 +214,7 @@ def check_in_musescore(musescore, path, melody):
         part = ElementTree.parse(outputs["musicxml"]).getroot().find("part")
         check_first_measure(part, "MuseScore's MusicXML", with_time=False)
         check_tempo(part, melody.tempo, "MuseScore's MusicXML")
-        check_measures(part, melody, "MuseScore's MusicXML")
+        check_measures(part, melody, "MuseScore's MusicXML", with_stems=False)
 
 
 def main():

@@ -4,9 +4,9 @@ reader: the notes, the key and the melody worked out here from the text by
 the rules (the Morse table, the note generator, a full stop's empty bar, a
 passed-through character's words), not read from the program. The MIDI
 file and the MusicXML score go to the readers of check_midi.py and
-check_musicxml.py, the SVG picture to rsvg-convert, the PDF document to
-qpdf --check and pdfinfo (A4 pages); the key is read back by the program as
-Morse.
+check_musicxml.py (MuseScore 3 too, with --musescore), the SVG picture to
+rsvg-convert, the PDF document to qpdf --check and pdfinfo (A4 pages); the
+key is read back by the program as Morse.
 
     check_whole_run.py --program "PROGRAM" [--musescore MSCORE]
 

@@ -223,19 +223,6 @@ Trouble CheckOutputAndLetGo(int reader, Direction direction, std::uint64_t bytes
   return trouble;
 }
 
-// What a child of this process holds from the fork alone: the figure of a
-// child that ends at once.
-long InheritedKib() {
-  pid_t child = fork();
-  if (child < 0) {
-    throw std::system_error(errno, std::generic_category(), "fork");
-  }
-  if (child == 0) {
-    _exit(0);
-  }
-  return WaitForChild(child).peakMemoryKib;
-}
-
 struct RunFigures {
   long peakKib;
   long inheritedKib;
@@ -266,7 +253,7 @@ std::optional<RunFigures> StreamOneRun(const Options& options) {
   ChildStreams streams{PipeHolding(AnswerFor(options.direction)),
                        CreateCollector(scratch.Path() / "console"),
                        CreateCollector(scratch.Path() / "errors")};
-  long inheritedKib = InheritedKib();
+  long inheritedKib = InheritedPeakKib();
   pid_t program = StartProgram(options.program, folder, streams);
   close(streams.input);
   close(streams.output);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int CannotStartStatus = 127;
 }
 
 // Between fork and exec only calls that are safe there.
-[[noreturn]] void BecomeProgram(const std::string& program, const std::filesystem::path& folder,
+[[noreturn]] void BecomeProgram(char* const* argv, const std::filesystem::path& folder,
                                 ChildStreams streams, StartOptions options) {
   if (options.gate != nullptr) {
     options.gate->Pass();
@@ -36,7 +37,7 @@ constexpr int CannotStartStatus = 127;
   if (options.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
     _exit(CannotStartStatus);
   }
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  execv(argv[0], argv);
   _exit(CannotStartStatus);
 }
 
@@ -76,12 +77,17 @@ void StartGate::Pass() const {
 
 pid_t StartProgram(const std::string& program, const std::filesystem::path& folder,
                    ChildStreams streams, StartOptions options) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) {
     ThrowSystemError("fork");
   }
   if (child == 0) {
-    BecomeProgram(program, folder, streams, options);
+    BecomeProgram(argv.data(), folder, streams, options);
   }
   return child;
 }
@@ -95,6 +101,17 @@ ChildEnd WaitForChild(pid_t child) {
     }
   }
   return {status, usage.ru_maxrss};
+}
+
+long InheritedPeakKib() {
+  pid_t child = fork();
+  if (child < 0) {
+    ThrowSystemError("fork");
+  }
+  if (child == 0) {
+    _exit(0);
+  }
+  return WaitForChild(child).peakMemoryKib;
 }
 
 std::string DescribeEnd(int waitStatus) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,12 +45,19 @@ struct StartOptions {
   // The child asks to be traced by this process before it starts the
   // program, and so stops as the program starts.
   bool traced = false;
+  // The program's arguments after its name.
+  std::span<const std::string> arguments = {};
 };
 
 pid_t StartProgram(const std::string& program, const std::filesystem::path& folder,
                    ChildStreams streams, StartOptions options = {});
 
 ChildEnd WaitForChild(pid_t child);
+
+// What a child of this process holds from the fork alone: the peak memory of
+// a child that ends at once. A child's figure at or below it shows only this
+// process.
+long InheritedPeakKib();
 
 // "status N" or "killed by signal N".
 std::string DescribeEnd(int waitStatus);

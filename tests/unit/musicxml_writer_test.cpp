@@ -22,43 +22,27 @@ std::string ScoreOf(std::string_view melody, int tempo = 120) {
 // What the part holds after the first measure's attributes and tempo.
 std::string MeasuresOf(std::string_view melody) {
   const std::string score = ScoreOf(melody);
-  const std::string tempoEnd = "<sound tempo=\"120\"/>\n      </direction>\n";
+  const std::string tempoEnd = "<sound tempo=\"120\"/></direction>\n";
   const std::size_t start = score.find(tempoEnd) + tempoEnd.size();
-  return score.substr(start, score.find("  </part>") - start);
+  return score.substr(start, score.find("</part>") - start);
 }
 
-const std::string HalfRest = "      <note>\n"
-                             "        <rest/>\n"
-                             "        <duration>4</duration>\n"
-                             "        <voice>1</voice>\n"
-                             "        <type>half</type>\n"
-                             "      </note>\n";
+const std::string HalfRest =
+    "<note><rest/><duration>4</duration><voice>1</voice><type>half</type></note>\n";
 
-const std::string FinalBarLine = "      <barline location=\"right\">\n"
-                                 "        <bar-style>light-heavy</bar-style>\n"
-                                 "      </barline>\n";
+const std::string FinalBarLine =
+    "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n";
 
 std::string NoteElement(char step, int octave, bool half, bool stemDown) {
-  return std::string("      <note>\n"
-                     "        <pitch>\n"
-                     "          <step>") +
-         step + "</step>\n          <octave>" + std::to_string(octave) +
-         "</octave>\n"
-         "        </pitch>\n"
-         "        <duration>" +
-         (half ? "4" : "1") + "</duration>\n        <voice>1</voice>\n        <type>" +
-         (half ? "half" : "eighth") + "</type>\n        <stem>" + (stemDown ? "down" : "up") +
-         "</stem>\n      </note>\n";
+  return std::string("<note><pitch><step>") + step + "</step><octave>" + std::to_string(octave) +
+         "</octave></pitch><duration>" + (half ? "4" : "1") + "</duration><voice>1</voice><type>" +
+         (half ? "half" : "eighth") + "</type><stem>" + (stemDown ? "down" : "up") +
+         "</stem></note>\n";
 }
 
 std::string WordsElement(const std::string& text) {
-  return "      <direction placement=\"above\">\n"
-         "        <direction-type>\n"
-         "          <words>" +
-         text +
-         "</words>\n"
-         "        </direction-type>\n"
-         "      </direction>\n";
+  return "<direction placement=\"above\"><direction-type><words>" + text +
+         "</words></direction-type></direction>\n";
 }
 
 TEST(MusicXmlWriter, TheEmptyMelodyIsOneMeasureOfAHalfRest) {
@@ -67,41 +51,24 @@ TEST(MusicXmlWriter, TheEmptyMelodyIsOneMeasureOfAHalfRest) {
             "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
             "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
             "<score-partwise version=\"3.1\">\n"
-            "  <part-list>\n"
-            "    <score-part id=\"P1\">\n"
-            "      <part-name>Morse</part-name>\n"
-            "      <score-instrument id=\"P1-I1\">\n"
-            "        <instrument-name>Morse</instrument-name>\n"
-            "      </score-instrument>\n"
-            "    </score-part>\n"
-            "  </part-list>\n"
-            "  <part id=\"P1\">\n"
-            "    <measure number=\"1\">\n"
-            "      <attributes>\n"
-            "        <divisions>2</divisions>\n"
-            "        <key>\n"
-            "          <fifths>0</fifths>\n"
-            "        </key>\n"
-            "        <time print-object=\"no\">\n"
-            "          <senza-misura/>\n"
-            "        </time>\n"
-            "        <clef>\n"
-            "          <sign>G</sign>\n"
-            "          <line>2</line>\n"
-            "        </clef>\n"
-            "      </attributes>\n"
-            "      <direction placement=\"above\">\n"
-            "        <direction-type>\n"
-            "          <metronome>\n"
-            "            <beat-unit>quarter</beat-unit>\n"
-            "            <per-minute>96</per-minute>\n"
-            "          </metronome>\n"
-            "        </direction-type>\n"
-            "        <sound tempo=\"96\"/>\n"
-            "      </direction>\n" +
+            "<part-list>\n"
+            "<score-part id=\"P1\">\n"
+            "<part-name>Morse</part-name>\n"
+            "<score-instrument id=\"P1-I1\"><instrument-name>Morse</instrument-name>"
+            "</score-instrument>\n"
+            "</score-part>\n"
+            "</part-list>\n"
+            "<part id=\"P1\">\n"
+            "<measure number=\"1\">\n"
+            "<attributes><divisions>2</divisions><key><fifths>0</fifths></key>"
+            "<time print-object=\"no\"><senza-misura/></time>"
+            "<clef><sign>G</sign><line>2</line></clef></attributes>\n"
+            "<direction placement=\"above\"><direction-type><metronome>"
+            "<beat-unit>quarter</beat-unit><per-minute>96</per-minute></metronome>"
+            "</direction-type><sound tempo=\"96\"/></direction>\n" +
                 HalfRest + FinalBarLine +
-                "    </measure>\n"
-                "  </part>\n"
+                "</measure>\n"
+                "</part>\n"
                 "</score-partwise>\n");
 }
 
@@ -113,14 +80,13 @@ TEST(MusicXmlWriter, EachBarIsAMeasureAndTheLastEndsTheScore) {
   const std::string d = NoteElement('D', 4, false, false);
   const std::string halfH = NoteElement('B', 4, true, true);
   const Case cases[] = {
-      {"dH/", d + halfH + FinalBarLine + "    </measure>\n"},
-      {"dH//,/d", d + halfH + "    </measure>\n    <measure number=\"2\">\n" + HalfRest +
-                      "    </measure>\n    <measure number=\"3\">\n" + WordsElement(",") +
-                      HalfRest + "    </measure>\n    <measure number=\"4\">\n" + d + FinalBarLine +
-                      "    </measure>\n"},
+      {"dH/", d + halfH + FinalBarLine + "</measure>\n"},
+      {"dH//,/d", d + halfH + "</measure>\n<measure number=\"2\">\n" + HalfRest +
+                      "</measure>\n<measure number=\"3\">\n" + WordsElement(",") + HalfRest +
+                      "</measure>\n<measure number=\"4\">\n" + d + FinalBarLine + "</measure>\n"},
       // Words stand where they come among the notes of their bar.
-      {"d+H/", d + WordsElement("+") + halfH + FinalBarLine + "    </measure>\n"},
-      {",", WordsElement(",") + HalfRest + FinalBarLine + "    </measure>\n"},
+      {"d+H/", d + WordsElement("+") + halfH + FinalBarLine + "</measure>\n"},
+      {",", WordsElement(",") + HalfRest + FinalBarLine + "</measure>\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MeasuresOf(c.melody), c.measures) << c.melody;
@@ -149,10 +115,10 @@ TEST(MusicXmlWriter, EachLetterIsItsPitchAndValueWithItsStem) {
     const bool stemDown = c.stemDown;
     const std::string upper(1, static_cast<char>(c.letter - 'a' + 'A'));
     EXPECT_EQ(MeasuresOf(std::string(1, c.letter) + "/"),
-              NoteElement(c.step, c.octave, false, stemDown) + FinalBarLine + "    </measure>\n")
+              NoteElement(c.step, c.octave, false, stemDown) + FinalBarLine + "</measure>\n")
         << c.letter;
     EXPECT_EQ(MeasuresOf(upper + "/"),
-              NoteElement(c.step, c.octave, true, stemDown) + FinalBarLine + "    </measure>\n")
+              NoteElement(c.step, c.octave, true, stemDown) + FinalBarLine + "</measure>\n")
         << upper;
   }
 }
@@ -171,7 +137,7 @@ TEST(MusicXmlWriter, WordsAreEscapedAndWordsXmlCannotHoldAreLeftOut) {
     std::string text;
     std::string measures;
   };
-  const std::string end = HalfRest + FinalBarLine + "    </measure>\n";
+  const std::string end = HalfRest + FinalBarLine + "</measure>\n";
   const Case cases[] = {
       {"&", WordsElement("&amp;") + end},
       {"<", WordsElement("&lt;") + end},
@@ -190,9 +156,9 @@ TEST(MusicXmlWriter, WordsAreEscapedAndWordsXmlCannotHoldAreLeftOut) {
     writer.BarLine();
     writer.End();
     const std::string& score = target.Bytes();
-    const std::string tempoEnd = "<sound tempo=\"120\"/>\n      </direction>\n";
+    const std::string tempoEnd = "<sound tempo=\"120\"/></direction>\n";
     EXPECT_EQ(score.substr(score.find(tempoEnd) + tempoEnd.size()),
-              c.measures + "  </part>\n</score-partwise>\n")
+              c.measures + "</part>\n</score-partwise>\n")
         << c.text;
   }
 }
