@@ -3,10 +3,15 @@
 #include "conversion/console_line.h"
 #include "conversion/input_file.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -18,21 +23,61 @@ constexpr char SentenceMark = '@';
 
 enum class Step { Next, WordEnded, EndOfData };
 
-// One word as it is read, token by token. A token's key grows by one bit
-// with every sign, so that its length counts the signs; a sign that is no
-// dot or dash marks the token as no code, or as a sentence mark if it is a
-// lone "@". Blanks, tabs and line breaks are layout wherever they stand:
-// no part of a token, and counted toward no limit.
+// Eight bytes of the input at once, as bit masks: bit i for byte i.
+struct BlockSigns {
+  unsigned dashes;
+  unsigned slashes;
+};
+
+constexpr std::size_t BlockSize = 8;
+// The masks take the bytes in their order in memory as the bits from the
+// low end, as a little-endian load gives them; elsewhere every byte goes
+// the byte-by-byte way.
+constexpr bool ScansBlocks = std::endian::native == std::endian::little;
+
+// Brings the lowest bit of each byte together, byte i to bit i.
+constexpr unsigned GatherLowBits(std::uint64_t lowBits) {
+  return static_cast<unsigned>((lowBits * 0x0102040810204080ULL) >> 56U);
+}
+
+// The signs of eight bytes that are all "-", "." or "/", found with 64-bit
+// arithmetic; nothing when any other byte is among them. "-" "." and "/"
+// are three bytes in a row: flipping the bits of "," makes them 1, 2 and 3.
+// A block has no branch for each letter's end, which at random letter
+// lengths the byte-by-byte way mispredicts at every letter.
+std::optional<BlockSigns> SignsOfBlock(const char* bytes) {
+  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t HighBits = Ones * 0x80U;
+  constexpr std::uint64_t LowSeven = Ones * 0x7FU;
+  std::uint64_t block = 0;
+  std::memcpy(&block, bytes, BlockSize);
+  std::uint64_t x = block ^ (Ones * static_cast<unsigned char>(','));
+  // The high bit of each byte: set where x is 4 or more, and where it is
+  // not 0; the low seven bits cannot carry into the next byte.
+  std::uint64_t fourOrMore = ((x & LowSeven) + Ones * 0x7CU) | x;
+  std::uint64_t nonZero = ((x & LowSeven) + LowSeven) | x;
+  if ((~fourOrMore & nonZero & HighBits) != HighBits) {
+    return std::nullopt;
+  }
+  std::uint64_t dashes = x & ~(x >> 1U) & Ones;
+  std::uint64_t slashes = x & (x >> 1U) & Ones;
+  return BlockSigns{GatherLowBits(dashes), GatherLowBits(slashes)};
+}
+
+// One word as it is read, token by token. A token's key takes its signs as
+// bits from the low end (dot 0, dash 1), and a 1 above them when it ends; a
+// sign that is no dot or dash marks the token as no code, or as a sentence
+// mark if it is a lone "@". Blanks, tabs and line breaks are layout
+// wherever they stand: no part of a token, and counted toward no limit.
 class WordScan {
 public:
   explicit WordScan(WordKeyList& keys) : keys_(keys) {}
 
   // Takes one byte that is not the end of the data.
   Step Take(char byte) {
-    // "-" "." and "/" are three bytes in a row: one subtraction tells them.
     auto offset = static_cast<unsigned>(static_cast<unsigned char>(byte)) - '-';
     if (offset < 2) [[likely]] {
-      AddSign(offset ^ 1U);
+      AddSigns(offset ^ 1U, 1);
       return Step::Next;
     }
     if (offset == 2) {
@@ -41,18 +86,36 @@ public:
     return TakeOther(byte);
   }
 
-  bool TokenOpen() const { return key_ != EmptyTokenKey; }
+  // Takes the bytes of a block up to the end of the word; gives the count
+  // of bytes taken.
+  std::size_t TakeBlock(BlockSigns block, Step& step) {
+    unsigned start = 0;
+    for (unsigned slashes = block.slashes; slashes != 0; slashes &= slashes - 1) {
+      auto slash = static_cast<unsigned>(std::countr_zero(slashes));
+      AddSigns(block.dashes >> start, slash - start);
+      start = slash + 1;
+      if ((step = EndToken()) == Step::WordEnded) {
+        return start;
+      }
+    }
+    AddSigns(block.dashes >> start, BlockSize - start);
+    step = Step::Next;
+    return BlockSize;
+  }
+
+  bool TokenOpen() const { return signs_ != 0; }
   int Counted() const { return counted_; }
 
 private:
   static constexpr unsigned NoOther = 0;
   static constexpr unsigned LoneMark = 1;
   static constexpr unsigned OtherSign = 2;
-  static constexpr MorseKey KeyLimit = MorseKey{1} << SignLimit;
 
-  void AddSign(unsigned bit) {
-    key_ = key_ * 2 + bit;
-    if (key_ >= KeyLimit) [[unlikely]] {
+  // The lowest `count` bits of `dashes` are the next signs.
+  void AddSigns(unsigned dashes, unsigned count) {
+    key_ |= (dashes & ((1U << count) - 1U)) << signs_;
+    signs_ += count;
+    if (signs_ >= SignLimit) [[unlikely]] {
       StopOnOverlongWord(OverlongWord::MorseLetter, InputLineNumber());
     }
   }
@@ -64,37 +127,39 @@ private:
     if (byte == '\n') {
       CountInputLineBreak();
     } else if (byte != ' ' && byte != '\t' && byte != '\r') {
-      other_ |= key_ == EmptyTokenKey && byte == SentenceMark ? LoneMark : OtherSign;
-      AddSign(0);
+      other_ |= signs_ == 0 && byte == SentenceMark ? LoneMark : OtherSign;
+      AddSigns(0, 1);
     }
     return Step::Next;
   }
 
   MorseKey TokenKey() const {
     if (other_ == NoOther) [[likely]] {
-      return key_;
+      return key_ | (MorseKey{1} << signs_);
     }
-    return other_ == LoneMark && key_ == 2 ? SentenceMarkKey : NoCodeKey;
+    return other_ == LoneMark && signs_ == 1 ? SentenceMarkKey : NoCodeKey;
   }
 
   // The empty token, the word's second "/", ends the word; it is stored
   // but not counted.
   Step EndToken() {
     keys_[static_cast<std::size_t>(counted_)] = TokenKey();
-    if (key_ == EmptyTokenKey) {
+    if (signs_ == 0) {
       return Step::WordEnded;
     }
     if (++counted_ == CountedTokenLimit) {
       StopOnOverlongWord(OverlongWord::MorseWord, InputLineNumber());
     }
-    key_ = EmptyTokenKey;
+    key_ = 0;
+    signs_ = 0;
     other_ = NoOther;
     return Step::Next;
   }
 
   WordKeyList& keys_;
   int counted_ = 0;
-  MorseKey key_ = EmptyTokenKey;
+  MorseKey key_ = 0;
+  unsigned signs_ = 0;
   unsigned other_ = NoOther;
 };
 
@@ -104,23 +169,43 @@ std::uint64_t LineOfLastByte() {
   return InputLineNumber() - (LastByteRead(InputFile) == '\n' ? 1 : 0);
 }
 
-// Scans the bytes that the input buffer holds up to the end of the word;
-// takes a byte through the checked read only where the buffer is used up
+// Scans the held bytes up to the end of the word or of the data, a block at
+// a time where eight bytes are only signs and byte by byte elsewhere; gives
+// the count of bytes taken.
+std::size_t ScanHeldBytes(std::span<const char> held, WordScan& word, Step& step) {
+  std::size_t taken = 0;
+  step = Step::Next;
+  while (step == Step::Next && taken < held.size()) {
+    std::optional<BlockSigns> block;
+    if (ScansBlocks && held.size() - taken >= BlockSize) {
+      block = SignsOfBlock(held.data() + taken);
+    }
+    if (block) {
+      taken += word.TakeBlock(*block, step);
+      continue;
+    }
+    // A block with layout or other signs goes byte by byte.
+    std::size_t end = std::min(held.size(), taken + BlockSize);
+    while (taken < end && (step = word.Take(held[taken])) == Step::Next) {
+      ++taken;
+    }
+    if (step == Step::WordEnded) {
+      ++taken;
+    }
+  }
+  return taken;
+}
+
+// Takes a byte through the checked read only where the buffer is used up
 // or the data ends, so that the input is read exactly as byte by byte.
 // False at the end of the data.
 bool ScanWord(WordScan& word) {
   for (;;) {
-    std::span<const char> held = BufferedBytes(InputFile);
-    std::size_t taken = 0;
     Step step = Step::Next;
-    while (taken < held.size() && (step = word.Take(held[taken])) == Step::Next) {
-      ++taken;
-    }
+    TakeBuffered(InputFile, ScanHeldBytes(BufferedBytes(InputFile), word, step));
     if (step == Step::WordEnded) {
-      TakeBuffered(InputFile, taken + 1);
       return true;
     }
-    TakeBuffered(InputFile, taken);
     FetchedChar fetched = ReadInputChar();
     if (fetched.atEnd) {
       return false;
@@ -139,9 +224,10 @@ constexpr std::array<char, KeyCount> DecodedByKey = [] {
   std::array<char, KeyCount> decoded{};
   decoded.fill('?');
   for (std::size_t k = 0; k < MorseTable.size(); ++k) {
-    MorseKey key = EmptyTokenKey;
-    for (char symbol : MorseTable[k].View()) {
-      key = key * 2 + (symbol == '-' ? 1 : 0);
+    std::string_view code = MorseTable[k].View();
+    MorseKey key = MorseKey{1} << code.size();
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      key |= MorseKey{code[i] == '-' ? 1U : 0U} << i;
     }
     decoded[key] =
         k < LetterCount ? static_cast<char>('a' + k) : static_cast<char>('0' + (k - LetterCount));

@@ -87,13 +87,13 @@ using WordTextBuffer = std::array<char, WordCharCapacity>;
 using WordTokenList = std::array<MorseToken, WordTokenCapacity>;
 
 // A token of Morse to text, kept as the key that decodes it: its dots and
-// dashes read as a binary number (dot 0, dash 1) behind a leading 1, so that
-// every code has a key of its own and the empty token is 1. A token with
-// any other sign is NoCodeKey, and the token "@" SentenceMarkKey.
+// dashes as the bits of a number from the lowest up (dot 0, dash 1), and a
+// 1 above the last, so that every code has a key of its own and the empty
+// token is 1. A token with any other sign is NoCodeKey, and the token "@"
+// SentenceMarkKey.
 using MorseKey = std::uint32_t;
 using WordKeyList = std::array<MorseKey, WordTokenCapacity>;
 
-inline constexpr MorseKey EmptyTokenKey = 1;
 inline constexpr MorseKey NoCodeKey = 0;
 inline constexpr MorseKey SentenceMarkKey = MorseKey{1} << 20U;
 

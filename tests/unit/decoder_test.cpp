@@ -129,16 +129,19 @@ INSTANTIATE_TEST_SUITE_P(LastLetter, DecoderCaseRun,
 // A token holds up to nine bytes of any kind; the tenth stops the run.
 INSTANTIATE_TEST_SUITE_P(
     TokenLength, DecoderCaseRun,
-    ::testing::Values(ConversionCase{"NineDots", ".........//", "? "},
-                      ConversionCase{"NineBytesAfterLetter", ".-/-.-.-.-.-//", "A? "},
-                      ConversionCase{"NineSignsAndLayout", "....\n \t.....//", "? "},
-                      ConversionCase{"NineZeroBytes", ".-/" + std::string(9, '\0') + "//", "A? "},
-                      ConversionCase{"TenDots", "..........//", std::nullopt},
-                      ConversionCase{"TenDotsAfterWord", ".-//..........//", std::nullopt},
-                      ConversionCase{"TenOtherBytes", "abcdefghij//", std::nullopt},
-                      ConversionCase{"TenSignsAcrossALine", ".....\r\n.....//", std::nullopt},
-                      ConversionCase{"LayoutIsNoSign", ".-//" + std::string(200, ' ') + ".//",
-                                     "A e "}),
+    ::testing::Values(
+        ConversionCase{"NineDots", ".........//", "? "},
+        ConversionCase{"NineBytesAfterLetter", ".-/-.-.-.-.-//", "A? "},
+        ConversionCase{"NineSignsAndLayout", "....\n \t.....//", "? "},
+        ConversionCase{"NineZeroBytes", ".-/" + std::string(9, '\0') + "//", "A? "},
+        ConversionCase{"TenDots", "..........//", std::nullopt},
+        ConversionCase{"TenDotsAfterWord", ".-//..........//", std::nullopt},
+        ConversionCase{"TenOtherBytes", "abcdefghij//", std::nullopt},
+        ConversionCase{"TenSignsAcrossALine", ".....\r\n.....//", std::nullopt},
+        // Eight bytes of signs at a time: the tenth dot is the fourth byte of
+        // the second eight.
+        ConversionCase{"TenthSignAmongEightSigns", "-/..........//.-/.-//", std::nullopt},
+        ConversionCase{"LayoutIsNoSign", ".-//" + std::string(200, ' ') + ".//", "A e "}),
     CaseName);
 
 // The input ends cleanly right after a "/", however much layout follows;
