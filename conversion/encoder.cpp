@@ -227,10 +227,12 @@ template <std::size_t I> void DrawNote(const NoteTemplate& notes, std::uint32_t 
   out[I] = NoteLetters[notes.rows[I] + ScaledToRange(RandomStateAfter(start, I + 1), 10)];
 }
 
-// A letter's code has one to four signs, and a digit's five: four notes are
+// Each dot of a code becomes a lower-case note letter, each dash an
+// upper-case one, drawn from the generator as it stood before the code. A
+// letter's code has one to four signs, and a digit's five: four notes are
 // drawn for every code, the places past its end written but not kept, so
 // that the length of a code, which varies at random, is never a branch.
-char* DrawNotes(const NoteTemplate& notes, std::uint32_t start, char* out) {
+char* MorseToNotes(const NoteTemplate& notes, std::uint32_t start, char* out) {
   DrawNote<0>(notes, start, out);
   DrawNote<1>(notes, start, out);
   DrawNote<2>(notes, start, out);
@@ -320,7 +322,7 @@ void TextWordToNotes(const WordCharBuffer& chars, WordNotes& notes) {
     char* text = out;
     if (character < NoteTemplates.size() && !NoteTemplates[character].passesThrough) [[likely]] {
       const NoteTemplate& code = NoteTemplates[character];
-      out = DrawNotes(code, state, out);
+      out = MorseToNotes(code, state, out);
       state = RandomStateAfter(state, code.length);
     } else {
       out = AppendPassedThrough(character, out);
