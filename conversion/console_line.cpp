@@ -10,8 +10,6 @@
 
 #include <string>
 
-std::optional<OverlongWordStop> LastOverlongWordStop;
-
 namespace {
 
 std::string_view LimitPassed(OverlongWord kind) {
@@ -37,7 +35,6 @@ void WriteConsoleLine(std::string_view text) {
 }
 
 void StopOnOverlongWord(OverlongWord kind, std::uint64_t line) {
-  LastOverlongWordStop = OverlongWordStop{kind, line};
   if (Request.direction != Direction::Asked) {
     std::string place = "line " + std::to_string(line) + ": ";
     StopWithFailureLine(ShownNameOf(&InputFile), place.append(LimitPassed(kind)));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 // Writes one message line to the console, checked.
@@ -9,15 +8,6 @@ void WriteConsoleLine(std::string_view text);
 
 // The limits of the converters.
 enum class OverlongWord { TextWord, MorseLetter, MorseWord, EndsInsideLetter };
-
-struct OverlongWordStop {
-  OverlongWord kind;
-  // The line of the input on which the limit was passed.
-  std::uint64_t line;
-};
-
-// How the last run stopped on a word, for a report that names the place.
-extern std::optional<OverlongWordStop> LastOverlongWordStop;
 
 // A word longer than the converters allow ends the run as a failure, after
 // a line that says so. `line` is the line of the input on which the limit

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -220,20 +221,27 @@ bool ScanWord(WordScan& word) {
 // are no code.
 constexpr std::size_t KeyCount = 64;
 
-constexpr std::array<char, KeyCount> DecodedByKey = [] {
-  std::array<char, KeyCount> decoded{};
-  decoded.fill('?');
+constexpr char DecodedOf(MorseKey key) {
   for (std::size_t k = 0; k < MorseTable.size(); ++k) {
     std::string_view code = MorseTable[k].View();
-    MorseKey key = MorseKey{1} << code.size();
+    MorseKey codeKey = MorseKey{1} << code.size();
     for (std::size_t i = 0; i < code.size(); ++i) {
-      key |= MorseKey{code[i] == '-' ? 1U : 0U} << i;
+      codeKey |= MorseKey{code[i] == '-' ? 1U : 0U} << i;
     }
-    decoded[key] =
-        k < LetterCount ? static_cast<char>('a' + k) : static_cast<char>('0' + (k - LetterCount));
+    if (codeKey == key) {
+      return k < LetterCount ? static_cast<char>('a' + k)
+                             : static_cast<char>('0' + (k - LetterCount));
+    }
   }
-  return decoded;
-}();
+  return '?';
+}
+
+// Each entry made in its place, as the note templates are.
+constexpr std::array<char, KeyCount> DecodedByKey =
+    []<std::size_t... Keys>(std::index_sequence<Keys...>) {
+  return std::array<char, KeyCount>{DecodedOf(Keys)...};
+}
+(std::make_index_sequence<KeyCount>{});
 
 char DecodeToken(MorseKey key) {
   if (key < KeyCount) [[likely]] {

@@ -5,6 +5,7 @@
 #include "conversion/letter_folding.h"
 #include "conversion/rtf_unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -16,24 +17,6 @@ std::uint32_t RandomState = 0;
 namespace {
 
 constexpr char Blank = ' ';
-
-// Fills the word's characters and stops the run at the 50th.
-class WordBuilder {
-public:
-  explicit WordBuilder(WordCharBuffer& chars) : chars_(chars) {}
-
-  void Store(TextChar character) {
-    chars_[static_cast<std::size_t>(stored_++)] = character;
-    if (stored_ == WordCharCapacity) {
-      StopOnOverlongWord(OverlongWord::TextWord, InputLineNumber());
-    }
-  }
-  int Stored() const { return stored_; }
-
-private:
-  WordCharBuffer& chars_;
-  int stored_ = 0;
-};
 
 // What may follow a lead byte: the count of continuation bytes, and the
 // range of the first of them. The narrower ranges leave out overlong forms,
@@ -97,6 +80,48 @@ constexpr std::array<std::uint16_t, 256> CharOfFirstByte = [] {
   }
   return chars;
 }();
+
+// Fills the word's characters and stops the run at the 50th.
+class WordBuilder {
+public:
+  explicit WordBuilder(WordCharBuffer& chars) : chars_(chars) {}
+
+  void Store(TextChar character) {
+    chars_[static_cast<std::size_t>(stored_++)] = character;
+    StopIfFull();
+  }
+
+  // Stores the characters of one byte that need nothing more, from the
+  // start of `bytes` up to the first byte that needs more; gives the count
+  // of bytes taken. The room left bounds the run, so a byte costs one test.
+  std::size_t StorePlain(std::span<const char> bytes) {
+    auto start = static_cast<std::size_t>(stored_);
+    std::size_t count = std::min(bytes.size(), chars_.size() - start);
+    std::size_t k = 0;
+    for (; k < count; ++k) {
+      TextChar entry = CharOfFirstByte[static_cast<unsigned char>(bytes[k])];
+      if (entry >= FirstMarkedEntry) {
+        break;
+      }
+      chars_[start + k] = entry;
+    }
+    stored_ += static_cast<int>(k);
+    StopIfFull();
+    return k;
+  }
+
+  int Stored() const { return stored_; }
+
+private:
+  void StopIfFull() const {
+    if (stored_ == WordCharCapacity) {
+      StopOnOverlongWord(OverlongWord::TextWord, InputLineNumber());
+    }
+  }
+
+  WordCharBuffer& chars_;
+  int stored_ = 0;
+};
 
 // Leaves the input at the first byte that is no blank; false at the end.
 // A look at a byte asks the platform for data exactly where taking it would.
@@ -269,39 +294,32 @@ bool ReadTextWord(WordCharBuffer& chars) {
   WordBuilder word(chars);
   for (;;) {
     std::span<const char> held = BufferedBytes(InputFile);
-    std::size_t taken = 0;
-    while (taken < held.size()) {
-      TextChar entry = CharOfFirstByte[static_cast<unsigned char>(held[taken])];
-      if (entry < FirstMarkedEntry) [[likely]] {
-        ++taken;
-        word.Store(entry);
-        continue;
-      }
-      if (entry == EndOfDataEntry) {
-        TakeBuffered(InputFile, taken);
+    std::size_t taken = word.StorePlain(held);
+    TakeBuffered(InputFile, taken);
+    if (taken == held.size()) {
+      if (InputAtEnd()) {
         WordLength = word.Stored();
         return true;
       }
-      TakeBuffered(InputFile, ++taken);
-      if (entry == BlankEntry) {
-        // The blank that ends a word is stored behind it but not counted.
-        word.Store(SingleByteChar(Blank));
-        WordLength = word.Stored() - 1;
-        return true;
-      }
-      if (entry == LineBreakEntry) {
-        word.Store(SingleByteChar('\n'));
-        CountInputLineBreak();
-      } else {
-        word.Store(ReadRestOfCharacter(static_cast<unsigned char>(entry), word));
-      }
-      held = BufferedBytes(InputFile);
-      taken = 0;
+      continue;
     }
-    TakeBuffered(InputFile, taken);
-    if (InputAtEnd()) {
+    TextChar entry = CharOfFirstByte[static_cast<unsigned char>(held[taken])];
+    if (entry == EndOfDataEntry) {
       WordLength = word.Stored();
       return true;
+    }
+    TakeBuffered(InputFile, 1);
+    if (entry == BlankEntry) {
+      // The blank that ends a word is stored behind it but not counted.
+      word.Store(SingleByteChar(Blank));
+      WordLength = word.Stored() - 1;
+      return true;
+    }
+    if (entry == LineBreakEntry) {
+      word.Store(SingleByteChar('\n'));
+      CountInputLineBreak();
+    } else {
+      word.Store(ReadRestOfCharacter(static_cast<unsigned char>(entry), word));
     }
   }
 }

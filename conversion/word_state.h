@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 // A text word with its terminating blank takes at most 49 characters; the
@@ -17,8 +16,8 @@ inline constexpr int WordCharCapacity = 50;
 // text, or 48 counted Morse tokens and the one that ends the word.
 inline constexpr int WordTokenCapacity = 49;
 
-// The bytes of one token: a Morse code, a character passed through, or what
-// the Morse reader took in, which stops at the 10th byte.
+// The bytes of one token of a text: a Morse code, or a character passed
+// through (at most the four bytes of a UTF-8 sequence).
 class MorseToken {
 public:
   static constexpr std::size_t Capacity = 10;
@@ -35,10 +34,7 @@ public:
   }
 
   constexpr std::string_view View() const { return {bytes_.data(), length_}; }
-  std::size_t Size() const { return length_; }
-  bool Empty() const { return length_ == 0; }
   bool IsPassedThrough() const { return passedThrough_; }
-  std::span<char> Bytes() { return {bytes_.data(), length_}; }
 
   constexpr void Assign(std::string_view text) {
     length_ = 0;
@@ -47,8 +43,6 @@ public:
       bytes_[length_++] = byte;
     }
   }
-  void Append(char byte) { bytes_[length_++] = byte; }
-  void Clear() { length_ = 0; }
 
   friend bool operator==(const MorseToken& token, std::string_view text) {
     return token.View() == text;

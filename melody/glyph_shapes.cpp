@@ -37,8 +37,6 @@ constexpr std::array<std::size_t, 128> CharacterShapes = [] {
 
 const GlyphShape& ShapeAt(std::size_t index) { return Shapes[index]; }
 
-std::size_t ShapeCount() { return std::size(Shapes); }
-
 std::size_t ShapeOfCharacter(char character) {
   const auto code = static_cast<unsigned char>(character);
   return code < CharacterShapes.size() ? CharacterShapes[code] : MissingGlyph;

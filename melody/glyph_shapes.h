@@ -18,7 +18,6 @@ struct GlyphShape {
 
 // Every shape of the font's data, in its order.
 const GlyphShape& ShapeAt(std::size_t index);
-std::size_t ShapeCount();
 
 // The index of the glyph of a printable ASCII character or a staff
 // character; the font's box for a missing character otherwise.
