@@ -1,10 +1,10 @@
 #include "channels/failure_line.h"
 
 #include "channels/program_end.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,9 +42,7 @@ void WriteFailureLine(std::string_view name, std::string_view reason) {
   }
   line.Append(reason.substr(0, RoomBesideName / 2));
   line.Append("\n");
-  std::string_view text = line.View();
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  platform::WriteStandardError(line.View());
 }
 
 void StopWithFailureLine(std::string_view name, std::string_view reason) {

@@ -50,9 +50,17 @@ void SvgDevice::EndPage(double height) {
 std::string SvgDevice::ShapeId(std::size_t shape, double scale) {
   const auto [place, added] = shapeIds_.try_emplace({shape, scale});
   if (added) {
-    place->second = "s" + std::to_string(shapeIds_.size());
-    target_.Put("<defs><path id=\"" + place->second + "\" transform=\"scale(" +
-                DecimalText(scale, 6) + " " + DecimalText(-scale, 6) + ")\" d=\"");
+    // Appended piece by piece: GCC 12 at -O3 warns falsely of an overlap
+    // where a string is replaced or prefixed.
+    place->second.push_back('s');
+    place->second += std::to_string(shapeIds_.size());
+    target_.Put("<defs><path id=\"");
+    target_.Put(place->second);
+    target_.Put("\" transform=\"scale(");
+    target_.Put(DecimalText(scale, 6));
+    target_.Put(" ");
+    target_.Put(DecimalText(-scale, 6));
+    target_.Put(")\" d=\"");
     target_.Put(ShapeAt(shape).path);
     target_.Put("\"/></defs>\n");
   }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +38,16 @@ inline constexpr std::size_t MostFilesTakenBack = 6;
 // is noted and its number taken, so that no file opened later can pose as it.
 void PrepareProcess();
 
+// The program's arguments, its own name first, each in UTF-8, whatever the
+// system hands `main`: on Windows `argv` is in the ANSI code page, which
+// cannot hold every name a user gives.
+std::vector<std::string> ArgumentsInUtf8(int argc, char** argv);
+
+// Writes UTF-8 text on standard error: its bytes to a file or a pipe, its
+// characters to a console, which would show other bytes as other letters.
+void WriteStandardError(std::string_view text);
+
+// File names are UTF-8 throughout.
 // Opens an existing file for reading; others may read it too, none may write.
 ErrorNumber OpenFileForReading(const char* name, Handle& handle);
 // Creates a file, or empties an existing one once it is held; others may

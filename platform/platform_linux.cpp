@@ -140,6 +140,19 @@ void PrepareProcess() {
   }
 }
 
+std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) { return {argv, argv + argc}; }
+
+void WriteStandardError(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written =
+        RetryOnInterrupt([&] { return write(STDERR_FILENO, text.data(), text.size()); });
+    if (written <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
   int fd = RetryOnInterrupt([&] { return open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {

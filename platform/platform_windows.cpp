@@ -1,10 +1,13 @@
 // The Windows side of the platform layer: kernel32 calls, available since
-// Windows Vista, and the C runtime's _setmode.
+// Windows Vista, CommandLineToArgvW of shell32, and the C runtime's _setmode.
+// Names are UTF-8 above this file and UTF-16 in the wide calls made here.
 
 // Set before any header, since every system header reads it.
 #define _WIN32_WINNT 0x0600
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "platform/platform.h"
 
@@ -26,11 +29,36 @@ Handle FromWindows(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
 ErrorNumber LastError() { return static_cast<ErrorNumber>(GetLastError()); }
 
+// A sequence that is not UTF-8 becomes U+FFFD, as the system's own
+// conversions do.
+std::wstring WideFromUtf8(std::string_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
 // Both files share reading only, so no other process can write either of
 // them while this run holds it.
 ErrorNumber OpenNamed(const char* name, DWORD access, DWORD disposition, Handle& handle) {
-  HANDLE opened = CreateFileA(name, access, FILE_SHARE_READ, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened = CreateFileW(WideFromUtf8(name).c_str(), access, FILE_SHARE_READ, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     return LastError();
   }
@@ -90,8 +118,8 @@ bool SameFileInformation(HANDLE first, HANDLE second) {
 // Whether `name` itself is the held file, and not a symbolic link that led
 // to it. Asking for the attributes only, and sharing everything, does not
 // clash with the run's own handle.
-bool NameIsThisFile(const char* name, HANDLE held) {
-  HANDLE named = CreateFileA(name, FILE_READ_ATTRIBUTES,
+bool NameIsThisFile(const std::wstring& name, HANDLE held) {
+  HANDLE named = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (named == INVALID_HANDLE_VALUE) {
@@ -108,7 +136,7 @@ void MarkForDeletion(HANDLE file) {
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-void TakeBack(HANDLE file, const char* name) {
+void TakeBack(HANDLE file, const std::wstring& name) {
   if (GetFileType(file) != FILE_TYPE_DISK) {
     return;
   }
@@ -125,12 +153,13 @@ void TakeBack(HANDLE file, const char* name) {
 // The files that an interruption takes back. The console control handler
 // runs on a thread of its own, so it reads them only under the lock, and
 // the run's own thread changes them only under the lock. A place is free
-// while its handle is null.
+// while its handle is null. The names are kept as the wide calls take them,
+// so that the handler has nothing to convert.
 SRWLOCK takeBackLock = SRWLOCK_INIT;
 
 struct RememberedFile {
   HANDLE file = nullptr;
-  std::string name;
+  std::wstring name;
 };
 
 std::array<RememberedFile, MostFilesTakenBack> remembered{};
@@ -159,7 +188,7 @@ bool Remember(HANDLE file, const char* name) {
   if (place == nullptr) {
     return false;
   }
-  place->name = name;
+  place->name = WideFromUtf8(name);
   place->file = file;
   return true;
 }
@@ -177,7 +206,7 @@ BOOL WINAPI TakeBackAndEnd(DWORD) {
   AcquireSRWLockExclusive(&takeBackLock);
   for (const RememberedFile& place : remembered) {
     if (place.file != nullptr) {
-      TakeBack(place.file, place.name.c_str());
+      TakeBack(place.file, place.name);
       CloseHandle(place.file);
     }
   }
@@ -217,10 +246,46 @@ void PrepareProcess() {
   }
   prepared = true;
   WriteUntranslated(stdout, STD_OUTPUT_HANDLE);
-  WriteUntranslated(stderr, STD_ERROR_HANDLE);
   SetConsoleCtrlHandler(TakeBackAndEnd, TRUE);
   NoteIfClosed(standardInput);
   NoteIfClosed(standardOutput);
+}
+
+std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    return {argv, argv + argc};
+  }
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) {
+    arguments.push_back(Utf8FromWide(wide[index]));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+void WriteStandardError(std::string_view text) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsMissing(error) || text.empty()) {
+    return;
+  }
+  DWORD mode = 0;
+  if (!GetConsoleMode(error, &mode)) {
+    WriteAll(error, text.data(), static_cast<std::uint32_t>(text.size()));
+    return;
+  }
+  const std::wstring wide = WideFromUtf8(text);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(error, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    rest.remove_prefix(written);
+  }
 }
 
 ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
@@ -250,7 +315,7 @@ ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
   // OPEN_ALWAYS tells an existing file by this error, set on success.
   bool created = GetLastError() != ERROR_ALREADY_EXISTS;
   if (created && !Remember(ToWindows(handle), name)) {
-    TakeBack(ToWindows(handle), name);
+    TakeBack(ToWindows(handle), WideFromUtf8(name));
     CloseHandle(ToWindows(handle));
     return TooManyOpenFiles;
   }
@@ -279,11 +344,12 @@ ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
 }
 
 bool NamesOtherThanRegularFile(const char* name) {
-  DWORD attributes = GetFileAttributesA(name);
+  const std::wstring wide = WideFromUtf8(name);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return true;
   }
-  HANDLE named = CreateFileA(name, FILE_READ_ATTRIBUTES,
+  HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (named == INVALID_HANDLE_VALUE) {
@@ -370,23 +436,25 @@ ErrorNumber CloseFile(Handle handle) {
   return 0;
 }
 
-void DiscardFile(Handle handle, const char* name) {
+void DiscardFile(Handle handle, const char*) {
   HANDLE file = ToWindows(handle);
   TakeBackLocked locked;
-  if (IsRemembered(file)) {
-    ForgetTakeBack(file);
-    TakeBack(file, name);
+  if (RememberedFile* place = file != nullptr ? PlaceOf(file) : nullptr) {
+    // The remembered name needs no conversion, which could run out of
+    // memory on the way out of a run that already has.
+    TakeBack(file, place->name);
+    place->file = nullptr;
   }
   CloseHandle(file);
 }
 
 std::string ModuleName() {
   // Room for the longest path that Windows allows.
-  std::array<char, 32768> path{};
-  DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  std::string_view full(path.data(), length);
-  std::size_t separator = full.find_last_of("\\/");
-  return std::string(separator == std::string_view::npos ? full : full.substr(separator + 1));
+  std::array<wchar_t, 32768> path{};
+  DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  std::wstring_view full(path.data(), length);
+  std::size_t separator = full.find_last_of(L"\\/");
+  return Utf8FromWide(separator == std::wstring_view::npos ? full : full.substr(separator + 1));
 }
 
 std::uint32_t ImageOffset(const void* codeAddress) {

@@ -78,7 +78,11 @@ std::string LongName(int code) {
   return {};
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
+  return quoted;
+}
 
 // What getopt_long refused in a long option, "--name" or "--name=value",
 // told from the table itself, so that the words do not depend on the C

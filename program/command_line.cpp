@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,7 +46,9 @@ constexpr const char* UsageText =
     "Exit status: 0 done; 1 a failure, no unfinished file left; 2 wrong arguments.\n";
 
 std::int32_t RefuseArguments(const std::string& problem) {
-  std::fprintf(stderr, "morsenotes: %s\nTry 'morsenotes --help'.\n", problem.c_str());
+  std::string lines = "morsenotes: ";
+  lines.append(problem).append("\nTry 'morsenotes --help'.\n");
+  platform::WriteStandardError(lines);
   return UsageStatus;
 }
 
@@ -53,7 +56,14 @@ std::int32_t RefuseArguments(const std::string& problem) {
 
 std::int32_t RunCommandLine(int argc, char** argv) {
   platform::PrepareProcess();
-  ParsedArguments parsed = ParseArguments(argc, argv);
+  std::vector<std::string> arguments = platform::ArgumentsInUtf8(argc, argv);
+  std::vector<char*> words;
+  words.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments) {
+    words.push_back(argument.data());
+  }
+  words.push_back(nullptr);
+  ParsedArguments parsed = ParseArguments(static_cast<int>(arguments.size()), words.data());
   switch (parsed.outcome) {
   case ParsedArguments::Outcome::Help:
     std::fputs(UsageText, stdout);

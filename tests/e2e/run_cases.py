@@ -42,7 +42,8 @@ FIXED_KEYS = {"arguments", "stdin", "stdout", "stdout to", "stderr", "status", "
               "report position differs from", "run as", "only on", "held", "runs",
               "current folder", "file size limit"}
 FILE_KEY = re.compile(r"^(before|after|mode) ([^/\s]+)$")
-FIELD_LINE = re.compile(r"^([a-z][a-z0-9 .\-]*):(?: (.*))?$")
+# A file name in a key may hold any letter beyond ASCII.
+FIELD_LINE = re.compile(r"^([a-z][a-z0-9 .\-\u0080-\U0010ffff]*):(?: (.*))?$")
 NAME_LINE = re.compile(r"^([A-Z][A-Z0-9_]*) = (.*)$")
 QUOTED = r'"((?:[^"\\]|\\.)*)"'
 NAME = r"([A-Z][A-Z0-9_]*)"
@@ -461,34 +462,53 @@ class Terminal:
 class SlowWriter:
     """Feeds a FIFO in small pieces with a pause before each, so that the
     program's reads find only part of the data there, then ends the data.
-    The FIFO is opened for reading and writing, which on Linux waits for no
-    other end, so a program that never opens it leaves nothing blocked."""
+    Nothing is written before the program holds the FIFO's reading end:
+    what a FIFO holds is lost when its last writer closes it with no reader,
+    and the program's opening would then wait for a writer for ever. The
+    writing end is opened without waiting, again until a reader is there,
+    so a program that never opens the FIFO leaves nothing blocked."""
 
     def __init__(self, path, data):
-        self.fd = os.open(path, os.O_RDWR)
+        self.path = path
         self.data = data
         self.stopped = threading.Event()
         self.thread = threading.Thread(target=self.feed)
 
+    def open_once_read(self):
+        while not self.stopped.is_set():
+            try:
+                fd = os.open(self.path, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                if error.errno != errno.ENXIO:
+                    raise
+                self.stopped.wait(FEED_PAUSE_SECONDS)
+                continue
+            os.set_blocking(fd, True)
+            return fd
+        return None
+
     def feed(self):
+        fd = self.open_once_read()
+        if fd is None:
+            return
         try:
             sizes = itertools.cycle(FEED_PIECE_SIZES)
             position = 0
             while position < len(self.data) and not self.stopped.wait(FEED_PAUSE_SECONDS):
                 size = next(sizes)
-                os.write(self.fd, self.data[position:position + size])
+                os.write(fd, self.data[position:position + size])
                 position += size
+        except BrokenPipeError:
+            pass  # the program has stopped reading; its checks tell the rest
         finally:
-            os.close(self.fd)
+            os.close(fd)
 
     def start(self):
         self.thread.start()
 
     def stop(self):
         self.stopped.set()
-        if self.thread.ident is None:
-            os.close(self.fd)
-        else:
+        if self.thread.ident is not None:
             self.thread.join()
 
 

@@ -54,8 +54,19 @@ def wait_until(condition, process):
 
 
 def descriptor_of(pid, name):
-    for entry in os.listdir(f"/proc/{pid}/fd"):
-        if os.readlink(f"/proc/{pid}/fd/{entry}").endswith("/" + name):
+    """The descriptor by which the process holds `name`, if any; one that
+    it closes while it is looked at, or a process that has just ended,
+    holds nothing."""
+    try:
+        entries = os.listdir(f"/proc/{pid}/fd")
+    except FileNotFoundError:
+        return None
+    for entry in entries:
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{entry}")
+        except FileNotFoundError:
+            continue
+        if target.endswith("/" + name):
             return int(entry)
     return None
 

@@ -37,6 +37,9 @@ class Prefix:
             "WINEPREFIX": os.path.join(root, "prefix"),
             "TMPDIR": os.path.join(root, "tmp"),
             "WINEDEBUG": "-all",
+            # Wine takes the Unix side's file names and arguments in the
+            # locale's encoding, which must be UTF-8 for names in any script.
+            "LC_ALL": "C.UTF-8",
         }
         # The runner's own folders lie under TMPDIR too, and the cases run
         # as nobody must be able to enter them.
