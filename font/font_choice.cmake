@@ -8,10 +8,10 @@ set(MORSENOTES_FONT_PYTHON /usr/bin/python3 CACHE FILEPATH
     "Python interpreter that has the fontforge module")
 
 set(MORSENOTES_WITH_FONT OFF)
-if(MORSENOTES_FONT)
-  set(font_asked ON)
-elseif(MORSENOTES_FONT STREQUAL "AUTO")
+if(MORSENOTES_FONT STREQUAL "AUTO")
   set(font_asked OFF)
+elseif(MORSENOTES_FONT)
+  set(font_asked ON)
 else()
   return()
 endif()
