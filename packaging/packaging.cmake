@@ -33,12 +33,20 @@ else()
   # compressed, reproducibly; the small examples stay as they are.
   set(compressed ${PROJECT_BINARY_DIR}/compressed)
   file(MAKE_DIRECTORY ${compressed})
-  foreach(document man/morsenotes.1 packaging/changelog README.md)
+  # The README speaks of the installed program (packaging/installed_readme.cmake).
+  set(installedReadme ${PROJECT_BINARY_DIR}/installed/README.md)
+  add_custom_command(
+    OUTPUT ${installedReadme}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${installedReadme}
+            -P ${PROJECT_SOURCE_DIR}/packaging/installed_readme.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/installed_readme.cmake)
+  foreach(document ${PROJECT_SOURCE_DIR}/man/morsenotes.1 ${PROJECT_SOURCE_DIR}/packaging/changelog
+          ${installedReadme})
     get_filename_component(documentName ${document} NAME)
     add_custom_command(
       OUTPUT ${compressed}/${documentName}.gz
-      COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/${document} > ${compressed}/${documentName}.gz
-      DEPENDS ${PROJECT_SOURCE_DIR}/${document})
+      COMMAND gzip -9nc ${document} > ${compressed}/${documentName}.gz
+      DEPENDS ${document})
     list(APPEND compressedDocuments ${compressed}/${documentName}.gz)
   endforeach()
   add_custom_target(compressed_documents ALL DEPENDS ${compressedDocuments})

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the documents against the built program and the project version:
 the README, the manual and the Windows README show the console lines that
-the program prints, word for word; the version that --version shows, the
+the program prints, word for word, and list the same failure messages of the
+dialogue's report; the version that --version shows, the
 manual's title line, the Debian changelog and the package file names that
 the README gives are all the project version.
 
@@ -55,6 +56,66 @@ def check_console_lines(program, source):
     return faults
 
 
+# Every message of the dialogue's report that a document's table must list.
+REPORT_MESSAGES = {"File not found.", "Invalid filename.", "Too many open files.",
+                   "File access denied.", "I/O error 32.", "I/O error 112.",
+                   "Read beyond end of file.", "I/O error 6.", "I/O error N.",
+                   "Out of memory."}
+TABLE_START = "The second line says what failed:"
+
+
+def table_lines(text):
+    """The lines of a document from its failure table on."""
+    return text[text.index(TABLE_START) + len(TABLE_START):].splitlines()
+
+
+def readme_messages(text):
+    messages = []
+    for line in table_lines(text):
+        if line.startswith("| `"):
+            messages.append(line.split("`")[1])
+        elif messages and not line.startswith("|"):
+            break
+    return messages
+
+
+def manual_messages(text):
+    messages = []
+    for line in table_lines(text):
+        if line == ".RE":
+            break
+        if line.startswith(".B "):
+            messages.append(line[len(".B "):])
+        elif line.startswith(".BI "):
+            # Bold and italic pieces alternate, each a word or a quoted text.
+            pieces = re.findall(r'"([^"]*)"|(\S+)', line[len(".BI "):])
+            messages.append("".join(quoted or plain for quoted, plain in pieces))
+    return messages
+
+
+def windows_readme_messages(text):
+    messages = []
+    for line in table_lines(text):
+        entry = re.match(r"^  (\S.*?\.)(?:\s{2,}|$)", line)
+        if entry:
+            messages.append(entry.group(1))
+        elif messages and not line.startswith("   "):
+            break
+    return messages
+
+
+def check_failure_tables(source):
+    faults = []
+    readers = {"README.md": readme_messages, "man/morsenotes.1": manual_messages,
+               "packaging/windows/README.txt.in": windows_readme_messages}
+    for name, reader in readers.items():
+        listed = reader(read_source(source, name))
+        if sorted(listed) != sorted(REPORT_MESSAGES):
+            faults.append(f"{name} lists the failure messages {listed}, "
+                          f"not {sorted(REPORT_MESSAGES)}")
+    return faults
+
+
 def check_versions(program, version, source):
     faults = []
     shown = subprocess.run([program, "--version"], capture_output=True, timeout=60)
@@ -89,6 +150,7 @@ def main():
 
     faults = check_console_lines(program, arguments.source)
     faults += check_versions(program, arguments.version, arguments.source)
+    faults += check_failure_tables(arguments.source)
     for fault in faults:
         print(fault)
     if faults:

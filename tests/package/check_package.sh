@@ -38,7 +38,15 @@ same_as_source() {
   cmp -s "$installed" "$source/$original" ||
     { echo "/${installed#"$root/"} is not the project's $original"; exit 1; }
 }
-same_as_source <(gzip -dc "$root/$doc/README.md.gz") README.md
+# The README is the project's, made to speak of the installed program.
+cmake -DINPUT="$source/README.md" -DOUTPUT="$work/README.md" \
+  -P "$source/packaging/installed_readme.cmake"
+cmp -s <(gzip -dc "$root/$doc/README.md.gz") "$work/README.md" ||
+  { echo "/$doc/README.md.gz is not the project's README made for the package"; exit 1; }
+if zgrep -n -e '/path/to/' -e 'build/morsenotes ' "$root/$doc/README.md.gz"; then
+  echo "the installed README still runs the program from a copy of the project"
+  exit 1
+fi
 same_as_source <(gzip -dc "$root/$doc/changelog.gz") packaging/changelog
 same_as_source "$root/$doc/copyright" packaging/copyright
 examples=$(find "$root/$doc/examples" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')

@@ -26,7 +26,7 @@ import zipfile
 
 HEADINGS = {"package": "### From the Debian package",
             "windows": "### On Windows",
-            "build-and-run": "### From the source"}
+            "build-and-run": "## Run"}
 PROJECT_PATH = "/path/to/morsenotes"
 FRAME = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+"
 SOS_NOTES = FRAME + b"ddm/FFK/geg//aDADM//*}"
