@@ -18,6 +18,7 @@ whole input before the start, each with vystup.rtf as a disk file, a FIFO
 and a link to /dev/null. Exit status 77: this machine forbids ptrace."""
 
 import argparse
+import errno
 import os
 import random
 import re
@@ -517,9 +518,17 @@ class FifoReader(threading.Thread):
             self.data = fifo.read()
 
     def finish(self):
-        if self.is_alive():
-            # The program never opened it: a writer of our own lets it go.
-            os.close(os.open(self.path, os.O_WRONLY | os.O_NONBLOCK))
+        # Where the program never opened it, a writer of our own lets the
+        # thread go; such a writer can open only once the thread waits in
+        # its own opening.
+        while self.is_alive():
+            try:
+                os.close(os.open(self.path, os.O_WRONLY | os.O_NONBLOCK))
+                break
+            except OSError as error:
+                if error.errno != errno.ENXIO:
+                    raise
+                self.join(0.01)
         self.join(RUN_LIMIT_SECONDS)
 
 
