@@ -3,7 +3,7 @@
 #include "melody/note_letter.h"
 
 #include <array>
-#include <limits>
+#include <algorithm>
 
 namespace {
 
@@ -12,7 +12,6 @@ constexpr std::uint32_t EighthTicks = TicksPerQuarter / 2;
 constexpr std::uint32_t HalfTicks = TicksPerQuarter * 2;
 // A variable-length quantity holds at most 28 bits.
 constexpr std::uint32_t MaxDeltaTicks = 0x0FFFFFFF;
-constexpr std::uint64_t MaxTrackLength = std::numeric_limits<std::uint32_t>::max();
 
 constexpr std::array<unsigned char, 10> KeyOfDegree = {62, 64, 65, 67, 69, 71, 72, 74, 76, 77};
 constexpr unsigned char NoteOn = 0x90;
@@ -70,7 +69,8 @@ std::uint32_t MicrosecondsPerQuarter(int tempo) {
 
 } // namespace
 
-MidiWriter::MidiWriter(OutputTarget& target, int tempo) : target_(target) {
+MidiWriter::MidiWriter(OutputTarget& target, int tempo, std::uint64_t mostTrackBytes)
+    : target_(target), mostTrackBytes_(std::min(mostTrackBytes, MostTrackBytes)) {
   EventBytes header;
   target_.Put(HeaderChunkAndTrackStart(header));
   trackLengthOffset_ = target_.Size() - 4;
@@ -131,7 +131,7 @@ void MidiWriter::End() {
 }
 
 void MidiWriter::PutTrackEvent(std::string_view bytes) {
-  if (trackLength_ + bytes.size() > MaxTrackLength) {
+  if (trackLength_ + bytes.size() > mostTrackBytes_) {
     target_.Refuse("the melody is too long for a MIDI track");
   }
   target_.Put(bytes);

@@ -12,9 +12,13 @@
 
 class MidiWriter : public MelodySink {
 public:
+  // A track chunk's length has 32 bits.
+  static constexpr std::uint64_t MostTrackBytes = 0xFFFFFFFF;
+
   // Writes the header at once; `tempo` is in quarter notes a minute
-  // (20 to 400).
-  MidiWriter(OutputTarget& target, int tempo);
+  // (20 to 400). A melody whose track would pass `mostTrackBytes` (at most
+  // MostTrackBytes) is refused.
+  MidiWriter(OutputTarget& target, int tempo, std::uint64_t mostTrackBytes = MostTrackBytes);
 
   void Note(char letter) override;
   void Words(std::string_view text) override;
@@ -26,8 +30,8 @@ private:
   void AddHalfRest();
   OutputTarget& target_;
   std::uint64_t trackLengthOffset_;
-  // The bytes of the track's events so far: a track chunk's length has
-  // 32 bits.
+  std::uint64_t mostTrackBytes_;
+  // The bytes of the track's events so far.
   std::uint64_t trackLength_ = 0;
   // The silence since the last event, to be carried by the next one.
   std::uint32_t pendingTicks_ = 0;

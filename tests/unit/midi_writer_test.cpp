@@ -121,30 +121,33 @@ TEST(MidiWriter, ASilenceTooLongForOneDeltaIsSplit) {
             Tempo120 + longestDelta + "\xFF\x01\x00"s + "\x87\x40\xFF\x2F\x00"s);
 }
 
-// The track chunk's length has 32 bits. The tempo event (7 bytes), a note
-// after a rest (10), 477218586 notes without one (9 each) and the end (4)
-// make 2^32 - 1 bytes exactly; a rest before the end adds a byte to the end's
-// delta time.
+// A track is refused when it would pass the writer's bound on its bytes,
+// a small one here in place of the 2^32 - 1 that a chunk's length holds.
+// The tempo event (7 bytes), a note after a rest (10), three notes without
+// one (9 each) and the end (4) make 48 bytes; a rest before the end adds a
+// byte to the end's delta time.
+constexpr std::uint64_t LongestTrack = 48;
+
 void PlayTheLongestTrack(MidiWriter& writer) {
   writer.BarLine();
   writer.Note('d');
-  for (std::uint32_t i = 0; i < 477218586; ++i) {
+  for (int i = 0; i < 3; ++i) {
     writer.Note('d');
   }
 }
 
-TEST(MidiWriter, ATrackOfTheMostBytesAChunkHoldsIsWritten) {
-  MemoryTarget target(HeaderSize);
-  MidiWriter writer(target, 120);
+TEST(MidiWriter, ATrackOfTheMostBytesAllowedIsWritten) {
+  MemoryTarget target;
+  MidiWriter writer(target, 120, LongestTrack);
   PlayTheLongestTrack(writer);
   writer.End();
-  EXPECT_EQ(target.Size(), HeaderSize + 0xFFFFFFFFull);
-  EXPECT_EQ(target.Bytes().substr(18), "\xFF\xFF\xFF\xFF"s);
+  EXPECT_EQ(target.Size(), HeaderSize + LongestTrack);
+  EXPECT_EQ(target.Bytes().substr(18, 4), "\x00\x00\x00\x30"s);
 }
 
-TEST(MidiWriter, ATrackLongerThanAChunkHoldsIsRefused) {
-  MemoryTarget target(HeaderSize);
-  MidiWriter writer(target, 120);
+TEST(MidiWriter, ATrackLongerThanAllowedIsRefused) {
+  MemoryTarget target;
+  MidiWriter writer(target, 120, LongestTrack);
   PlayTheLongestTrack(writer);
   writer.BarLine();
   writer.BarLine();
@@ -158,7 +161,7 @@ TEST(MidiWriter, ATrackLongerThanAChunkHoldsIsRefused) {
         }
       },
       Refusal);
-  EXPECT_EQ(target.Size(), HeaderSize + 0xFFFFFFFFull - 4);
+  EXPECT_EQ(target.Size(), HeaderSize + LongestTrack - 4);
 }
 
 } // namespace
