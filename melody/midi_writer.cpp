@@ -2,8 +2,8 @@
 
 #include "melody/note_letter.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 namespace {
 

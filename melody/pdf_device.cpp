@@ -160,13 +160,16 @@ void PdfDevice::WriteShapes() {
     const std::string points = DecimalText(scale * PointsPerMillimetre, 6);
     const std::uint32_t object = NewObject();
     BeginObject(object);
-    target_.Put("<< /Type /XObject /Subtype /Form /BBox [" + DecimalText(path.box[0]) + " " +
-                DecimalText(path.box[1]) + " " + DecimalText(path.box[2]) + " " +
-                DecimalText(path.box[3]) + "] /Matrix [" + points + " 0 0 " + points +
-                " 0 0] /Length " + std::to_string(path.operators.size()) + " >>\nstream\n");
+    std::string head = "<< /Type /XObject /Subtype /Form /BBox [";
+    head.append(DecimalText(path.box[0])).append(" ").append(DecimalText(path.box[1]));
+    head.append(" ").append(DecimalText(path.box[2])).append(" ");
+    head.append(DecimalText(path.box[3])).append("] /Matrix [").append(points);
+    head.append(" 0 0 ").append(points).append(" 0 0] /Length ");
+    head.append(std::to_string(path.operators.size())).append(" >>\nstream\n");
+    target_.Put(head);
     target_.Put(path.operators);
     target_.Put("endstream\nendobj\n");
-    resources += name + " " + Reference(object) + " ";
+    resources.append(name).append(" ").append(Reference(object)).append(" ");
   }
   BeginObject(ResourcesObject);
   target_.Put(resources + ">> >>\nendobj\n");
