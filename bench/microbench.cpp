@@ -5,7 +5,7 @@
 #include "channels/check_io.h"
 #include "channels/text_channel.h"
 #include "conversion/decoder.h"
-#include "conversion/driver.h"
+#include "conversion/dialogue_report.h"
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
 #include "conversion/word_state.h"
@@ -72,10 +72,9 @@ std::uint64_t TakenBytes(const TextChannel& channel) {
 }
 
 void OpenInput(TextChannel& channel, const std::string& path) {
-  ResetChannels();
   BindName(channel, path);
   OpenForReading(channel);
-  CheckIo();
+  CheckIo(channel);
 }
 
 // Starts the input again from its first byte, once it has all been read.
@@ -83,7 +82,7 @@ void Rewind(TextChannel& channel, std::uint64_t& bytesRead) {
   bytesRead += InputBytes;
   CloseChannel(channel);
   OpenForReading(channel);
-  CheckIo();
+  CheckIo(channel);
 }
 
 void FinishInput(benchmark::State& state, TextChannel& channel, std::uint64_t bytesRead) {
@@ -92,38 +91,40 @@ void FinishInput(benchmark::State& state, TextChannel& channel, std::uint64_t by
   state.SetBytesProcessed(static_cast<std::int64_t>(bytesRead));
 }
 
-struct TextWord {
-  WordCharBuffer chars;
-  std::int32_t length;
+// The input of a converter alone, held as a run holds it.
+struct ConverterInput {
+  explicit ConverterInput(const char* name) { OpenInput(file, Folder().File(name)); }
+
+  Console console;
+  TextChannel file{console.io};
+  DialogueReporter reporter{console};
+  InputText input{file, reporter, 0};
+  WordState word;
 };
 
-struct MorseWord {
-  WordKeyList keys;
-  std::int32_t length;
-};
-
-std::vector<TextWord> SampleTextWords() {
-  OpenInput(InputFile, Folder().File("text.txt"));
-  std::vector<TextWord> words;
-  while (words.size() < SampleWords && ReadTextWord(WordChars)) {
-    words.push_back({WordChars, WordLength});
+std::vector<WordState> SampleTextWords() {
+  ConverterInput text("text.txt");
+  std::vector<WordState> words;
+  while (words.size() < SampleWords && ReadTextWord(text.input, text.word)) {
+    words.push_back(text.word);
   }
-  CloseChannel(InputFile);
+  CloseChannel(text.file);
   return words;
 }
 
-std::vector<MorseWord> SampleMorseWords() {
-  OpenInput(InputFile, Folder().File("morse.txt"));
-  std::vector<MorseWord> words;
-  while (words.size() < SampleWords && ReadMorseWord(WordKeys)) {
-    words.push_back({WordKeys, WordLength});
+std::vector<WordState> SampleMorseWords() {
+  ConverterInput morse("morse.txt");
+  std::vector<WordState> words;
+  while (words.size() < SampleWords && ReadMorseWord(morse.input, morse.word)) {
+    words.push_back(morse.word);
   }
-  CloseChannel(InputFile);
+  CloseChannel(morse.file);
   return words;
 }
 
 void BM_FetchChar(benchmark::State& state) {
-  TextChannel channel;
+  IoStatus io;
+  TextChannel channel(io);
   OpenInput(channel, Folder().File("text.txt"));
   std::uint64_t bytesRead = 0;
   for (auto _ : state) {
@@ -138,41 +139,41 @@ void BM_FetchChar(benchmark::State& state) {
 BENCHMARK(BM_FetchChar);
 
 void BM_ReadInputChar(benchmark::State& state) {
-  OpenInput(InputFile, Folder().File("text.txt"));
+  ConverterInput text("text.txt");
   std::uint64_t bytesRead = 0;
   for (auto _ : state) {
-    FetchedChar fetched = ReadInputChar();
+    FetchedChar fetched = ReadInputChar(text.input);
     if (fetched.atEnd) {
-      Rewind(InputFile, bytesRead);
+      Rewind(text.file, bytesRead);
     }
     benchmark::DoNotOptimize(fetched);
   }
-  FinishInput(state, InputFile, bytesRead);
+  FinishInput(state, text.file, bytesRead);
 }
 BENCHMARK(BM_ReadInputChar);
 
 void BM_ReadTextWord(benchmark::State& state) {
-  OpenInput(InputFile, Folder().File("text.txt"));
+  ConverterInput text("text.txt");
   std::uint64_t bytesRead = 0;
   for (auto _ : state) {
-    if (!ReadTextWord(WordChars) || InputAtEnd()) {
-      Rewind(InputFile, bytesRead);
+    if (!ReadTextWord(text.input, text.word) || InputAtEnd(text.input)) {
+      Rewind(text.file, bytesRead);
     }
   }
-  FinishInput(state, InputFile, bytesRead);
+  FinishInput(state, text.file, bytesRead);
 }
 BENCHMARK(BM_ReadTextWord);
 
 // The notes of a word, drawn and assembled as the RTF body takes them.
 void BM_TextWordToNotes(benchmark::State& state) {
-  std::vector<TextWord> words = SampleTextWords();
+  std::vector<WordState> words = SampleTextWords();
   std::size_t next = 0;
+  std::uint32_t randomState = 0;
   WordNotes notes;
   for (auto _ : state) {
-    const TextWord& word = words[next];
+    const WordState& word = words[next];
     next = (next + 1) % words.size();
-    WordLength = word.length;
-    TextWordToNotes(word.chars, notes);
+    TextWordToNotes(word, randomState, notes);
     benchmark::DoNotOptimize(notes);
   }
   state.SetItemsProcessed(state.iterations());
@@ -180,26 +181,25 @@ void BM_TextWordToNotes(benchmark::State& state) {
 BENCHMARK(BM_TextWordToNotes);
 
 void BM_ReadMorseWord(benchmark::State& state) {
-  OpenInput(InputFile, Folder().File("morse.txt"));
+  ConverterInput morse("morse.txt");
   std::uint64_t bytesRead = 0;
   for (auto _ : state) {
-    if (!ReadMorseWord(WordKeys) || InputAtEnd()) {
-      Rewind(InputFile, bytesRead);
+    if (!ReadMorseWord(morse.input, morse.word) || InputAtEnd(morse.input)) {
+      Rewind(morse.file, bytesRead);
     }
   }
-  FinishInput(state, InputFile, bytesRead);
+  FinishInput(state, morse.file, bytesRead);
 }
 BENCHMARK(BM_ReadMorseWord);
 
 void BM_MorseWordToText(benchmark::State& state) {
-  std::vector<MorseWord> words = SampleMorseWords();
+  std::vector<WordState> words = SampleMorseWords();
   std::size_t next = 0;
   for (auto _ : state) {
-    const MorseWord& word = words[next];
+    WordState& word = words[next];
     next = (next + 1) % words.size();
-    WordLength = word.length;
-    MorseWordToText(word.keys, WordText);
-    benchmark::DoNotOptimize(WordText);
+    MorseWordToText(word);
+    benchmark::DoNotOptimize(word.WordText);
   }
   state.SetItemsProcessed(state.iterations());
 }

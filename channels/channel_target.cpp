@@ -6,13 +6,13 @@
 void ChannelTarget::Put(std::string_view bytes) {
   PutText(channel_, bytes);
   EndStatement(channel_);
-  CheckIo();
+  CheckIo(channel_);
   size_ += bytes.size();
 }
 
 void ChannelTarget::PutAt(std::uint64_t offset, std::string_view bytes) {
   ::PutAt(channel_, offset, bytes, size_);
-  CheckIo();
+  CheckIo(channel_);
 }
 
 void ChannelTarget::Refuse(std::string_view reason) { StopWithFailureLine(shownName_, reason); }

@@ -3,8 +3,8 @@
 #include "channels/failures.h"
 #include "platform/platform.h"
 
-void RaisePendingIoError() {
-  std::int32_t errorNumber = PendingIoError;
-  PendingIoError = 0;
-  throw EInOutError(errorNumber, platform::ImageOffset(__builtin_return_address(0)));
+void RaisePendingIoError(IoStatus& io) {
+  std::int32_t errorNumber = io.error;
+  io.error = 0;
+  throw EInOutError(errorNumber, platform::ImageOffset(__builtin_return_address(0)), io.channel);
 }

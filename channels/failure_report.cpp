@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-void FailureReport(const Exception& failure) {
+void FailureReport(TextChannel& consoleOutput, const Exception& failure) {
   // The report is formatted into a fixed buffer: it must still appear when
   // memory has run out.
   std::array<char, 1024> text{};
@@ -24,8 +24,8 @@ void FailureReport(const Exception& failure) {
   auto count = static_cast<std::uint32_t>(
       std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1));
 
-  if (ConsoleOutput.state == ChannelState::Writing) {
-    WriteOut(ConsoleOutput);
+  if (consoleOutput.state == ChannelState::Writing) {
+    WriteOut(consoleOutput);
   }
   platform::Handle output = platform::NoHandle;
   if (platform::StandardOutput(output) == 0) {

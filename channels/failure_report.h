@@ -2,6 +2,9 @@
 
 #include "channels/failures.h"
 
+#include "channels/text_channel.h"
+
 // Shows a failure that ended the run, on standard output, after whatever
-// the console channel still holds. A failure of these writes is ignored.
-void FailureReport(const Exception& failure);
+// the console's output channel still holds. A failure of these writes is
+// ignored.
+void FailureReport(TextChannel& consoleOutput, const Exception& failure);

@@ -7,8 +7,10 @@ Exception::Exception(std::string message, std::uint32_t position)
 
 std::string_view Exception::KindName() const { return "Exception"; }
 
-EInOutError::EInOutError(std::int32_t errorNumber, std::uint32_t position)
-    : Exception(IoErrorMessage(errorNumber), position), errorNumber_(errorNumber) {}
+EInOutError::EInOutError(std::int32_t errorNumber, std::uint32_t position,
+                         const TextChannel* channel)
+    : Exception(IoErrorMessage(errorNumber), position), errorNumber_(errorNumber),
+      channel_(channel) {}
 
 std::string_view EInOutError::KindName() const { return "EInOutError"; }
 

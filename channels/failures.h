@@ -22,15 +22,21 @@ private:
   std::uint32_t position_;
 };
 
+struct TextChannel;
+
 class EInOutError : public Exception {
 public:
-  EInOutError(std::int32_t errorNumber, std::uint32_t position);
+  // `channel` is the one whose operation failed, where it is known.
+  EInOutError(std::int32_t errorNumber, std::uint32_t position,
+              const TextChannel* channel = nullptr);
 
   std::string_view KindName() const override;
   std::int32_t ErrorNumber() const { return errorNumber_; }
+  const TextChannel* Channel() const { return channel_; }
 
 private:
   std::int32_t errorNumber_;
+  const TextChannel* channel_;
 };
 
 class EOutOfMemory : public Exception {

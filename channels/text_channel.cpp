@@ -3,23 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-std::int32_t PendingIoError = 0;
-const TextChannel* PendingIoChannel = nullptr;
-TextChannel ConsoleInput;
-TextChannel ConsoleOutput;
-
 namespace {
 
 bool IsConsole(const TextChannel& channel) { return channel.name.empty(); }
 
 void RecordError(const TextChannel& channel, platform::ErrorNumber number) {
-  PendingIoError = number;
-  PendingIoChannel = &channel;
+  channel.io->error = number;
+  channel.io->channel = &channel;
 }
 
 // A failed self-open has already recorded why; this is for the rest.
 void RecordUnlessPending(const TextChannel& channel, std::int32_t number) {
-  if (PendingIoError == 0) {
+  if (channel.io->error == 0) {
     RecordError(channel, number);
   }
 }
@@ -147,13 +142,6 @@ bool CanRead(TextChannel& channel) {
 }
 
 } // namespace
-
-void ResetChannels() {
-  PendingIoError = 0;
-  PendingIoChannel = nullptr;
-  ConsoleInput = TextChannel{};
-  ConsoleOutput = TextChannel{};
-}
 
 void BindName(TextChannel& channel, std::string_view name) {
   channel.state = ChannelState::Closed;
@@ -307,7 +295,7 @@ void PutLineEnd(TextChannel& channel) {
 
 void CloseChannel(TextChannel& channel) {
   if (channel.state == ChannelState::Closed) {
-    if (&channel != &ConsoleInput) {
+    if (channel.role != ChannelRole::ConsoleInput) {
       RecordError(channel, ChannelNotOpen);
     }
     return;
@@ -405,7 +393,7 @@ void EndStatement(TextChannel& channel) {
     }
     break;
   case ChannelState::Closed:
-    if (&channel != &ConsoleOutput) {
+    if (channel.role != ChannelRole::ConsoleOutput) {
       RecordError(channel, ChannelNotOpen);
     }
     break;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Buffered byte channels on named files and on the console. An operation
-// never stops the program: it records a failure in PendingIoError, and the
-// caller runs CheckIo right after it.
+// never stops the program: it records a failure in the pending error of the
+// run's channels, and the caller runs CheckIo right after it.
 //
 // Every channel works in CR LF style: a line ends in CR LF when written,
 // and the byte 26 counts as the end of the data when read.
@@ -27,7 +27,26 @@ inline constexpr std::int32_t ChannelNotOpen = 103;
 inline constexpr std::int32_t ChannelNotOpenForReading = 104;
 inline constexpr std::int32_t ChannelNotOpenForWriting = 105;
 
+struct TextChannel;
+
+// The one pending error of all the channels of a run, 0 when there is none.
+struct IoStatus {
+  std::int32_t error = 0;
+  // The channel whose operation set the error last.
+  const TextChannel* channel = nullptr;
+};
+
+// The console's channels are told apart: a closed one is no misuse where it
+// would open itself.
+enum class ChannelRole { Named, ConsoleInput, ConsoleOutput };
+
 struct TextChannel {
+  explicit TextChannel(IoStatus& status, ChannelRole channelRole = ChannelRole::Named)
+      : io(&status), role(channelRole) {}
+
+  // The run's pending error, shared by all its channels.
+  IoStatus* io;
+  ChannelRole role;
   platform::Handle handle = platform::NoHandle;
   ChannelState state = ChannelState::Closed;
   // Reading: the index of the next byte not yet taken. Writing: the count
@@ -50,14 +69,18 @@ struct FetchedChar {
   bool atEnd;
 };
 
-extern std::int32_t PendingIoError;
-// The channel whose operation set PendingIoError last.
-extern const TextChannel* PendingIoChannel;
-extern TextChannel ConsoleInput;
-extern TextChannel ConsoleOutput;
+// The console of a run, standard input and standard output, each opening
+// itself at its first use, and the pending error of all the run's channels.
+// The channels point at the error: a console stays where it was made.
+struct Console {
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
-// Puts the console channels and the pending error back as at the start.
-void ResetChannels();
+  IoStatus io;
+  TextChannel input{io, ChannelRole::ConsoleInput};
+  TextChannel output{io, ChannelRole::ConsoleOutput};
+};
 
 void BindName(TextChannel& channel, std::string_view name);
 void OpenForReading(TextChannel& channel);

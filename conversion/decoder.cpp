@@ -1,8 +1,7 @@
 #include "conversion/decoder.h"
 
-#include "conversion/console_line.h"
-#include "conversion/input_file.h"
 #include "conversion/morse_block.h"
+#include "conversion/overlong_word.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +31,7 @@ enum class Step { Next, WordEnded, EndOfData };
 // wherever they stand: no part of a token, and counted toward no limit.
 class WordScan {
 public:
-  explicit WordScan(WordKeyList& keys) : keys_(keys) {}
+  WordScan(InputText& input, WordKeyList& keys) : input_(input), keys_(keys) {}
 
   // Takes one byte that is not the end of the data.
   Step Take(char byte) {
@@ -77,7 +76,7 @@ private:
     key_ |= (dashes & ((1U << count) - 1U)) << signs_;
     signs_ += count;
     if (signs_ >= SignLimit) [[unlikely]] {
-      StopOnOverlongWord(OverlongWord::MorseLetter, InputLineNumber());
+      StopOnOverlongWord(input_, OverlongWord::MorseLetter, InputLineNumber(input_));
     }
   }
 
@@ -86,7 +85,7 @@ private:
       return Step::EndOfData;
     }
     if (byte == '\n') {
-      CountInputLineBreak();
+      CountInputLineBreak(input_);
     } else if (byte != ' ' && byte != '\t' && byte != '\r') {
       other_ |= signs_ == 0 && byte == SentenceMark ? LoneMark : OtherSign;
       AddSigns(0, 1);
@@ -109,7 +108,7 @@ private:
       return Step::WordEnded;
     }
     if (++counted_ == CountedTokenLimit) {
-      StopOnOverlongWord(OverlongWord::MorseWord, InputLineNumber());
+      StopOnOverlongWord(input_, OverlongWord::MorseWord, InputLineNumber(input_));
     }
     key_ = 0;
     signs_ = 0;
@@ -117,6 +116,7 @@ private:
     return Step::Next;
   }
 
+  InputText& input_;
   WordKeyList& keys_;
   int counted_ = 0;
   MorseKey key_ = 0;
@@ -126,8 +126,8 @@ private:
 
 // At the end of the input: the line of its last byte, which is not on the
 // line that a last LF begins.
-std::uint64_t LineOfLastByte() {
-  return InputLineNumber() - (LastByteRead(InputFile) == '\n' ? 1 : 0);
+std::uint64_t LineOfLastByte(const InputText& input) {
+  return InputLineNumber(input) - (LastByteRead(input.InputFile) == '\n' ? 1 : 0);
 }
 
 // Scans the held bytes up to the end of the word or of the data, a block at
@@ -160,14 +160,14 @@ std::size_t ScanHeldBytes(std::span<const char> held, WordScan& word, Step& step
 // Takes a byte through the checked read only where the buffer is used up
 // or the data ends, so that the input is read exactly as byte by byte.
 // False at the end of the data.
-bool ScanWord(WordScan& word) {
+bool ScanWord(InputText& input, WordScan& word) {
   for (;;) {
     Step step = Step::Next;
-    TakeBuffered(InputFile, ScanHeldBytes(BufferedBytes(InputFile), word, step));
+    TakeBuffered(input.InputFile, ScanHeldBytes(BufferedBytes(input.InputFile), word, step));
     if (step == Step::WordEnded) {
       return true;
     }
-    FetchedChar fetched = ReadInputChar();
+    FetchedChar fetched = ReadInputChar(input);
     if (fetched.atEnd) {
       return false;
     }
@@ -203,12 +203,12 @@ constexpr std::array<char, KeyCount> DecodedByKey =
 }
 (std::make_index_sequence<KeyCount>{});
 
-char DecodeToken(MorseKey key) {
+char DecodeToken(MorseKey key, bool& capitalNext) {
   if (key < KeyCount) [[likely]] {
     return DecodedByKey[key];
   }
   if (key == SentenceMarkKey) {
-    CapitalNext = true;
+    capitalNext = true;
     return '.';
   }
   return '?';
@@ -216,32 +216,33 @@ char DecodeToken(MorseKey key) {
 
 } // namespace
 
-bool ReadMorseWord(WordKeyList& keys) {
-  WordScan word(keys);
-  bool wordEnded = ScanWord(word);
+bool ReadMorseWord(InputText& input, WordState& state) {
+  WordScan word(input, state.WordKeys);
+  bool wordEnded = ScanWord(input, word);
   if (!wordEnded && word.TokenOpen()) {
     // A letter is only complete with its "/": guessing would hide a
     // damaged file.
-    StopOnOverlongWord(OverlongWord::EndsInsideLetter, LineOfLastByte());
+    StopOnOverlongWord(input, OverlongWord::EndsInsideLetter, LineOfLastByte(input));
   }
   // Input that ends right after a token's "/" ends the word with it.
-  WordLength = word.Counted();
-  if (wordEnded && WordLength == 0) {
-    keys[0] = SentenceMarkKey;
-    WordLength = 1;
+  state.WordLength = word.Counted();
+  if (wordEnded && state.WordLength == 0) {
+    state.WordKeys[0] = SentenceMarkKey;
+    state.WordLength = 1;
   }
-  return WordLength > 0;
+  return state.WordLength > 0;
 }
 
 // Only a letter at the first place of a word takes a pending capital.
-void MorseWordToText(const WordKeyList& keys, WordTextBuffer& text) {
-  char first = DecodeToken(keys[0]);
-  if (CapitalNext && first >= 'a' && first <= 'z') {
-    CapitalNext = false;
+void MorseWordToText(WordState& word) {
+  char first = DecodeToken(word.WordKeys[0], word.CapitalNext);
+  if (word.CapitalNext && first >= 'a' && first <= 'z') {
+    word.CapitalNext = false;
     first = static_cast<char>(first - 'a' + 'A');
   }
-  text[0] = first;
-  for (std::size_t position = 1; position < static_cast<std::size_t>(WordLength); ++position) {
-    text[position] = DecodeToken(keys[position]);
+  word.WordText[0] = first;
+  const auto length = static_cast<std::size_t>(word.WordLength);
+  for (std::size_t position = 1; position < length; ++position) {
+    word.WordText[position] = DecodeToken(word.WordKeys[position], word.CapitalNext);
   }
 }

@@ -3,11 +3,13 @@
 // Morse to text: "." and "-" tokens closed by "/", words closed by one more
 // "/", and every further "/" a sentence mark.
 
+#include "conversion/input_file.h"
 #include "conversion/word_state.h"
 
-// Reads the next Morse word of the input into `keys` and sets WordLength;
-// a word ends with its second "/" or with the end of the input after a
-// token's "/". False when nothing but layout is left.
-bool ReadMorseWord(WordKeyList& keys);
-// Decodes the counted tokens of the word, at least one, into `text`.
-void MorseWordToText(const WordKeyList& keys, WordTextBuffer& text);
+// Reads the next Morse word of the input into the word's WordKeys and sets
+// its WordLength; a word ends with its second "/" or with the end of the
+// input after a token's "/". False when nothing but layout is left.
+bool ReadMorseWord(InputText& input, WordState& word);
+// Decodes the counted tokens of the word, at least one, into its WordText;
+// a sentence mark sets CapitalNext, and a capital clears it.
+void MorseWordToText(WordState& word);

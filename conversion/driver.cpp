@@ -2,20 +2,11 @@
 
 #include "channels/check_io.h"
 #include "channels/program_end.h"
-#include "conversion/companions.h"
 #include "conversion/console_line.h"
 #include "conversion/decoder.h"
-#include "conversion/encoder.h"
-#include "conversion/input_file.h"
-#include "conversion/melody_writers.h"
-#include "conversion/run_files.h"
-#include "conversion/word_state.h"
 
+#include <string>
 #include <string_view>
-
-TextChannel OutputFile;
-std::string ModeAnswer;
-RunRequest Request;
 
 namespace {
 
@@ -29,204 +20,159 @@ constexpr std::string_view RetryLine = "Chyba je mezi klavesnici a zidli. Zopaku
 constexpr std::string_view ToMorseAnswer = "DO M";
 constexpr std::string_view FromMorseAnswer = "Z M";
 
-enum class Mode { ToMorse, FromMorse };
-
-WordNotes CurrentNotes;
-
-void WriteOutputText(std::string_view text) {
-  PutText(OutputFile, text);
-  EndStatement(OutputFile);
-  CheckIo();
+void WriteOutputText(TextChannel& output, std::string_view text) {
+  PutText(output, text);
+  EndStatement(output);
+  CheckIo(output);
 }
 
-void WriteOutputChar(char byte) {
-  PutChar(OutputFile, byte);
-  EndStatement(OutputFile);
-  CheckIo();
+void WriteOutputChar(TextChannel& output, char byte) {
+  PutChar(output, byte);
+  EndStatement(output);
+  CheckIo(output);
 }
 
 // A word's notes and each "/" are write statements of their own; where the
 // channel can take them at once, they are put in one call.
-void PutWordNotes(const WordNotes& notes) {
-  if (PutAtOnce(OutputFile, {notes.bytes.data(), notes.size})) [[likely]] {
-    CheckIo();
+void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t wordLength) {
+  if (PutAtOnce(output, {notes.bytes.data(), notes.size})) [[likely]] {
+    CheckIo(output);
     return;
   }
   std::size_t offset = 0;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
-    WriteOutputText({notes.bytes.data() + offset, notes.textLengths[k]});
-    WriteOutputChar('/');
+  for (std::size_t k = 0; k < static_cast<std::size_t>(wordLength); ++k) {
+    WriteOutputText(output, {notes.bytes.data() + offset, notes.textLengths[k]});
+    WriteOutputChar(output, '/');
     offset += notes.textLengths[k] + 1U;
   }
-  WriteOutputChar('/');
+  WriteOutputChar(output, '/');
 }
 
 // Each character and the blank behind the word are write statements of
 // their own, put in one call where the channel can take them at once.
-void PutDecodedWord() {
-  auto length = static_cast<std::size_t>(WordLength);
-  WordText[length] = ' ';
-  if (PutAtOnce(OutputFile, {WordText.data(), length + 1})) [[likely]] {
-    CheckIo();
+void PutDecodedWord(TextChannel& output, WordState& word) {
+  auto length = static_cast<std::size_t>(word.WordLength);
+  word.WordText[length] = ' ';
+  if (PutAtOnce(output, {word.WordText.data(), length + 1})) [[likely]] {
+    CheckIo(output);
     return;
   }
   for (std::size_t k = 0; k <= length; ++k) {
-    WriteOutputChar(WordText[k]);
+    WriteOutputChar(output, word.WordText[k]);
   }
 }
 
 // The input is opened first, so that a missing one leaves an old output as
 // it was.
-void OpenFiles() {
-  BindName(InputFile, InputFileName);
-  BindName(OutputFile, OutputFileName);
-  OpenForReading(InputFile);
-  CheckIo();
-  CreateForWriting(OutputFile);
-  CheckIo();
+void OpenFiles(Conversion& run) {
+  BindName(run.InputFile, InputFileName);
+  BindName(run.OutputFile, OutputFileName);
+  OpenForReading(run.InputFile);
+  CheckIo(run.InputFile);
+  CreateForWriting(run.OutputFile);
+  CheckIo(run.OutputFile);
 }
 
-void StartFrame() {
-  WriteOutputText(RtfHeader);
-  WriteOutputChar('+');
+void StartFrame(TextChannel& output) {
+  WriteOutputText(output, RtfHeader);
+  WriteOutputChar(output, '+');
 }
 
-// Plain text has no frame: only the line end after the last word.
-void StartDocument() {
-  if (!Request.plain) {
-    StartFrame();
-  }
-}
-
-Mode AskForMode() {
+Direction AskForMode(Console& console) {
   for (;;) {
-    WriteConsoleLine(ModePrompt);
-    ModeAnswer = FetchLine(ConsoleInput);
-    CheckIo();
-    if (ModeAnswer == ToMorseAnswer) {
-      return Mode::ToMorse;
+    WriteConsoleLine(console.output, ModePrompt);
+    std::string answer = FetchLine(console.input);
+    CheckIo(console.input);
+    if (answer == ToMorseAnswer) {
+      return Direction::ToMorse;
     }
-    if (ModeAnswer == FromMorseAnswer) {
-      return Mode::FromMorse;
+    if (answer == FromMorseAnswer) {
+      return Direction::FromMorse;
     }
-    WriteConsoleLine(RetryLine);
+    WriteConsoleLine(console.output, RetryLine);
   }
 }
 
-void ConvertTextToNotes() {
-  while (ReadTextWord(WordChars)) {
-    TextWordToNotes(WordChars, CurrentNotes);
-    PutWordNotes(CurrentNotes);
-    if (CompanionsOn) [[unlikely]] {
-      HandWordToCompanions(WordChars, CurrentNotes);
+void ConvertTextToNotes(Conversion& run, RunOutputs* outputs) {
+  const bool outputsTakeWords = outputs != nullptr && outputs->TakesWords();
+  while (ReadTextWord(run.input, run.word)) {
+    TextWordToNotes(run.word, run.RandomState, run.notes);
+    PutWordNotes(run.OutputFile, run.notes, run.word.WordLength);
+    if (outputsTakeWords) [[unlikely]] {
+      outputs->Word(run.word, run.notes);
     }
-    if (InputAtEnd()) {
+    if (InputAtEnd(run.input)) {
       return;
     }
   }
 }
 
-void ConvertMorseToText() {
-  CapitalNext = true;
-  while (ReadMorseWord(WordKeys)) {
-    MorseWordToText(WordKeys, WordText);
-    PutDecodedWord();
-    if (InputAtEnd()) {
+void ConvertMorseToText(Conversion& run) {
+  run.word.CapitalNext = true;
+  while (ReadMorseWord(run.input, run.word)) {
+    MorseWordToText(run.word);
+    PutDecodedWord(run.OutputFile, run.word);
+    if (InputAtEnd(run.input)) {
       return;
     }
   }
 }
 
-void Convert(Mode mode) {
-  if (mode == Mode::ToMorse) {
-    ConvertTextToNotes();
+void Convert(Conversion& run, Direction direction, RunOutputs* outputs) {
+  if (direction == Direction::ToMorse) {
+    ConvertTextToNotes(run, outputs);
   } else {
-    ConvertMorseToText();
+    ConvertMorseToText(run);
   }
 }
 
-void FinishFrame(Mode mode) {
-  if (mode == Mode::ToMorse) {
-    WriteOutputChar('*');
+void FinishFrame(TextChannel& output, Direction direction) {
+  if (direction == Direction::ToMorse) {
+    WriteOutputChar(output, '*');
   }
-  WriteOutputChar('}');
+  WriteOutputChar(output, '}');
 }
 
-void FinishDocument(Mode mode) {
-  if (Request.plain) {
-    WriteOutputChar('\n');
-  } else {
-    FinishFrame(mode);
-  }
-}
-
-void CloseFiles() {
-  CloseChannel(InputFile);
-  CheckIo();
-  CloseChannel(OutputFile);
-  CheckIo();
-}
-
-// The dialogue: the question comes after the files are open and the frame
-// is started.
-void RunDialogue() {
-  OpenFiles();
-  StartFrame();
-  Mode mode = AskForMode();
-  SkipInputByteOrderMark();
-  Convert(mode);
-  FinishFrame(mode);
-  CloseFiles();
-  EndProgram(0);
-}
-
-// The same conversion without the question, with every output of the
-// request.
-void RunWithDirection() {
-  OpenRunFiles();
-  Mode mode = Request.direction == Direction::ToNotes ? Mode::ToMorse : Mode::FromMorse;
-  // Each melody output gets its head now, and its events from the notes on.
-  MelodyWriters writers;
-  StartCompanions();
-  StartDocument();
-  SkipInputByteOrderMark();
-  Convert(mode);
-  FinishDocument(mode);
-  FinishCompanions();
-  CloseRunFiles();
-  EndProgram(0);
+void CloseFiles(Conversion& run) {
+  CloseChannel(run.InputFile);
+  CheckIo(run.InputFile);
+  CloseChannel(run.OutputFile);
+  CheckIo(run.OutputFile);
 }
 
 } // namespace
 
-void ResetConversion() {
-  InputFile = TextChannel{};
-  InputLineBreaks = 0;
-  OutputFile = TextChannel{};
-  KeyFile = TextChannel{};
-  MidiFile = TextChannel{};
-  MusicXmlFile = TextChannel{};
-  SvgFile = TextChannel{};
-  PdfFile = TextChannel{};
-  ModeAnswer.clear();
-  ResetWordState();
-  ResetCompanions();
-  RandomState = 0;
+void RunDialogue(Conversion& run) {
+  OpenFiles(run);
+  StartFrame(run.OutputFile);
+  Direction direction = AskForMode(run.console);
+  SkipInputByteOrderMark(run.input);
+  Convert(run, direction, nullptr);
+  FinishFrame(run.OutputFile, direction);
+  CloseFiles(run);
+  EndProgram(0);
 }
 
-void RunConversion() {
-  if (Request.direction == Direction::Asked) {
-    RunDialogue();
-  } else {
-    RunWithDirection();
+// Plain text has no frame: only the line end after the last word.
+void RunWithDirection(Conversion& run, Direction direction, RunOutputs& outputs) {
+  outputs.OpenFiles();
+  outputs.Start();
+  if (!outputs.Plain()) {
+    StartFrame(run.OutputFile);
   }
+  SkipInputByteOrderMark(run.input);
+  Convert(run, direction, &outputs);
+  if (outputs.Plain()) {
+    WriteOutputChar(run.OutputFile, '\n');
+  } else {
+    FinishFrame(run.OutputFile, direction);
+  }
+  outputs.Finish();
+  outputs.CloseFiles();
+  EndProgram(0);
 }
 
-void CleanUpConversion() {
-  if (Request.direction == Direction::Asked) {
-    ReleaseChannel(OutputFile);
-    ReleaseChannel(InputFile);
-  } else {
-    ReleaseRunFiles();
-  }
+void ReleaseDialogueFiles(Conversion& run) {
+  ReleaseChannel(run.OutputFile);
+  ReleaseChannel(run.InputFile);
 }

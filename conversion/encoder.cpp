@@ -1,8 +1,7 @@
 #include "conversion/encoder.h"
 
-#include "conversion/console_line.h"
-#include "conversion/input_file.h"
 #include "conversion/letter_folding.h"
+#include "conversion/overlong_word.h"
 #include "conversion/rtf_unicode.h"
 
 #include <algorithm>
@@ -11,8 +10,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-
-std::uint32_t RandomState = 0;
 
 namespace {
 
@@ -84,7 +81,7 @@ constexpr std::array<std::uint16_t, 256> CharOfFirstByte = [] {
 // Fills the word's characters and stops the run at the 50th.
 class WordBuilder {
 public:
-  explicit WordBuilder(WordCharBuffer& chars) : chars_(chars) {}
+  WordBuilder(const InputText& input, WordCharBuffer& chars) : input_(input), chars_(chars) {}
 
   void Store(TextChar character) {
     chars_[static_cast<std::size_t>(stored_++)] = character;
@@ -115,28 +112,29 @@ public:
 private:
   void StopIfFull() const {
     if (stored_ == WordCharCapacity) {
-      StopOnOverlongWord(OverlongWord::TextWord, InputLineNumber());
+      StopOnOverlongWord(input_, OverlongWord::TextWord, InputLineNumber(input_));
     }
   }
 
+  const InputText& input_;
   WordCharBuffer& chars_;
   int stored_ = 0;
 };
 
 // Leaves the input at the first byte that is no blank; false at the end.
 // A look at a byte asks the platform for data exactly where taking it would.
-bool SkipBlanks() {
+bool SkipBlanks(InputText& input) {
   for (;;) {
-    std::span<const char> held = BufferedBytes(InputFile);
+    std::span<const char> held = BufferedBytes(input.InputFile);
     std::size_t blanks = 0;
     while (blanks < held.size() && held[blanks] == Blank) {
       ++blanks;
     }
-    TakeBuffered(InputFile, blanks);
+    TakeBuffered(input.InputFile, blanks);
     if (blanks < held.size()) {
       return held[blanks] != EndOfDataByte;
     }
-    if (InputAtEnd()) {
+    if (InputAtEnd(input)) {
       return false;
     }
   }
@@ -165,18 +163,18 @@ TextChar SplitIntoBytes(TextChar taken, int count, WordBuilder& word) {
 // Reads the rest of a character whose first byte, at or above 0x80, has been
 // taken. A byte that does not continue the sequence is left in the input:
 // it starts the next character.
-TextChar ReadRestOfCharacter(unsigned char lead, WordBuilder& word) {
+TextChar ReadRestOfCharacter(InputText& input, unsigned char lead, WordBuilder& word) {
   SequenceForm form = FormOf(lead);
   TextChar taken = lead;
   unsigned char low = form.firstLow;
   unsigned char high = form.firstHigh;
   for (int count = 1; count <= form.continuations; ++count) {
-    FetchedChar next = PeekInputChar();
+    FetchedChar next = PeekInputChar(input);
     auto byte = static_cast<unsigned char>(next.byte);
     if (next.atEnd || byte < low || byte > high) {
       return SplitIntoBytes(taken, count, word);
     }
-    ReadInputChar();
+    ReadInputChar(input);
     taken |= TextChar{byte} << (8 * count);
     low = 0x80;
     high = 0xBF;
@@ -287,55 +285,57 @@ char* AppendPassedThrough(TextChar character, char* out) {
 
 } // namespace
 
-bool ReadTextWord(WordCharBuffer& chars) {
-  if (!SkipBlanks()) {
+bool ReadTextWord(InputText& input, WordState& state) {
+  if (!SkipBlanks(input)) {
     return false;
   }
-  WordBuilder word(chars);
+  WordBuilder word(input, state.WordChars);
   for (;;) {
-    std::span<const char> held = BufferedBytes(InputFile);
+    std::span<const char> held = BufferedBytes(input.InputFile);
     std::size_t taken = word.StorePlain(held);
-    TakeBuffered(InputFile, taken);
+    TakeBuffered(input.InputFile, taken);
     if (taken == held.size()) {
-      if (InputAtEnd()) {
-        WordLength = word.Stored();
+      if (InputAtEnd(input)) {
+        state.WordLength = word.Stored();
         return true;
       }
       continue;
     }
     TextChar entry = CharOfFirstByte[static_cast<unsigned char>(held[taken])];
     if (entry == EndOfDataEntry) {
-      WordLength = word.Stored();
+      state.WordLength = word.Stored();
       return true;
     }
-    TakeBuffered(InputFile, 1);
+    TakeBuffered(input.InputFile, 1);
     if (entry == BlankEntry) {
       // The blank that ends a word is stored behind it but not counted.
       word.Store(SingleByteChar(Blank));
-      WordLength = word.Stored() - 1;
+      state.WordLength = word.Stored() - 1;
       return true;
     }
     if (entry == LineBreakEntry) {
       word.Store(SingleByteChar('\n'));
-      CountInputLineBreak();
+      CountInputLineBreak(input);
     } else {
-      word.Store(ReadRestOfCharacter(static_cast<unsigned char>(entry), word));
+      word.Store(ReadRestOfCharacter(input, static_cast<unsigned char>(entry), word));
     }
   }
 }
 
-void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(WordLength); ++i) {
-    tokens[i] = TokenFor(chars[i]);
+void TextWordToMorse(const WordState& word, WordTokenList& tokens) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(word.WordLength); ++i) {
+    tokens[i] = TokenFor(word.WordChars[i]);
   }
 }
 
-void TextWordToNotes(const WordCharBuffer& chars, WordNotes& notes) {
+void TextWordToNotes(const WordState& word, std::uint32_t& randomState, WordNotes& notes) {
   char* out = notes.bytes.data();
   // The state stays in a register for the word: the stores of the notes
   // could change it as far as the compiler knows.
-  std::uint32_t state = RandomState;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(WordLength); ++k) {
+  std::uint32_t state = randomState;
+  const WordCharBuffer& chars = word.WordChars;
+  const auto length = static_cast<std::size_t>(word.WordLength);
+  for (std::size_t k = 0; k < length; ++k) {
     TextChar character = chars[k];
     char* text = out;
     if (character < NoteTemplates.size() && !NoteTemplates[character].passesThrough) [[likely]] {
@@ -350,5 +350,5 @@ void TextWordToNotes(const WordCharBuffer& chars, WordNotes& notes) {
   }
   *out++ = '/';
   notes.size = static_cast<std::size_t>(out - notes.bytes.data());
-  RandomState = state;
+  randomState = state;
 }

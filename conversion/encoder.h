@@ -3,6 +3,7 @@
 // Text to Morse notes: a word of text becomes Morse tokens, and every dot
 // and dash of a token a note letter of the "noty" font.
 
+#include "conversion/input_file.h"
 #include "conversion/word_state.h"
 
 #include <array>
@@ -10,17 +11,14 @@
 #include <cstdint>
 #include <string_view>
 
-// The whole state of the note generator; 0 at the start of every run.
-extern std::uint32_t RandomState;
-
-// Reads the next word of the input, upper-cased, into `chars` and sets
-// WordLength. A well-formed UTF-8 sequence is one character, and a letter
-// with diacritics its base letter; every other byte is a character of its
-// own. False when only blanks, or nothing, are left.
-bool ReadTextWord(WordCharBuffer& chars);
+// Reads the next word of the input, upper-cased, into the word's WordChars
+// and sets its WordLength. A well-formed UTF-8 sequence is one character,
+// and a letter with diacritics its base letter; every other byte is a
+// character of its own. False when only blanks, or nothing, are left.
+bool ReadTextWord(InputText& input, WordState& word);
 // Gives each counted character of the word its token: a character of
 // several bytes that is no letter passes through as its UTF-8 bytes.
-void TextWordToMorse(const WordCharBuffer& chars, WordTokenList& tokens);
+void TextWordToMorse(const WordState& word, WordTokenList& tokens);
 
 // The note generator steps as state * 134775813 + 1. A draw of a number
 // from 0 to n - 1 takes one step and scales the new state to the range.
@@ -63,6 +61,7 @@ struct WordNotes {
 };
 
 // Each dot of a letter's code becomes a lower-case note letter, each dash
-// an upper-case one, each taking the next draw of the generator; a "-" of
-// the text is a dash, a "." leaves no note.
-void TextWordToNotes(const WordCharBuffer& chars, WordNotes& notes);
+// an upper-case one, each taking the next draw of the generator, whose whole
+// state is `randomState` (0 at the start of every run); a "-" of the text
+// is a dash, a "." leaves no note.
+void TextWordToNotes(const WordState& word, std::uint32_t& randomState, WordNotes& notes);

@@ -1,39 +1,47 @@
 #pragma once
 
-// "vstup.txt", read by the converters one character at a time. Every read
-// and every end test is checked.
+// The input as the converters read it, one character at a time: its
+// channel, the line breaks taken so far, and the reporter that tells a word
+// too long. Every read and every end test is checked.
 
 #include "channels/check_io.h"
 #include "channels/text_channel.h"
 
 #include <cstdint>
 
-extern TextChannel InputFile;
+class FailureReporter;
 
-inline FetchedChar ReadInputChar() {
-  FetchedChar fetched = FetchChar(InputFile);
-  CheckIo();
+struct InputText {
+  TextChannel& InputFile;
+  FailureReporter& Reporter;
+  // The LF bytes that the converters have taken, each counted by the reader
+  // that took it, so that a stop can name its line.
+  std::uint64_t InputLineBreaks = 0;
+};
+
+inline FetchedChar ReadInputChar(InputText& input) {
+  FetchedChar fetched = FetchChar(input.InputFile);
+  CheckIo(input.InputFile);
   return fetched;
 }
 
-inline FetchedChar PeekInputChar() {
-  FetchedChar next = PeekChar(InputFile);
-  CheckIo();
+inline FetchedChar PeekInputChar(InputText& input) {
+  FetchedChar next = PeekChar(input.InputFile);
+  CheckIo(input.InputFile);
   return next;
 }
 
-inline bool InputAtEnd() {
-  bool atEnd = AtInputEnd(InputFile);
-  CheckIo();
+inline bool InputAtEnd(InputText& input) {
+  bool atEnd = AtInputEnd(input.InputFile);
+  CheckIo(input.InputFile);
   return atEnd;
 }
 
 // A UTF-8 byte-order mark at the start is no part of the text.
-void SkipInputByteOrderMark();
+inline void SkipInputByteOrderMark(InputText& input) {
+  SkipByteOrderMark(input.InputFile);
+  CheckIo(input.InputFile);
+}
 
-// The LF bytes that the converters have taken, each counted by the reader
-// that took it, so that a stop can name its line.
-extern std::uint64_t InputLineBreaks;
-
-inline void CountInputLineBreak() { ++InputLineBreaks; }
-inline std::uint64_t InputLineNumber() { return 1 + InputLineBreaks; }
+inline void CountInputLineBreak(InputText& input) { ++input.InputLineBreaks; }
+inline std::uint64_t InputLineNumber(const InputText& input) { return 1 + input.InputLineBreaks; }

@@ -91,16 +91,19 @@ using WordKeyList = std::array<MorseKey, WordTokenCapacity>;
 inline constexpr MorseKey NoCodeKey = 0;
 inline constexpr MorseKey SentenceMarkKey = MorseKey{1} << 20U;
 
-// Text to notes: the characters of the word, and its tokens.
-extern WordCharBuffer WordChars;
-extern WordTokenList WordTokens;
-// Morse to text: the tokens of the word, each as its key, and the decoded
-// characters, which are single bytes.
-extern WordKeyList WordKeys;
-extern WordTextBuffer WordText;
-extern std::int32_t WordLength;
-// The next word's first letter is written as a capital (Morse to text).
-extern bool CapitalNext;
+// What the driver and the converters share word by word, in one run.
+struct WordState {
+  // Text to notes: the characters of the word.
+  WordCharBuffer WordChars{};
+  // Morse to text: the tokens of the word, each as its key, and the decoded
+  // characters, which are single bytes.
+  WordKeyList WordKeys{};
+  WordTextBuffer WordText{};
+  // The counted entries of the current word, set by each converter's reader.
+  std::int32_t WordLength = 0;
+  // The next word's first letter is written as a capital (Morse to text).
+  bool CapitalNext = false;
+};
 
 // International Morse Code: the letters A to Z, then the digits 0 to 9.
 inline constexpr std::array<MorseToken, 36> MorseTable{
@@ -115,5 +118,3 @@ inline constexpr int LetterCount = 26;
 constexpr char UpperAscii(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
-
-void ResetWordState();

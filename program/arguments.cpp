@@ -249,7 +249,7 @@ std::string ProblemWithValues(const Given& given) {
 
 RunRequest RequestOf(const Given& given) {
   RunRequest request;
-  request.direction = given.toNotes ? Direction::ToNotes : Direction::ToText;
+  request.direction = given.toNotes ? Direction::ToMorse : Direction::FromMorse;
   request.input = given.input.value_or(request.input);
   // Plain text goes to standard output unless told otherwise.
   request.output =

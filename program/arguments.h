@@ -4,7 +4,7 @@
 // "--name=value" and "--name value", "--" ending the options, the last of
 // an option given twice counting.
 
-#include "conversion/run_request.h"
+#include "outputs/run_request.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/run_request.h"
+#include "outputs/run_request.h"
 
 #include <cstdint>
 

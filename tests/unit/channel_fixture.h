@@ -178,15 +178,9 @@ struct NameOfCase {
 
 class ChannelTest : public TempFolderTest {
 protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    ResetChannels();
-  }
-
   void TearDown() override {
     DropHandle(channel);
     DropHandle(other);
-    ResetChannels();
     TempFolderTest::TearDown();
   }
 
@@ -209,13 +203,15 @@ protected:
     PutText(channel, "abc");
     EndStatement(channel);
     PutLineEnd(channel);
-    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(console.io.error, 0);
     EXPECT_EQ(arrived(), "");
     CloseChannel(channel);
-    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(console.io.error, 0);
     EXPECT_EQ(arrived(), "abc\r\n");
   }
 
-  TextChannel channel;
-  TextChannel other;
+  // The console and the pending error of every channel of the test.
+  Console console;
+  TextChannel channel{console.io};
+  TextChannel other{console.io};
 };

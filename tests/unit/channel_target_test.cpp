@@ -27,24 +27,23 @@ class ChannelTargetTest : public TempFolderTest {
 protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    ResetChannels();
     BindName(channel_, TargetName);
     CreateForWriting(channel_);
-    ASSERT_EQ(PendingIoError, 0);
+    ASSERT_EQ(io_.error, 0);
   }
   void TearDown() override {
     ReleaseChannel(channel_);
-    PendingIoError = 0;
     TempFolderTest::TearDown();
   }
 
   std::string Finished() {
     CloseChannel(channel_);
-    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(io_.error, 0);
     return ReadFile(TargetName);
   }
 
-  TextChannel channel_;
+  IoStatus io_;
+  TextChannel channel_{io_};
   ChannelTarget target_{channel_, TargetName};
 };
 
@@ -92,14 +91,13 @@ TEST_F(ChannelTargetTest, WriteBackBeforeAnyWriteOutStaysInTheBuffer) {
 
 TEST_F(ChannelTargetTest, WriteBackPastTheBytesPutFailsAsAWriteOfThisOutput) {
   target_.Put("1234");
-  PendingIoChannel = nullptr;
   try {
     target_.PutAt(3, "xy");
     FAIL() << "a write back past the end was taken";
   } catch (const EInOutError& failure) {
     EXPECT_EQ(failure.ErrorNumber(), 31);
+    EXPECT_EQ(failure.Channel(), &channel_);
   }
-  EXPECT_EQ(PendingIoChannel, &channel_);
 }
 
 TEST_F(ChannelTargetTest, RefusalEndsTheRunWithALineThatNamesTheOutput) {

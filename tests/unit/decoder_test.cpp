@@ -248,16 +248,16 @@ TEST_F(DecoderInput, ReadsAndDecodesOneWord) {
   for (const ReadWordCase& readCase : cases) {
     SCOPED_TRACE(readCase.name);
     Open(readCase.input);
-    CapitalNext = readCase.capitalBefore;
-    ASSERT_TRUE(ReadMorseWord(WordKeys));
-    ASSERT_EQ(WordLength, static_cast<std::int32_t>(readCase.text.size()));
-    WordTextBuffer text{};
+    word.CapitalNext = readCase.capitalBefore;
+    ASSERT_TRUE(ReadMorseWord(input, word));
+    ASSERT_EQ(word.WordLength, static_cast<std::int32_t>(readCase.text.size()));
+    WordTextBuffer& text = word.WordText;
     text.fill('#');
-    MorseWordToText(WordKeys, text);
+    MorseWordToText(word);
     EXPECT_EQ(std::string(text.data(), readCase.text.size()), readCase.text);
     EXPECT_EQ(text[readCase.text.size()], '#');
-    EXPECT_EQ(CapitalNext, readCase.capitalAfter);
-    EXPECT_FALSE(ReadMorseWord(WordKeys));
+    EXPECT_EQ(word.CapitalNext, readCase.capitalAfter);
+    EXPECT_FALSE(ReadMorseWord(input, word));
   }
 }
 

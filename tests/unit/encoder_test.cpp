@@ -365,16 +365,17 @@ TEST_F(EncoderInput, ReadTextWordCountsTheWordAndStoresItsBlank) {
   for (const ReadWordCase& readCase : cases) {
     SCOPED_TRACE(readCase.name);
     Open(readCase.input);
-    WordCharBuffer chars{};
-    for (const ReadWord& word : readCase.words) {
-      ASSERT_TRUE(ReadTextWord(chars));
-      ASSERT_EQ(WordLength, word.characters.value_or(static_cast<std::int32_t>(word.chars.size())));
-      EXPECT_EQ(Utf8Of(chars, WordLength), word.chars);
-      if (word.blankBehind) {
-        EXPECT_EQ(chars[static_cast<std::size_t>(WordLength)], TextChar{' '});
+    const WordCharBuffer& chars = word.WordChars;
+    for (const ReadWord& expected : readCase.words) {
+      ASSERT_TRUE(ReadTextWord(input, word));
+      ASSERT_EQ(word.WordLength,
+                expected.characters.value_or(static_cast<std::int32_t>(expected.chars.size())));
+      EXPECT_EQ(Utf8Of(chars, word.WordLength), expected.chars);
+      if (expected.blankBehind) {
+        EXPECT_EQ(chars[static_cast<std::size_t>(word.WordLength)], TextChar{' '});
       }
     }
-    EXPECT_FALSE(ReadTextWord(chars));
+    EXPECT_FALSE(ReadTextWord(input, word));
   }
 }
 
@@ -461,18 +462,18 @@ TEST(TextWordToNotes, DrawsOncePerDotOrDash) {
   };
   for (const NotesCase& notesCase : cases) {
     SCOPED_TRACE(notesCase.name);
-    RandomState = 0;
-    WordCharBuffer chars{};
-    std::copy(notesCase.chars.begin(), notesCase.chars.end(), chars.begin());
-    WordLength = static_cast<std::int32_t>(notesCase.chars.size());
+    std::uint32_t randomState = 0;
+    WordState word;
+    std::copy(notesCase.chars.begin(), notesCase.chars.end(), word.WordChars.begin());
+    word.WordLength = static_cast<std::int32_t>(notesCase.chars.size());
     WordNotes notes;
-    TextWordToNotes(chars, notes);
+    TextWordToNotes(word, randomState, notes);
     EXPECT_EQ(std::string(notes.bytes.data(), notes.size), notesCase.body);
     std::uint32_t expectedState = 0;
     for (std::size_t k = 0; k < notesCase.draws; ++k) {
       expectedState = expectedState * 134775813U + 1U;
     }
-    EXPECT_EQ(RandomState, expectedState);
+    EXPECT_EQ(randomState, expectedState);
   }
 }
 

@@ -4,15 +4,14 @@
 
 #include "channels/failures.h"
 #include "channels/text_channel.h"
-#include "conversion/driver.h"
-#include "conversion/failure_lines.h"
-#include "conversion/input_file.h"
-#include "conversion/run_request.h"
+#include "outputs/one_line_report.h"
+#include "outputs/run_files.h"
+#include "outputs/run_request.h"
 #include "temp_folder.h"
 
 #include <unistd.h>
 
-#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -21,37 +20,37 @@ namespace {
 struct LineCase {
   std::string name;
   std::string input;
-  std::shared_ptr<Exception> failure;
+  // The error of the input's channel; none where memory ran out.
+  std::optional<std::int32_t> inputError;
   std::string line;
 };
 
 void PrintTo(const LineCase& lineCase, std::ostream* stream) { *stream << lineCase.name; }
 
-class FailureLineTest : public ::testing::TestWithParam<LineCase> {
-protected:
-  void TearDown() override {
-    Request = RunRequest{};
-    PendingIoChannel = nullptr;
-  }
-};
+class FailureLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(FailureLineTest, NamesTheFileAndGivesTheReportsWords) {
-  Request.direction = Direction::ToNotes;
-  Request.input = GetParam().input;
-  PendingIoChannel = &InputFile;
+  RunRequest request;
+  request.direction = Direction::ToMorse;
+  request.input = GetParam().input;
+  Console console;
+  RunFiles files(console, request);
+  OneLineReporter reporter(files);
   CapturedStandardOutput standardError(STDERR_FILENO);
-  TellFailureOnOneLine(*GetParam().failure);
+  if (GetParam().inputError) {
+    reporter.TellFailure(EInOutError(*GetParam().inputError, 0, &files.InputFile));
+  } else {
+    reporter.TellFailure(EOutOfMemory(0));
+  }
   EXPECT_EQ(standardError.Text(), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureLineTest,
-    ::testing::Values(LineCase{"MissingFile", "letters.txt", std::make_shared<EInOutError>(2, 0),
-                               "morsenotes: letters.txt: File not found.\n"},
-                      LineCase{"StandardInput", "-", std::make_shared<EInOutError>(6, 0),
-                               "morsenotes: standard input: I/O error 6.\n"},
-                      LineCase{"OutOfMemory", "letters.txt", std::make_shared<EOutOfMemory>(0),
-                               "morsenotes: Out of memory.\n"}),
+    ::testing::Values(
+        LineCase{"MissingFile", "letters.txt", 2, "morsenotes: letters.txt: File not found.\n"},
+        LineCase{"StandardInput", "-", 6, "morsenotes: standard input: I/O error 6.\n"},
+        LineCase{"OutOfMemory", "letters.txt", std::nullopt, "morsenotes: Out of memory.\n"}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return row.param.name; });
 
 } // namespace

@@ -35,13 +35,13 @@ struct NameOfCase {
 
 class ReportTest : public ::testing::Test {
 protected:
-  void SetUp() override { ResetChannels(); }
-  void TearDown() override { ResetChannels(); }
+  // The console of the test's run and the pending error of its channels.
+  Console console;
 };
 
 // --- CheckIo -------------------------------------------------------------
 
-TEST_F(ReportTest, CheckIoReturnsWhenNoErrorIsPending) { EXPECT_NO_THROW(CheckIo()); }
+TEST_F(ReportTest, CheckIoReturnsWhenNoErrorIsPending) { EXPECT_NO_THROW(CheckIo(console.output)); }
 
 struct ErrorMessage {
   const char* name;
@@ -54,17 +54,19 @@ void PrintTo(const ErrorMessage& entry, std::ostream* out) { *out << entry.name;
 class CheckIoMessageTest : public ReportTest, public ::testing::WithParamInterface<ErrorMessage> {};
 
 TEST_P(CheckIoMessageTest, RaisesThePendingErrorWithItsMessageAndClearsIt) {
-  PendingIoError = GetParam().number;
+  console.io = {GetParam().number, &console.input};
   try {
-    CheckIo();
+    CheckIo(console.output);
     ADD_FAILURE() << "CheckIo returned";
   } catch (const EInOutError& failure) {
     EXPECT_EQ(failure.ErrorNumber(), GetParam().number);
     EXPECT_EQ(failure.Message(), GetParam().message);
     EXPECT_EQ(failure.KindName(), "EInOutError");
+    // The channel whose operation failed, not the one checked.
+    EXPECT_EQ(failure.Channel(), &console.input);
   }
-  EXPECT_EQ(PendingIoError, 0);
-  EXPECT_NO_THROW(CheckIo());
+  EXPECT_EQ(console.io.error, 0);
+  EXPECT_NO_THROW(CheckIo(console.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,20 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
 // from being a jump, so that it returns into the place itself.
 int checksPassed = 0;
 
-[[gnu::noinline]] void CheckAtFirstPlace() {
-  CheckIo();
+[[gnu::noinline]] void CheckAtFirstPlace(const TextChannel& channel) {
+  CheckIo(channel);
   ++checksPassed;
 }
 
-[[gnu::noinline]] void CheckAtSecondPlace() {
-  CheckIo();
+[[gnu::noinline]] void CheckAtSecondPlace(const TextChannel& channel) {
+  CheckIo(channel);
   checksPassed += 2;
 }
 
-std::uint32_t PositionOfFailureAt(void (*place)()) {
-  PendingIoError = 5;
+using CheckPlace = void (*)(const TextChannel&);
+
+std::uint32_t PositionOfFailureAt(CheckPlace place) {
+  Console console;
+  console.io.error = 5;
   try {
-    place();
+    place(console.output);
   } catch (const EInOutError& failure) {
     return failure.Position();
   }
@@ -111,7 +116,7 @@ std::uint32_t PositionOfFailureAt(void (*place)()) {
   return 0;
 }
 
-std::uintptr_t OffsetInImage(void (*function)()) {
+std::uintptr_t OffsetInImage(CheckPlace function) {
   Dl_info image{};
   auto address = reinterpret_cast<std::uintptr_t>(function);
   if (dladdr(reinterpret_cast<void*>(address), &image) == 0) {
@@ -182,7 +187,7 @@ TEST_P(FailureReportTest, PrintsTheTwoLinesOnStandardOutput) {
   std::string shown;
   {
     CapturedStandardOutput output;
-    FailureReport(*GetParam().failure);
+    FailureReport(console.output, *GetParam().failure);
     shown = output.Text();
   }
   EXPECT_EQ(shown, ExpectedReport(GetParam()));
@@ -196,10 +201,10 @@ TEST_F(ReportTest, TheReportFollowsWhatTheConsoleStillHolds) {
   std::string shown;
   {
     CapturedStandardOutput output;
-    PutText(ConsoleOutput, "Zadej smer");
-    PutLineEnd(ConsoleOutput);
+    PutText(console.output, "Zadej smer");
+    PutLineEnd(console.output);
     beforeReport = output.Text();
-    FailureReport(EInOutError(2, 0x1F));
+    FailureReport(console.output, EInOutError(2, 0x1F));
     shown = output.Text();
   }
   EXPECT_EQ(beforeReport, "");
@@ -213,17 +218,17 @@ int cleanUpRuns = 0;
 
 void CountCleanUp() { ++cleanUpRuns; }
 
-void WriteConsoleLine(const std::string& text) {
-  PutText(ConsoleOutput, text);
-  PutLineEnd(ConsoleOutput);
-  CheckIo();
+void WriteConsoleLine(Console& console, const std::string& text) {
+  PutText(console.output, text);
+  PutLineEnd(console.output);
+  CheckIo(console.output);
 }
 
 std::string LongLine() { return std::string(150, 'x'); }
 
 struct EndCase {
   const char* name;
-  void (*body)();
+  void (*body)(Console&);
   std::int32_t status;
   // What standard output holds afterwards; a '#' stands for any upper-case
   // hexadecimal digit of the report's position.
@@ -251,32 +256,32 @@ bool MatchesPattern(const std::string& shown, const std::string& pattern) {
 
 std::vector<EndCase> EndCases() {
   return {
-      {"EndWithStatus0", [] { EndProgram(0); }, 0, ""},
-      {"EndWithStatus3", [] { EndProgram(3); }, 3, ""},
+      {"EndWithStatus0", [](Console&) { EndProgram(0); }, 0, ""},
+      {"EndWithStatus3", [](Console&) { EndProgram(3); }, 3, ""},
       {"EndAfterConsoleLines",
-       [] {
-         WriteConsoleLine("Hotovo");
-         WriteConsoleLine(LongLine());
+       [](Console& console) {
+         WriteConsoleLine(console, "Hotovo");
+         WriteConsoleLine(console, LongLine());
          EndProgram(0);
        },
        0, "Hotovo\r\n" + LongLine() + "\r\n"},
       {"FailedCheck",
-       [] {
-         PendingIoError = 2;
-         CheckIo();
+       [](Console& console) {
+         console.io.error = 2;
+         CheckIo(console.input);
        },
        1, ReportPattern("EInOutError", "File not found.")},
       {"FailedCheckAfterConsoleLines",
-       [] {
-         WriteConsoleLine("Zadej smer");
-         WriteConsoleLine(LongLine());
-         PendingIoError = 100;
-         CheckIo();
+       [](Console& console) {
+         WriteConsoleLine(console, "Zadej smer");
+         WriteConsoleLine(console, LongLine());
+         console.io.error = 100;
+         CheckIo(console.input);
        },
        1,
        "Zadej smer\r\n" + LongLine() + "\r\n" +
            ReportPattern("EInOutError", "Read beyond end of file.")},
-      {"MemoryRunsOut", [] { throw std::bad_alloc(); }, 1,
+      {"MemoryRunsOut", [](Console&) { throw std::bad_alloc(); }, 1,
        ReportPattern("EOutOfMemory", "Out of memory.")},
   };
 }
@@ -294,7 +299,9 @@ TEST_P(RunUntilEndTest, EndsWithTheStatusAndShowsWhatTheRunLeft) {
   std::string shown;
   {
     CapturedStandardOutput output;
-    status = RunUntilEnd(GetParam().body, CountCleanUp);
+    status = RunUntilEnd(
+        console, [this] { GetParam().body(console); }, CountCleanUp,
+        [this](const Exception& failure) { FailureReport(console.output, failure); });
     shown = output.Text();
   }
   EXPECT_EQ(status, GetParam().status);
@@ -334,16 +341,17 @@ TEST_F(ReportTest, AFailedConsoleWriteOutAtTheEndChangesNoStatus) {
   {
     StandardOutputWithoutReader output;
     status = RunUntilEnd(
-        [] {
-          WriteConsoleLine("Hotovo");
+        console,
+        [this] {
+          WriteConsoleLine(console, "Hotovo");
           EndProgram(0);
         },
-        CountCleanUp);
+        CountCleanUp, [this](const Exception& failure) { FailureReport(console.output, failure); });
   }
   EXPECT_EQ(status, 0);
   EXPECT_EQ(cleanUpRuns, 1);
   // The held line was written out at the end and failed; nothing checked it.
-  EXPECT_EQ(PendingIoError, 232);
+  EXPECT_EQ(console.io.error, 232);
 }
 
 } // namespace

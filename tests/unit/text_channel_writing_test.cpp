@@ -31,7 +31,7 @@ TEST_P(PutTextTest, ADiskFileReceivesWholeBuffersAndTheRestAtTheClose) {
   }
   EXPECT_EQ(ReadFile(OutputName), WholeBuffersOf(text));
   CloseChannel(channel);
-  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(console.io.error, 0);
   EXPECT_EQ(channel.state, ChannelState::Closed);
   EXPECT_EQ(ReadFile(OutputName), text);
 }
@@ -50,7 +50,7 @@ TEST_F(ChannelTest, BytesStillHeldWhenTheChannelGoesNeverReachTheFile) {
   std::string text = Pattern(200);
   platform::Handle handle = platform::NoHandle;
   {
-    TextChannel leftOpen;
+    TextChannel leftOpen(console.io);
     Open(leftOpen, OutputName, CreateForWriting);
     PutText(leftOpen, text);
     handle = leftOpen.handle;
@@ -81,7 +81,7 @@ TEST_P(FullBufferTest, PutCharLeavesTheBufferFullForTheNextWrite) {
   GetParam().write(channel);
   EXPECT_EQ(ReadFile(OutputName), text);
   CloseChannel(channel);
-  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(console.io.error, 0);
   EXPECT_EQ(ReadFile(OutputName), text + GetParam().bytes);
 }
 
@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChannelTest, CreateForWritingEmptiesAnExistingFileAtOnce) {
   WriteFile(OutputName, Pattern(300));
   Open(channel, OutputName, CreateForWriting);
-  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(console.io.error, 0);
   EXPECT_EQ(channel.state, ChannelState::Writing);
   EXPECT_EQ(ReadFile(OutputName), "");
 }
 
 TEST_F(ChannelTest, CreateForWritingMakesAMissingFile) {
   Open(channel, OutputName, CreateForWriting);
-  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(console.io.error, 0);
   EXPECT_TRUE(fs::is_regular_file(OutputName));
   EXPECT_EQ(fs::file_size(OutputName), 0u);
 }
@@ -117,14 +117,14 @@ TEST_F(ChannelTest, ADiskFileIsNotWrittenAtAStatement) {
 TEST_F(ChannelTest, APipeIsNotWrittenAtAStatement) {
   Pipe pipe;
   Open(channel, pipe.WriteEndName(), CreateForWriting);
-  ASSERT_EQ(PendingIoError, 0);
+  ASSERT_EQ(console.io.error, 0);
   EXPECT_FALSE(channel.characterDevice);
   ExpectHeldUntilTheClose([&pipe] { return pipe.Drain(); });
 }
 
 TEST_F(ChannelTest, ACharacterDeviceIsWrittenAtEveryStatement) {
   Open(channel, "/dev/null", CreateForWriting);
-  ASSERT_EQ(PendingIoError, 0);
+  ASSERT_EQ(console.io.error, 0);
   EXPECT_TRUE(channel.characterDevice);
   PutText(channel, "abc");
   EndStatement(channel);
@@ -134,16 +134,16 @@ TEST_F(ChannelTest, ACharacterDeviceIsWrittenAtEveryStatement) {
   // A full device shows the write at the statement that makes it.
   fs::create_symlink("/dev/full", OutputName);
   Open(channel, OutputName, CreateForWriting);
-  ASSERT_EQ(PendingIoError, 0);
+  ASSERT_EQ(console.io.error, 0);
   EXPECT_TRUE(channel.characterDevice);
   PutText(channel, "abc");
-  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(console.io.error, 0);
   EndStatement(channel);
-  EXPECT_EQ(PendingIoError, platform::DiskFull);
-  PendingIoError = 0;
+  EXPECT_EQ(console.io.error, platform::DiskFull);
+  console.io.error = 0;
   PutText(channel, "abc");
   PutLineEnd(channel);
-  EXPECT_EQ(PendingIoError, platform::DiskFull);
+  EXPECT_EQ(console.io.error, platform::DiskFull);
 }
 
 TEST_F(ChannelTest, ConsoleOutputOnAFileHoldsItsLinesUntilItsBufferFills) {
@@ -153,21 +153,21 @@ TEST_F(ChannelTest, ConsoleOutputOnAFileHoldsItsLinesUntilItsBufferFills) {
   std::string afterClose;
   {
     CapturedStandardOutput output;
-    PutText(ConsoleOutput, "Zadej");
-    PutLineEnd(ConsoleOutput);
+    PutText(console.output, "Zadej");
+    PutLineEnd(console.output);
     beforeFull = output.Text();
-    PutText(ConsoleOutput, line);
-    PutLineEnd(ConsoleOutput);
+    PutText(console.output, line);
+    PutLineEnd(console.output);
     afterFull = output.Text();
-    CloseChannel(ConsoleOutput);
+    CloseChannel(console.output);
     afterClose = output.Text();
   }
   std::string all = "Zadej\r\n" + line + "\r\n";
   EXPECT_EQ(beforeFull, "");
   EXPECT_EQ(afterFull, WholeBuffersOf(all));
   EXPECT_EQ(afterClose, all);
-  EXPECT_EQ(ConsoleOutput.state, ChannelState::Writing);
-  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(console.output.state, ChannelState::Writing);
+  EXPECT_EQ(console.io.error, 0);
 }
 
 } // namespace

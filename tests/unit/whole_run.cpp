@@ -1,8 +1,5 @@
 #include "whole_run.h"
 
-#include "channels/text_channel.h"
-#include "conversion/driver.h"
-#include "conversion/input_file.h"
 #include "program/run_program.h"
 
 #include <filesystem>
@@ -51,16 +48,17 @@ std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info) {
 }
 
 void ConverterInputTest::TearDown() {
-  ReleaseChannel(InputFile);
+  ReleaseChannel(inputFile);
   TempFolderTest::TearDown();
 }
 
 void ConverterInputTest::Open(std::string_view bytes) {
-  ReleaseChannel(InputFile);
+  ReleaseChannel(inputFile);
   WriteFile("vstup.txt", bytes);
-  ResetChannels();
-  ResetConversion();
-  BindName(InputFile, "vstup.txt");
-  OpenForReading(InputFile);
-  ASSERT_EQ(PendingIoError, 0);
+  console.io = {};
+  input.InputLineBreaks = 0;
+  word = {};
+  BindName(inputFile, "vstup.txt");
+  OpenForReading(inputFile);
+  ASSERT_EQ(console.io.error, 0);
 }

@@ -3,6 +3,10 @@
 // Whole runs of the program in the current (temporary) folder, with the
 // console answer given and what the console shows captured.
 
+#include "channels/text_channel.h"
+#include "conversion/dialogue_report.h"
+#include "conversion/input_file.h"
+#include "conversion/word_state.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -50,5 +54,11 @@ std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info);
 class ConverterInputTest : public TempFolderTest {
 protected:
   void TearDown() override;
-  static void Open(std::string_view bytes);
+  void Open(std::string_view bytes);
+
+  Console console;
+  TextChannel inputFile{console.io};
+  DialogueReporter reporter{console};
+  InputText input{inputFile, reporter, 0};
+  WordState word;
 };

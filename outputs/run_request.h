@@ -3,12 +3,12 @@
 // What a run is asked to do: the dialogue, or a conversion with its
 // direction, files and options given on the command line.
 
+#include "conversion/driver.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-enum class Direction { Asked, ToNotes, ToText };
 
 // The name that stands for standard input or standard output.
 inline constexpr std::string_view StandardStreamName = "-";
@@ -29,6 +29,3 @@ struct RunRequest {
   // Morse to text: the decoded words as plain text, not RTF.
   bool plain = false;
 };
-
-// The request of the run going on.
-extern RunRequest Request;

@@ -1,0 +1,24 @@
+#include "conversion/overlong_word.h"
+
+#include "channels/program_end.h"
+#include "conversion/failure_reporter.h"
+#include "conversion/input_file.h"
+
+std::string_view LimitPassed(OverlongWord kind) {
+  switch (kind) {
+  case OverlongWord::TextWord:
+    return "a word of more than 48 characters";
+  case OverlongWord::MorseLetter:
+    return "a Morse letter of more than 9 signs";
+  case OverlongWord::MorseWord:
+    return "a Morse word of more than 48 letters";
+  case OverlongWord::EndsInsideLetter:
+    break;
+  }
+  return "the Morse ends inside a letter (no \"/\" after it)";
+}
+
+void StopOnOverlongWord(const InputText& input, OverlongWord kind, std::uint64_t line) {
+  input.Reporter.TellOverlongWord(kind, line);
+  EndProgram(FailureStatus);
+}

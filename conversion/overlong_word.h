@@ -1,0 +1,19 @@
+#pragma once
+
+// The limits of the converters' word readers, and the stop of a run that
+// passes one.
+
+#include <cstdint>
+#include <string_view>
+
+struct InputText;
+
+enum class OverlongWord { TextWord, MorseLetter, MorseWord, EndsInsideLetter };
+
+// The limit in plain words, for the one-line form of the stop.
+std::string_view LimitPassed(OverlongWord kind);
+
+// A word longer than the converters allow ends the run as a failure, told
+// by the run's reporter. `line` is the line of the input on which the limit
+// was passed.
+[[noreturn]] void StopOnOverlongWord(const InputText& input, OverlongWord kind, std::uint64_t line);

@@ -1,0 +1,47 @@
+#pragma once
+
+// What goes along with the notes of a run with a direction: the key, the
+// plain Morse of every token, and the melody, the events of every note
+// letter, passed-through character and "/", handed to each melody writer
+// that the request asks for.
+
+#include "channels/channel_target.h"
+#include "conversion/encoder.h"
+#include "conversion/word_state.h"
+#include "melody/melody_sink.h"
+#include "outputs/melody_fan_out.h"
+#include "outputs/run_files.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KeyAndMelody {
+public:
+  KeyAndMelody(const RunRequest& request, RunFiles& files);
+  KeyAndMelody(const KeyAndMelody&) = delete;
+  KeyAndMelody& operator=(const KeyAndMelody&) = delete;
+
+  // Every output named by the request must be open and emptied: each
+  // melody writer puts its file's head at once.
+  void Start();
+  bool On() const { return key_ != nullptr || !melody_.Empty(); }
+  // A word, as its characters and as the notes written for it: each token
+  // with its "/", and the "/" that ends the word.
+  void Word(const WordState& word, const WordNotes& notes);
+  // The end of the notes: the key's line end and the melody's End.
+  void Finish();
+
+private:
+  void WriteKey(std::string_view text);
+  void Token(const MorseToken& code, std::string_view notes);
+
+  const RunRequest& request_;
+  RunFiles& files_;
+  TextChannel* key_ = nullptr;
+  // The targets stay where they are made: the writers point at them.
+  std::vector<std::unique_ptr<ChannelTarget>> targets_;
+  std::vector<std::unique_ptr<MelodySink>> writers_;
+  MelodyFanOut melody_;
+  WordTokenList tokens_{};
+};

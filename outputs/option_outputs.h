@@ -1,0 +1,30 @@
+#pragma once
+
+// The files and further outputs of a run with a direction, as the driver
+// takes them.
+
+#include "conversion/driver.h"
+#include "outputs/key_and_melody.h"
+#include "outputs/run_files.h"
+#include "outputs/run_request.h"
+
+class OptionOutputs final : public RunOutputs {
+public:
+  OptionOutputs(const RunRequest& request, RunFiles& files)
+      : request_(request), files_(files), keyAndMelody_(request, files) {}
+
+  void OpenFiles() override { files_.Open(); }
+  bool Plain() const override { return request_.plain; }
+  void Start() override { keyAndMelody_.Start(); }
+  bool TakesWords() const override { return keyAndMelody_.On(); }
+  void Word(const WordState& word, const WordNotes& notes) override {
+    keyAndMelody_.Word(word, notes);
+  }
+  void Finish() override { keyAndMelody_.Finish(); }
+  void CloseFiles() override { files_.Close(); }
+
+private:
+  const RunRequest& request_;
+  RunFiles& files_;
+  KeyAndMelody keyAndMelody_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+// The further outputs of a run with a direction, one row each, in the order
+// of the usage text: the run's files, the checks of their targets and the
+// melody's writers are made from it. A new output is a row and its writer.
+
+#include "channels/output_target.h"
+#include "melody/melody_sink.h"
+#include "outputs/run_request.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct OutputRow {
+  // The long option that names the output's file.
+  std::string_view option;
+  std::optional<std::string> RunRequest::*name;
+  // The format writes back into what it has put (a size, an offset table),
+  // so its target must be a regular file.
+  bool writesBack;
+  // The melody writer that makes it, given its target and the request; none
+  // for the key, which takes the words' Morse, not the melody.
+  std::unique_ptr<MelodySink> (*makeWriter)(OutputTarget& target, const RunRequest& request);
+};
+
+std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<MelodySink> MakeSvgWriter(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<MelodySink> MakePdfWriter(OutputTarget& target, const RunRequest& request);
+
+inline const std::array<OutputRow, 5> FurtherOutputs{{
+    {"midi", &RunRequest::midi, true, MakeMidiWriter},
+    {"musicxml", &RunRequest::musicXml, false, MakeMusicXmlWriter},
+    {"svg", &RunRequest::svg, true, MakeSvgWriter},
+    {"pdf", &RunRequest::pdf, true, MakePdfWriter},
+    {"morse", &RunRequest::morseKey, false, nullptr},
+}};

@@ -1,0 +1,119 @@
+#include "outputs/run_files.h"
+
+#include "channels/check_io.h"
+#include "channels/failure_line.h"
+
+#include <utility>
+
+namespace {
+
+template <std::size_t... Rows>
+std::array<TextChannel, sizeof...(Rows)> ChannelsOn(IoStatus& io, std::index_sequence<Rows...>) {
+  return {((void)Rows, TextChannel{io})...};
+}
+
+// The channel of "-" is the console's: standard input or standard output.
+void Bind(TextChannel& channel, std::string_view name) {
+  BindName(channel, name == StandardStreamName ? std::string_view{} : name);
+}
+
+std::string_view Shown(const std::string& name, std::string_view standardStream) {
+  return name == StandardStreamName ? standardStream : std::string_view(name);
+}
+
+constexpr std::string_view NotRegular = "not a regular file";
+
+} // namespace
+
+// In the order of the usage text, the document first.
+RunFiles::RunFiles(Console& console, const RunRequest& request)
+    : InputFile(console.io), OutputFile(console.io), request_(request),
+      further_(ChannelsOn(console.io, std::make_index_sequence<FurtherOutputs.size()>{})) {
+  outputs_[outputCount_++] = {&OutputFile, &request_.output, false};
+  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
+    if (const std::optional<std::string>& name = request_.*FurtherOutputs[row].name) {
+      outputs_[outputCount_++] = {&further_[row], &*name, FurtherOutputs[row].writesBack};
+    }
+  }
+}
+
+void RunFiles::HoldEveryOutput() {
+  for (const Output& output : Outputs()) {
+    Bind(*output.channel, *output.name);
+    if (output.writesBack && NamesOtherThanRegularFile(*output.channel)) {
+      StopWithFailureLine(*output.name, NotRegular);
+    }
+    HoldForWriting(*output.channel);
+    CheckIo(*output.channel);
+  }
+}
+
+void RunFiles::RefuseSharedFiles() {
+  std::span<const Output> all = Outputs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    RefuseIfSameFile(*all[i].channel, InputFile);
+    CheckIo(*all[i].channel);
+    for (std::size_t j = 0; j < i; ++j) {
+      RefuseIfSameFile(*all[i].channel, *all[j].channel);
+      CheckIo(*all[i].channel);
+    }
+  }
+}
+
+// Checked again on what is held: the name may have changed in between.
+void RunFiles::RefuseTargetsWithoutWriteBack() {
+  for (const Output& output : Outputs()) {
+    if (output.writesBack && !IsRegularFile(*output.channel)) {
+      StopWithFailureLine(*output.name, NotRegular);
+    }
+  }
+}
+
+void RunFiles::EmptyEveryOutput() {
+  for (const Output& output : Outputs()) {
+    EmptyHeld(*output.channel);
+    CheckIo(*output.channel);
+  }
+}
+
+void RunFiles::Open() {
+  Bind(InputFile, request_.input);
+  OpenForReading(InputFile);
+  CheckIo(InputFile);
+  HoldEveryOutput();
+  RefuseSharedFiles();
+  RefuseTargetsWithoutWriteBack();
+  EmptyEveryOutput();
+}
+
+void RunFiles::Close() {
+  for (const Output& output : Outputs()) {
+    WriteOut(*output.channel);
+    CheckIo(*output.channel);
+  }
+  CloseChannel(InputFile);
+  CheckIo(InputFile);
+  for (const Output& output : Outputs()) {
+    CloseChannel(*output.channel);
+    CheckIo(*output.channel);
+  }
+}
+
+void RunFiles::Release() {
+  for (const Output& output : Outputs()) {
+    ReleaseChannel(*output.channel);
+  }
+  ReleaseChannel(InputFile);
+}
+
+std::string_view RunFiles::ShownNameOf(const TextChannel* channel) const {
+  if (channel == &InputFile) {
+    return Shown(request_.input, "standard input");
+  }
+  for (const Output& output : Outputs()) {
+    if (channel == output.channel) {
+      return Shown(*output.name, "standard output");
+    }
+  }
+  return {};
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The files of a run with a direction: the input, the document and every
+// further output that the request names. All outputs are one unit: none is
+// emptied before every one is held and checked, and an unfinished run takes
+// back every one that it has emptied or created.
+
+#include "channels/text_channel.h"
+#include "outputs/output_table.h"
+#include "outputs/run_request.h"
+#include "platform/platform.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+class RunFiles {
+public:
+  RunFiles(Console& console, const RunRequest& request);
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+
+  // Opens the input, then holds every output; refuses with the sharing
+  // violation an output that is the same file as the input or as another
+  // output, and an output that writes back and is not a regular file; only
+  // then empties every output. A failure on the way leaves every file as it
+  // was.
+  void Open();
+  // Writes out every output, then closes the input and every output.
+  void Close();
+  // Releases every file at the end of the run; what is unfinished is taken
+  // back.
+  void Release();
+
+  // The channel of the further output of row `row`, and whether the request
+  // names it.
+  TextChannel& FurtherFile(std::size_t row) { return further_[row]; }
+  bool Wants(std::size_t row) const { return (request_.*FurtherOutputs[row].name).has_value(); }
+  // The name under which a failure line shows the file of `channel`: the
+  // name given, "standard input" or "standard output" for "-", or nothing
+  // for a channel that is none of the run's files.
+  std::string_view ShownNameOf(const TextChannel* channel) const;
+
+  TextChannel InputFile;
+  TextChannel OutputFile;
+
+private:
+  struct Output {
+    TextChannel* channel;
+    const std::string* name;
+    bool writesBack;
+  };
+  static constexpr std::size_t MostOutputs = 1 + FurtherOutputs.size();
+  static_assert(MostOutputs <= platform::MostFilesTakenBack);
+
+  std::span<const Output> Outputs() const { return {outputs_.data(), outputCount_}; }
+  void HoldEveryOutput();
+  void RefuseSharedFiles();
+  void RefuseTargetsWithoutWriteBack();
+  void EmptyEveryOutput();
+
+  const RunRequest& request_;
+  std::array<TextChannel, FurtherOutputs.size()> further_;
+  std::array<Output, MostOutputs> outputs_{};
+  std::size_t outputCount_ = 0;
+};
