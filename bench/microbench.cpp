@@ -98,7 +98,7 @@ struct ConverterInput {
   Console console;
   TextChannel file{console.io};
   DialogueReporter reporter{console};
-  InputText input{file, reporter, 0};
+  InputText input{file, reporter};
   WordState word;
 };
 

@@ -93,26 +93,34 @@ Direction AskForMode(Console& console) {
   }
 }
 
+// The parts of the run are taken once, so that the loop keeps them at hand.
 void ConvertTextToNotes(Conversion& run, RunOutputs* outputs) {
   const bool outputsTakeWords = outputs != nullptr && outputs->TakesWords();
-  while (ReadTextWord(run.input, run.word)) {
-    TextWordToNotes(run.word, run.RandomState, run.notes);
-    PutWordNotes(run.OutputFile, run.notes, run.word.WordLength);
+  InputText& input = run.input;
+  WordState& word = run.word;
+  WordNotes& notes = run.notes;
+  TextChannel& output = run.OutputFile;
+  while (ReadTextWord(input, word)) {
+    TextWordToNotes(word, run.RandomState, notes);
+    PutWordNotes(output, notes, word.WordLength);
     if (outputsTakeWords) [[unlikely]] {
-      outputs->Word(run.word, run.notes);
+      outputs->Word(word, notes);
     }
-    if (InputAtEnd(run.input)) {
+    if (InputAtEnd(input)) {
       return;
     }
   }
 }
 
 void ConvertMorseToText(Conversion& run) {
-  run.word.CapitalNext = true;
-  while (ReadMorseWord(run.input, run.word)) {
-    MorseWordToText(run.word);
-    PutDecodedWord(run.OutputFile, run.word);
-    if (InputAtEnd(run.input)) {
+  InputText& input = run.input;
+  WordState& word = run.word;
+  TextChannel& output = run.OutputFile;
+  word.CapitalNext = true;
+  while (ReadMorseWord(input, word)) {
+    MorseWordToText(word);
+    PutDecodedWord(output, word);
+    if (InputAtEnd(input)) {
       return;
     }
   }

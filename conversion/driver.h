@@ -46,8 +46,8 @@ public:
 struct Conversion {
   Conversion(Console& runConsole, TextChannel& inputFile, TextChannel& outputFile,
              FailureReporter& reporter)
-      : console(runConsole), InputFile(inputFile),
-        OutputFile(outputFile), input{inputFile, reporter, 0} {}
+      : console(runConsole), InputFile(inputFile), OutputFile(outputFile),
+        input(inputFile, reporter) {}
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
 

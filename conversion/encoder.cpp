@@ -334,8 +334,7 @@ void TextWordToNotes(const WordState& word, std::uint32_t& randomState, WordNote
   // could change it as far as the compiler knows.
   std::uint32_t state = randomState;
   const WordCharBuffer& chars = word.WordChars;
-  const auto length = static_cast<std::size_t>(word.WordLength);
-  for (std::size_t k = 0; k < length; ++k) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(word.WordLength); ++k) {
     TextChar character = chars[k];
     char* text = out;
     if (character < NoteTemplates.size() && !NoteTemplates[character].passesThrough) [[likely]] {

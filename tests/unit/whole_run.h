@@ -59,6 +59,6 @@ protected:
   Console console;
   TextChannel inputFile{console.io};
   DialogueReporter reporter{console};
-  InputText input{inputFile, reporter, 0};
+  InputText input{inputFile, reporter};
   WordState word;
 };
