@@ -15,8 +15,10 @@
 #include <string_view>
 
 struct OutputRow {
-  // The long option that names the output's file.
+  // The long option that names the output's file, and its line in the usage
+  // text; every further output goes with --to-notes.
   std::string_view option;
+  std::string_view usage;
   std::optional<std::string> RunRequest::*name;
   // The format writes back into what it has put (a size, an offset table),
   // so its target must be a regular file.
@@ -31,10 +33,13 @@ std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRe
 std::unique_ptr<MelodySink> MakeSvgWriter(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<MelodySink> MakePdfWriter(OutputTarget& target, const RunRequest& request);
 
-inline const std::array<OutputRow, 5> FurtherOutputs{{
-    {"midi", &RunRequest::midi, true, MakeMidiWriter},
-    {"musicxml", &RunRequest::musicXml, false, MakeMusicXmlWriter},
-    {"svg", &RunRequest::svg, true, MakeSvgWriter},
-    {"pdf", &RunRequest::pdf, true, MakePdfWriter},
-    {"morse", &RunRequest::morseKey, false, nullptr},
+inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
+    {"midi", "also write the melody as a Standard MIDI File", &RunRequest::midi, true,
+     MakeMidiWriter},
+    {"musicxml", "also write the melody as a MusicXML score", &RunRequest::musicXml, false,
+     MakeMusicXmlWriter},
+    {"svg", "also write the notes as an SVG picture", &RunRequest::svg, true, MakeSvgWriter},
+    {"pdf", "also write the notes as a PDF document", &RunRequest::pdf, true, MakePdfWriter},
+    {"morse", "also write the text's plain Morse code, the puzzle's key", &RunRequest::morseKey,
+     false, nullptr},
 }};

@@ -1,5 +1,7 @@
 #include "program/arguments.h"
 
+#include "outputs/output_table.h"
+
 #include <getopt.h>
 
 #include <algorithm>
@@ -11,7 +13,8 @@
 
 namespace {
 
-// The long-only options get codes above every character.
+// The long-only options get codes above every character; each further
+// output of the table takes the code of its row from FirstFurtherOutput on.
 enum OptionCode : int {
   Input = 'i',
   Output = 'o',
@@ -19,33 +22,45 @@ enum OptionCode : int {
   Version = 'V',
   ToNotes = 256,
   ToText,
-  Midi,
-  MusicXml,
-  Svg,
-  Pdf,
-  Morse,
   Tempo,
   Plain,
+  FirstFurtherOutput,
 };
+
+constexpr int FurtherOutputCode(std::size_t row) {
+  return FirstFurtherOutput + static_cast<int>(row);
+}
+
+constexpr bool IsFurtherOutput(int code) {
+  return code >= FirstFurtherOutput && code < FurtherOutputCode(FurtherOutputs.size());
+}
+
+constexpr std::size_t RowOf(int code) {
+  return static_cast<std::size_t>(code - FirstFurtherOutput);
+}
 
 constexpr const char* ShortOptions = ":i:o:hV";
 
-constexpr std::array<option, 14> LongOptions{{
-    {"to-notes", no_argument, nullptr, ToNotes},
-    {"to-text", no_argument, nullptr, ToText},
-    {"input", required_argument, nullptr, Input},
-    {"output", required_argument, nullptr, Output},
-    {"midi", required_argument, nullptr, Midi},
-    {"musicxml", required_argument, nullptr, MusicXml},
-    {"svg", required_argument, nullptr, Svg},
-    {"pdf", required_argument, nullptr, Pdf},
-    {"morse", required_argument, nullptr, Morse},
-    {"tempo", required_argument, nullptr, Tempo},
-    {"plain", no_argument, nullptr, Plain},
-    {"help", no_argument, nullptr, Help},
-    {"version", no_argument, nullptr, Version},
-    {nullptr, 0, nullptr, 0},
-}};
+// In the order of the usage text, the further outputs after the document.
+constexpr auto LongOptions = [] {
+  std::array<option, 9 + FurtherOutputs.size()> options{{
+      {"to-notes", no_argument, nullptr, ToNotes},
+      {"to-text", no_argument, nullptr, ToText},
+      {"input", required_argument, nullptr, Input},
+      {"output", required_argument, nullptr, Output},
+  }};
+  std::size_t next = 4;
+  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
+    options[next++] = {FurtherOutputs[row].option.data(), required_argument, nullptr,
+                       FurtherOutputCode(row)};
+  }
+  options[next++] = {"tempo", required_argument, nullptr, Tempo};
+  options[next++] = {"plain", no_argument, nullptr, Plain};
+  options[next++] = {"help", no_argument, nullptr, Help};
+  options[next++] = {"version", no_argument, nullptr, Version};
+  options[next] = {nullptr, 0, nullptr, 0};
+  return options;
+}();
 
 constexpr std::uint32_t SlowestTempo = 20;
 constexpr std::uint32_t FastestTempo = 400;
@@ -54,12 +69,10 @@ constexpr std::uint32_t FastestTempo = 400;
 enum class Belongs { Both, ToNotes, ToText };
 
 Belongs DirectionOf(int code) {
+  if (IsFurtherOutput(code)) {
+    return Belongs::ToNotes;
+  }
   switch (code) {
-  case Midi:
-  case MusicXml:
-  case Svg:
-  case Pdf:
-  case Morse:
   case Tempo:
     return Belongs::ToNotes;
   case Plain:
@@ -162,18 +175,11 @@ struct Given {
   std::vector<int> options;
   std::optional<std::string> input;
   std::optional<std::string> output;
-  std::array<std::optional<std::string>, 5> melodyAndKey;
+  // By the rows of the table of further outputs.
+  std::array<std::optional<std::string>, FurtherOutputs.size()> further;
   std::optional<std::string> tempo;
   bool plain = false;
 };
-
-std::optional<std::string>& MelodyOrKey(Given& given, int code) {
-  return given.melodyAndKey[static_cast<std::size_t>(code - Midi)];
-}
-
-const std::optional<std::string>& MelodyOrKey(const Given& given, int code) {
-  return given.melodyAndKey[static_cast<std::size_t>(code - Midi)];
-}
 
 void Take(Given& given, int code, char** argv) {
   if (code == Help || code == Version) {
@@ -210,7 +216,7 @@ void Take(Given& given, int code, char** argv) {
     given.plain = true;
     break;
   default:
-    MelodyOrKey(given, code) = optarg;
+    given.further[RowOf(code)] = optarg;
     break;
   }
 }
@@ -234,10 +240,10 @@ std::string ProblemWithDirection(const Given& given) {
 }
 
 std::string ProblemWithValues(const Given& given) {
-  for (int code = Midi; code <= Morse; ++code) {
-    const std::optional<std::string>& name = MelodyOrKey(given, code);
+  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
+    const std::optional<std::string>& name = given.further[row];
     if (name && *name == StandardStreamName) {
-      return "option " + Quoted(LongName(code)) +
+      return "option " + Quoted(LongName(FurtherOutputCode(row))) +
              " needs a file: only --input and --output take \"-\"";
     }
   }
@@ -254,11 +260,9 @@ RunRequest RequestOf(const Given& given) {
   // Plain text goes to standard output unless told otherwise.
   request.output =
       given.output.value_or(given.plain ? std::string(StandardStreamName) : request.output);
-  request.midi = MelodyOrKey(given, Midi);
-  request.musicXml = MelodyOrKey(given, MusicXml);
-  request.svg = MelodyOrKey(given, Svg);
-  request.pdf = MelodyOrKey(given, Pdf);
-  request.morseKey = MelodyOrKey(given, Morse);
+  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
+    request.*FurtherOutputs[row].name = given.further[row];
+  }
   if (given.tempo) {
     request.tempo = *ParseTempo(*given.tempo);
   }

@@ -1,18 +1,21 @@
 #include "program/command_line.h"
 
+#include "outputs/output_table.h"
 #include "platform/platform.h"
 #include "program/arguments.h"
 #include "program/run_program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::int32_t UsageStatus = 2;
 
-constexpr const char* UsageText =
+constexpr std::string_view UsageHead =
     "Usage: morsenotes\n"
     "  or:  morsenotes --to-notes [OPTION]...\n"
     "  or:  morsenotes --to-text [OPTION]...\n"
@@ -28,12 +31,9 @@ constexpr const char* UsageText =
     "      --to-notes       text to notes, without the question\n"
     "      --to-text        Morse to text, without the question\n"
     "  -i, --input=FILE     read FILE instead of vstup.txt (\"-\": standard input)\n"
-    "  -o, --output=FILE    write FILE instead of vystup.rtf (\"-\": standard output)\n"
-    "      --midi=FILE      also write the melody as a Standard MIDI File\n"
-    "      --musicxml=FILE  also write the melody as a MusicXML score\n"
-    "      --svg=FILE       also write the notes as an SVG picture\n"
-    "      --pdf=FILE       also write the notes as a PDF document\n"
-    "      --morse=FILE     also write the text's plain Morse code, the puzzle's key\n"
+    "  -o, --output=FILE    write FILE instead of vystup.rtf (\"-\": standard output)\n";
+
+constexpr std::string_view UsageTail =
     "      --tempo=BPM      quarter notes a minute in the MIDI file and the score\n"
     "                       (20 to 400; 120)\n"
     "      --plain          with --to-text: write the decoded words as plain text,\n"
@@ -44,6 +44,22 @@ constexpr const char* UsageText =
     "With a direction nothing is asked, standard output carries only an output\n"
     "named \"-\", and a failure is one line on standard error.\n"
     "Exit status: 0 done; 1 a failure, no unfinished file left; 2 wrong arguments.\n";
+
+// Where the descriptions of the options start.
+constexpr std::size_t UsageColumn = 23;
+
+// The head, a line for each further output of the table, and the tail.
+std::string UsageText() {
+  std::string text(UsageHead);
+  for (const OutputRow& row : FurtherOutputs) {
+    std::string line = "      --";
+    line.append(row.option).append("=FILE");
+    line.resize(std::max(UsageColumn, line.size() + 1), ' ');
+    text.append(line).append(row.usage).push_back('\n');
+  }
+  text.append(UsageTail);
+  return text;
+}
 
 std::int32_t RefuseArguments(const std::string& problem) {
   std::string lines = "morsenotes: ";
@@ -66,7 +82,7 @@ std::int32_t RunCommandLine(int argc, char** argv) {
   ParsedArguments parsed = ParseArguments(static_cast<int>(arguments.size()), words.data());
   switch (parsed.outcome) {
   case ParsedArguments::Outcome::Help:
-    std::fputs(UsageText, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return 0;
   case ParsedArguments::Outcome::Version:
     std::fputs("morsenotes " MORSENOTES_VERSION "\n", stdout);
