@@ -1,6 +1,7 @@
 #include "melody/engraving.h"
 
 #include "melody/glyph_shapes.h"
+#include "melody/note_letter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ std::size_t Engraving::GlyphsOf(const Bar& bar) {
   return std::max<std::size_t>(bar.notes.size(), 1) + 1;
 }
 
-void Engraving::Note(char letter) {
+void Engraving::Note(MelodyNote note) {
   // A bar longer than a whole line is the one place where a line breaks
   // inside a bar: holding it whole could take any amount of memory.
   const std::size_t clefAndBarWithTheNote = 1 + GlyphsOf(open_) + 1;
@@ -60,7 +61,7 @@ void Engraving::Note(char letter) {
     AddBar(std::move(open_));
     open_ = Bar{};
   }
-  open_.notes += letter;
+  open_.notes += LetterOfNote(note);
 }
 
 void Engraving::Words(std::string_view text) {
@@ -76,9 +77,6 @@ void Engraving::BarLine() {
 }
 
 void Engraving::End() {
-  if (!open_.notes.empty() || !open_.words.empty() || line_.empty()) {
-    AddBar(std::move(open_));
-  }
   line_.back().closing = '*';
   DrawLine();
   if (pageOpen_) {
@@ -125,7 +123,7 @@ void Engraving::DrawLine() {
 
 // Draws the notes of the bar, or its half rest, from x; gives the x after them.
 double Engraving::DrawBar(const Bar& bar, double x, double baseline) {
-  if (bar.notes.empty()) {
+  if (bar.rest) {
     device_.FillShape(HalfRestShape(), {x, baseline}, StaffScale);
     return x + ShapeAt(HalfRestShape()).advance * StaffScale;
   }

@@ -34,8 +34,9 @@ public:
   // one page as tall as they need.
   Engraving(DrawingDevice& device, bool pagedA4);
 
-  void Note(char letter) override;
+  void Note(MelodyNote note) override;
   void Words(std::string_view text) override;
+  void Rest() override { open_.rest = true; }
   void BarLine() override;
   void End() override;
 
@@ -46,7 +47,9 @@ public:
 
 private:
   struct Bar {
+    // The font's letters of the notes.
     std::string notes;
+    bool rest = false;
     std::vector<std::string> words;
     // The glyph that ends the bar: '/' a bar line, '*' the final double
     // bar, none when a bar too long for a line goes on in the next.

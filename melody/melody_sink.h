@@ -1,27 +1,29 @@
 #pragma once
 
-// The notes as music. The conversion hands every melody output the same
-// stream of events as it writes the notes, so that no output reads the RTF
-// back and every output shows the same melody.
-//
-// The stream of one run: Note and Words calls, each bar closed by BarLine
-// (one for every "/" that the conversion writes), then End once. A bar that
-// holds no note (the "/" that ends a word, the one a full stop leaves, a bar
-// of words only) is a half rest in every output. A melody with no bar at all
-// (an empty or blank text) is shown as one bar holding a half rest.
+// The notes as music, as every melody output receives them from the melody
+// front-end (melody/melody_front_end.h), which applies the bar rules once:
+// Note and Words calls in each bar, a Rest in every bar that holds no note,
+// each bar closed by BarLine, then End once. A melody has at least one bar.
 
 #include <string_view>
+
+// A note of the melody: its pitch as a step of the scale, 0 for d' up to 9
+// for f'', and its length, a half note or an eighth.
+struct MelodyNote {
+  int degree;
+  bool half;
+};
 
 class MelodySink {
 public:
   virtual ~MelodySink() = default;
 
-  // A note letter of the font: one of "defgahklmn" for an eighth note, the
-  // same letter in upper case for a half note.
-  virtual void Note(char letter) = 0;
+  virtual void Note(MelodyNote note) = 0;
   // A character that passed through, as its UTF-8 bytes (or the one byte
   // it was in the input): words above the staff in the current bar.
   virtual void Words(std::string_view text) = 0;
+  // The half rest of a bar that holds no note, just before its BarLine.
+  virtual void Rest() = 0;
   virtual void BarLine() = 0;
   // The final double bar; the output is complete once this returns.
   virtual void End() = 0;

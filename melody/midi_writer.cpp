@@ -1,7 +1,5 @@
 #include "melody/midi_writer.h"
 
-#include "melody/note_letter.h"
-
 #include <algorithm>
 #include <array>
 
@@ -83,42 +81,22 @@ MidiWriter::MidiWriter(OutputTarget& target, int tempo, std::uint64_t mostTrackB
   PutTrackEvent(tempoEvent.View());
 }
 
-void MidiWriter::Note(char letter) {
-  std::optional<NoteLetter> note = ReadNoteLetter(letter);
-  if (!note) {
-    return;
-  }
-  unsigned char key = KeyOfDegree[static_cast<std::size_t>(note->degree)];
+void MidiWriter::Note(MelodyNote note) {
+  unsigned char key = KeyOfDegree[static_cast<std::size_t>(note.degree)];
   EventBytes events;
   events.Delta(pendingTicks_);
   events.Byte(NoteOn);
   events.Byte(key);
   events.Byte(NoteOnVelocity);
-  events.Delta(note->half ? HalfTicks : EighthTicks);
+  events.Delta(note.half ? HalfTicks : EighthTicks);
   events.Byte(NoteOff);
   events.Byte(key);
   events.Byte(NoteOffVelocity);
   PutTrackEvent(events.View());
   pendingTicks_ = 0;
-  barOpen_ = true;
-  barHasNote_ = true;
-}
-
-void MidiWriter::Words(std::string_view) { barOpen_ = true; }
-
-void MidiWriter::BarLine() {
-  if (!barHasNote_) {
-    AddHalfRest();
-  }
-  barOpen_ = false;
-  barHasNote_ = false;
-  anyBar_ = true;
 }
 
 void MidiWriter::End() {
-  if (barOpen_ || !anyBar_) {
-    BarLine();
-  }
   EventBytes endOfTrack;
   endOfTrack.Delta(pendingTicks_);
   endOfTrack.Byte(0xFF);
@@ -140,7 +118,7 @@ void MidiWriter::PutTrackEvent(std::string_view bytes) {
 
 // A silence longer than one delta time can carry is split by an empty text
 // event, which no player sounds.
-void MidiWriter::AddHalfRest() {
+void MidiWriter::Rest() {
   if (pendingTicks_ > MaxDeltaTicks - HalfTicks) {
     EventBytes carrier;
     carrier.Delta(pendingTicks_);

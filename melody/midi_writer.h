@@ -20,14 +20,15 @@ public:
   // MostTrackBytes) is refused.
   MidiWriter(OutputTarget& target, int tempo, std::uint64_t mostTrackBytes = MostTrackBytes);
 
-  void Note(char letter) override;
-  void Words(std::string_view text) override;
-  void BarLine() override;
+  void Note(MelodyNote note) override;
+  void Words(std::string_view) override {}
+  // A half rest of silence.
+  void Rest() override;
+  void BarLine() override {}
   void End() override;
 
 private:
   void PutTrackEvent(std::string_view bytes);
-  void AddHalfRest();
   OutputTarget& target_;
   std::uint64_t trackLengthOffset_;
   std::uint64_t mostTrackBytes_;
@@ -35,7 +36,4 @@ private:
   std::uint64_t trackLength_ = 0;
   // The silence since the last event, to be carried by the next one.
   std::uint32_t pendingTicks_ = 0;
-  bool barOpen_ = false;
-  bool barHasNote_ = false;
-  bool anyBar_ = false;
 };

@@ -63,24 +63,19 @@ MusicXmlWriter::MusicXmlWriter(OutputTarget& target, int tempo) : target_(target
   target_.Put(ScoreHead);
 }
 
-void MusicXmlWriter::Note(char letter) {
-  std::optional<NoteLetter> note = ReadNoteLetter(letter);
-  if (!note) {
-    return;
-  }
+void MusicXmlWriter::Note(MelodyNote note) {
   EnterBar();
-  auto degree = static_cast<std::size_t>(note->degree);
+  auto degree = static_cast<std::size_t>(note.degree);
   std::string element = "<note><pitch><step>";
   element += StepOfDegree[degree];
   element += "</step><octave>";
   element += OctaveOfDegree[degree];
   element += "</octave></pitch>";
-  element += note->half ? "<duration>4</duration><voice>1</voice><type>half</type>"
-                        : "<duration>1</duration><voice>1</voice><type>eighth</type>";
-  element += note->degree >= MiddleLineDegree ? "<stem>down</stem>" : "<stem>up</stem>";
+  element += note.half ? "<duration>4</duration><voice>1</voice><type>half</type>"
+                       : "<duration>1</duration><voice>1</voice><type>eighth</type>";
+  element += note.degree >= MiddleLineDegree ? "<stem>down</stem>" : "<stem>up</stem>";
   element += "</note>\n";
   target_.Put(element);
-  barHasNote_ = true;
 }
 
 void MusicXmlWriter::Words(std::string_view text) {
@@ -95,21 +90,17 @@ void MusicXmlWriter::Words(std::string_view text) {
   target_.Put("</words></direction-type></direction>\n");
 }
 
-void MusicXmlWriter::BarLine() {
+void MusicXmlWriter::Rest() {
   EnterBar();
-  if (!barHasNote_) {
-    target_.Put(HalfRest);
-  }
-  measureComplete_ = true;
-  barHasNote_ = false;
+  target_.Put(HalfRest);
 }
 
-void MusicXmlWriter::End() {
-  if (measureNumber_ == 0 || !measureComplete_) {
-    BarLine();
-  }
-  target_.Put(ScoreEnd);
+void MusicXmlWriter::BarLine() {
+  EnterBar();
+  measureComplete_ = true;
 }
+
+void MusicXmlWriter::End() { target_.Put(ScoreEnd); }
 
 void MusicXmlWriter::EnterBar() {
   if (measureNumber_ == 0) {

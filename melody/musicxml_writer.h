@@ -16,8 +16,9 @@ public:
   // notes a minute.
   MusicXmlWriter(OutputTarget& target, int tempo);
 
-  void Note(char letter) override;
+  void Note(MelodyNote note) override;
   void Words(std::string_view text) override;
+  void Rest() override;
   void BarLine() override;
   void End() override;
 
@@ -32,5 +33,4 @@ private:
   // The bar line of the last measure has come, but its end tag waits: the
   // last measure holds the final bar line.
   bool measureComplete_ = false;
-  bool barHasNote_ = false;
 };

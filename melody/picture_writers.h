@@ -17,8 +17,9 @@ public:
   explicit PictureWriter(OutputTarget& target)
       : device_(target), engraving_(device_, Device::PagedA4) {}
 
-  void Note(char letter) override { engraving_.Note(letter); }
+  void Note(MelodyNote note) override { engraving_.Note(note); }
   void Words(std::string_view text) override { engraving_.Words(text); }
+  void Rest() override { engraving_.Rest(); }
   void BarLine() override { engraving_.BarLine(); }
   void End() override { engraving_.End(); }
 

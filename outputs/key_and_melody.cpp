@@ -1,14 +1,37 @@
 #include "outputs/key_and_melody.h"
 
 #include "channels/check_io.h"
+#include "melody/note_letter.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace {
 
-// A "-" of the text passes through as a dash, which becomes a note like
-// every other; a full stop's token is empty, and its bar holds nothing.
-bool IsWords(const MorseToken& code) { return code.IsPassedThrough() && !(code == "-"); }
+static_assert(DotNotes == EighthNoteLetters && DashNotes == HalfNoteLetters,
+              "the encoder writes the notes in the letters that the melody reads");
+
+// The character that the token passed through, as its UTF-8 bytes or its
+// one byte.
+MorseToken PassedThrough(TextChar character) {
+  if (IsMultiByteChar(character)) {
+    return Utf8BytesOf(character);
+  }
+  const auto byte = static_cast<char>(character);
+  return MorseToken::PassedThrough({&byte, 1});
+}
+
+// The code that a token's notes show: a dot for each eighth, a dash for
+// each half note.
+MorseToken MorseOfNotes(std::string_view notes) {
+  std::array<char, MorseToken::Capacity> signs{};
+  std::size_t count = std::min(notes.size(), signs.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    signs[k] = NoteOfLetter(notes[k])->half ? '-' : '.';
+  }
+  return MorseToken({signs.data(), count});
+}
 
 } // namespace
 
@@ -37,29 +60,32 @@ void KeyAndMelody::WriteKey(std::string_view text) {
   CheckIo(*key_);
 }
 
-void KeyAndMelody::Token(const MorseToken& code, std::string_view notes) {
+// A token's text is its notes where it starts with a note letter: a
+// letter's or digit's code, or a "-" of the text, which is a dash; a full
+// stop leaves none. Any other character passed through, escaped for RTF.
+void KeyAndMelody::Token(TextChar character, std::string_view text) {
+  const bool passedThrough = !text.empty() && !NoteOfLetter(text.front());
   if (key_ != nullptr) {
-    WriteKey(code.View());
+    WriteKey((passedThrough ? PassedThrough(character) : MorseOfNotes(text)).View());
     WriteKey("/");
   }
   if (melody_.Empty()) {
     return;
   }
-  if (IsWords(code)) {
-    melody_.Words(code.View());
+  if (passedThrough) {
+    melody_.Words(PassedThrough(character).View());
   } else {
-    for (char letter : notes) {
-      melody_.Note(letter);
+    for (char letter : text) {
+      melody_.Note(*NoteOfLetter(letter));
     }
   }
   melody_.BarLine();
 }
 
 void KeyAndMelody::Word(const WordState& word, const WordNotes& notes) {
-  TextWordToMorse(word, tokens_);
   std::size_t offset = 0;
   for (std::size_t k = 0; k < static_cast<std::size_t>(word.WordLength); ++k) {
-    Token(tokens_[k], {notes.bytes.data() + offset, notes.textLengths[k]});
+    Token(word.WordChars[k], {notes.bytes.data() + offset, notes.textLengths[k]});
     offset += notes.textLengths[k] + 1U;
   }
   if (key_ != nullptr) {

@@ -1,15 +1,16 @@
 #pragma once
 
 // What goes along with the notes of a run with a direction: the key, the
-// plain Morse of every token, and the melody, the events of every note
-// letter, passed-through character and "/", handed to each melody writer
-// that the request asks for.
+// plain Morse of every token, and the melody, the events of every note,
+// passed-through character and "/", handed to each melody writer that the
+// request asks for. Both read the tokens as the encoder gave them, each
+// with its notes: nothing is encoded again.
 
 #include "channels/channel_target.h"
 #include "conversion/encoder.h"
 #include "conversion/word_state.h"
+#include "melody/melody_front_end.h"
 #include "melody/melody_sink.h"
-#include "outputs/melody_fan_out.h"
 #include "outputs/run_files.h"
 
 #include <memory>
@@ -34,7 +35,7 @@ public:
 
 private:
   void WriteKey(std::string_view text);
-  void Token(const MorseToken& code, std::string_view notes);
+  void Token(TextChar character, std::string_view text);
 
   const RunRequest& request_;
   RunFiles& files_;
@@ -42,6 +43,5 @@ private:
   // The targets stay where they are made: the writers point at them.
   std::vector<std::unique_ptr<ChannelTarget>> targets_;
   std::vector<std::unique_ptr<MelodySink>> writers_;
-  MelodyFanOut melody_;
-  WordTokenList tokens_{};
+  MelodyFrontEnd melody_;
 };

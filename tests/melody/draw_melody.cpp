@@ -6,18 +6,19 @@
 // (its UTF-8 bytes) words; the end of NOTES is the end of the melody.
 
 #include "channels/output_target.h"
+#include "melody/melody_front_end.h"
+#include "melody/note_letter.h"
 #include "melody/picture_writers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
-
-constexpr std::string_view NoteLetters = "defgahklmnDEFGAHKLMN";
 
 class FileTarget final : public OutputTarget {
 public:
@@ -65,21 +66,23 @@ std::size_t CharacterLength(unsigned char lead) {
 }
 
 void Play(std::string_view notes, MelodySink& sink) {
+  MelodyFrontEnd melody;
+  melody.Add(sink);
   for (std::size_t i = 0; i < notes.size();) {
     const char c = notes[i];
     if (c == '/') {
-      sink.BarLine();
+      melody.BarLine();
       ++i;
-    } else if (NoteLetters.find(c) != std::string_view::npos) {
-      sink.Note(c);
+    } else if (std::optional<MelodyNote> note = NoteOfLetter(c)) {
+      melody.Note(*note);
       ++i;
     } else {
       const std::size_t length = CharacterLength(static_cast<unsigned char>(c));
-      sink.Words(notes.substr(i, length));
+      melody.Words(notes.substr(i, length));
       i += length;
     }
   }
-  sink.End();
+  melody.End();
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 // first, then "note L", "words HEX" and "bar"; the end of the file ends the
 // melody.
 
+#include "melody/melody_front_end.h"
 #include "melody/midi_writer.h"
 #include "melody/musicxml_writer.h"
+#include "melody/note_letter.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -61,20 +63,17 @@ std::string BytesOfHex(const std::string& hex) {
   return bytes;
 }
 
-void Send(MelodySink& midi, MelodySink& score, const std::string& line) {
+void Send(MelodyFrontEnd& melody, const std::string& line) {
   std::istringstream words(line);
   std::string kind;
   std::string value;
   words >> kind >> value;
   if (kind == "note") {
-    midi.Note(value.at(0));
-    score.Note(value.at(0));
+    melody.Note(NoteOfLetter(value.at(0)).value());
   } else if (kind == "words") {
-    midi.Words(BytesOfHex(value));
-    score.Words(BytesOfHex(value));
+    melody.Words(BytesOfHex(value));
   } else if (kind == "bar") {
-    midi.BarLine();
-    score.BarLine();
+    melody.BarLine();
   }
 }
 
@@ -98,10 +97,12 @@ int main(int argc, char** argv) {
   FileTarget scoreFile(argv[3]);
   MidiWriter midi(midiFile, tempo);
   MusicXmlWriter score(scoreFile, tempo);
+  MelodyFrontEnd melody;
+  melody.Add(midi);
+  melody.Add(score);
   while (std::getline(description, line)) {
-    Send(midi, score, line);
+    Send(melody, line);
   }
-  midi.End();
-  score.End();
+  melody.End();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "melody/engraving.h"
 #include "melody/glyph_shapes.h"
 #include "melody/picture_writers.h"
+#include "melody_events.h"
 
 #include <gtest/gtest.h>
 
@@ -66,17 +67,6 @@ public:
   std::vector<Glyph> words;
   bool finished = false;
 };
-
-void Play(MelodySink& sink, std::string_view notes) {
-  for (const char c : notes) {
-    if (c == '/') {
-      sink.BarLine();
-    } else {
-      sink.Note(c);
-    }
-  }
-  sink.End();
-}
 
 std::string Repeated(std::string_view bar, int count) {
   std::string notes;
@@ -177,14 +167,15 @@ TEST(EngravingBars, EmptyBarsHoldAHalfRestAndTheLastBarLineIsTheFinalBar) {
 TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
   RecordingDevice device;
   Engraving engraving(device, false);
-  engraving.Note('d');
-  engraving.BarLine();
-  engraving.Words(",");
-  engraving.BarLine();
-  engraving.Words("\xC3\xA9");
-  engraving.Words("\xFF");
-  engraving.BarLine();
-  engraving.End();
+  LetterMelody melody(engraving);
+  melody.Note('d');
+  melody.BarLine();
+  melody.Words(",");
+  melody.BarLine();
+  melody.Words("\xC3\xA9");
+  melody.Words("\xFF");
+  melody.BarLine();
+  melody.End();
   EXPECT_EQ(LineTexts(device), std::vector<std::string>{"+d/R/R*"});
   // Letters are 520 font units wide at 3.5 mm for 620 units.
   const double word = 520 * 3.5 / 620;

@@ -103,15 +103,6 @@ TEST(MidiWriter, EachLetterIsItsKeyForItsValue) {
   }
 }
 
-TEST(MidiWriter, ALetterThatIsNoNoteIsNotPlayed) {
-  MemoryTarget target;
-  MidiWriter writer(target, 120);
-  writer.Note('x');
-  writer.BarLine();
-  writer.End();
-  EXPECT_EQ(target.Bytes().substr(HeaderSize), Tempo120 + "\x87\x40\xFF\x2F\x00"s);
-}
-
 // A delta time holds at most 0x0FFFFFFF ticks, 279620 half rests and 255
 // ticks; a longer silence goes on after an empty text event.
 TEST(MidiWriter, ASilenceTooLongForOneDeltaIsSplit) {
@@ -128,19 +119,20 @@ TEST(MidiWriter, ASilenceTooLongForOneDeltaIsSplit) {
 // byte to the end's delta time.
 constexpr std::uint64_t LongestTrack = 48;
 
-void PlayTheLongestTrack(MidiWriter& writer) {
-  writer.BarLine();
-  writer.Note('d');
+void PlayTheLongestTrack(LetterMelody& melody) {
+  melody.BarLine();
+  melody.Note('d');
   for (int i = 0; i < 3; ++i) {
-    writer.Note('d');
+    melody.Note('d');
   }
 }
 
 TEST(MidiWriter, ATrackOfTheMostBytesAllowedIsWritten) {
   MemoryTarget target;
   MidiWriter writer(target, 120, LongestTrack);
-  PlayTheLongestTrack(writer);
-  writer.End();
+  LetterMelody melody(writer);
+  PlayTheLongestTrack(melody);
+  melody.End();
   EXPECT_EQ(target.Size(), HeaderSize + LongestTrack);
   EXPECT_EQ(target.Bytes().substr(18, 4), "\x00\x00\x00\x30"s);
 }
@@ -148,13 +140,14 @@ TEST(MidiWriter, ATrackOfTheMostBytesAllowedIsWritten) {
 TEST(MidiWriter, ATrackLongerThanAllowedIsRefused) {
   MemoryTarget target;
   MidiWriter writer(target, 120, LongestTrack);
-  PlayTheLongestTrack(writer);
-  writer.BarLine();
-  writer.BarLine();
+  LetterMelody melody(writer);
+  PlayTheLongestTrack(melody);
+  melody.BarLine();
+  melody.BarLine();
   EXPECT_THROW(
       {
         try {
-          writer.End();
+          melody.End();
         } catch (const Refusal& refusal) {
           EXPECT_STREQ(refusal.what(), "the melody is too long for a MIDI track");
           throw;

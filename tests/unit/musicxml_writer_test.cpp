@@ -123,15 +123,6 @@ TEST(MusicXmlWriter, EachLetterIsItsPitchAndValueWithItsStem) {
   }
 }
 
-TEST(MusicXmlWriter, ALetterThatIsNoNoteIsLeftOut) {
-  MemoryTarget target;
-  MusicXmlWriter writer(target, 120);
-  writer.Note('x');
-  writer.BarLine();
-  writer.End();
-  EXPECT_NE(target.Bytes().find("</direction>\n" + HalfRest + FinalBarLine), std::string::npos);
-}
-
 TEST(MusicXmlWriter, WordsAreEscapedAndWordsXmlCannotHoldAreLeftOut) {
   struct Case {
     std::string text;
@@ -152,9 +143,10 @@ TEST(MusicXmlWriter, WordsAreEscapedAndWordsXmlCannotHoldAreLeftOut) {
   for (const Case& c : cases) {
     MemoryTarget target;
     MusicXmlWriter writer(target, 120);
-    writer.Words(c.text);
-    writer.BarLine();
-    writer.End();
+    LetterMelody melody(writer);
+    melody.Words(c.text);
+    melody.BarLine();
+    melody.End();
     const std::string& score = target.Bytes();
     const std::string tempoEnd = "<sound tempo=\"120\"/></direction>\n";
     EXPECT_EQ(score.substr(score.find(tempoEnd) + tempoEnd.size()),

@@ -1,0 +1,38 @@
+#pragma once
+
+// The melody of a run as the conversion hands it on, note by note, word by
+// word and "/" by "/", turned into bars for every melody output of the run:
+// the one place of the bar rules. A bar that holds no note (the "/" that
+// ends a word, the one a full stop leaves, a bar of words only) holds a half
+// rest; a bar still open at the end is closed; a melody with no bar at all
+// (an empty or blank text) is one bar holding a half rest.
+
+#include "melody/melody_sink.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+class MelodyFrontEnd {
+public:
+  static constexpr std::size_t Capacity = 4;
+
+  void Add(MelodySink& sink) { sinks_[count_++] = &sink; }
+  bool Empty() const { return count_ == 0; }
+
+  void Note(MelodyNote note);
+  void Words(std::string_view text);
+  // A "/" of the notes: the end of the bar.
+  void BarLine();
+  void End();
+
+private:
+  std::span<MelodySink* const> Sinks() const { return {sinks_.data(), count_}; }
+
+  std::array<MelodySink*, Capacity> sinks_{};
+  std::size_t count_ = 0;
+  bool barOpen_ = false;
+  bool barHasNote_ = false;
+  bool anyBar_ = false;
+};
