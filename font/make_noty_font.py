@@ -20,6 +20,8 @@ ASCENT = 800
 DESCENT = 200
 
 _SHAPE_LINE = re.compile(r'SHAPE\("((?:[^"\\]|\\.)+)", (\d+), "([^"]*)"\)$')
+# The staff's measures, which the pictures read; the glyphs carry the staff.
+_STAFF_LINE = re.compile(r"STAFF\(\d+, \d+\)$")
 _PATH_TOKEN = re.compile(r"[MLCZ]|-?\d+")
 _OPERANDS = {"M": 2, "L": 2, "C": 6, "Z": 0}
 
@@ -30,7 +32,7 @@ def read_shapes(path):
     with open(path, encoding="ascii") as source:
         for number, line in enumerate(source, 1):
             line = line.strip()
-            if not line or line.startswith("//"):
+            if not line or line.startswith("//") or _STAFF_LINE.match(line):
                 continue
             match = _SHAPE_LINE.match(line)
             if not match:

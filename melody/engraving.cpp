@@ -2,6 +2,7 @@
 
 #include "melody/glyph_shapes.h"
 #include "melody/note_letter.h"
+#include "melody/page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,20 +11,15 @@ using namespace engraving;
 
 namespace {
 
-// The staff glyphs of the font: a staff space of 100 units, the top line
-// 500 units above the baseline.
-constexpr double UnitsPerSpace = 100;
-constexpr double TopLineUnits = 500;
-constexpr double StaffScale = StaffHeight / 4 / UnitsPerSpace;
+// The staff glyphs of the font, as the shapes give them.
+const StaffMeasures Staff = StaffOfShapes();
+const double StaffScale = StaffHeight / 4 / Staff.space;
 // The capitals of the font's letters are 620 units tall.
 constexpr double WordsScale = WordsHeight / 620;
-// The box for a character that the font lacks, in font units.
-constexpr double BoxLeft = 60;
-constexpr double BoxWidth = 400;
-constexpr double BoxHeight = 620;
+// The outline of the font's box for a character it lacks, in font units.
 constexpr double BoxLine = 56;
 constexpr char Clef = '+';
-constexpr double LineWidth = PageWidth - 2 * Margin;
+constexpr double LineWidth = page::Width - 2 * Margin;
 
 double StaffAdvance() { return ShapeAt(ShapeOfCharacter(Clef)).advance * StaffScale; }
 
@@ -33,20 +29,28 @@ double WordAdvance() { return ShapeAt(ShapeOfCharacter(' ')).advance * WordsScal
 // further words are left out.
 std::size_t WordsPerBar() { return static_cast<std::size_t>(LineWidth / WordAdvance()); }
 
+Mark Shape(std::size_t shape, Point origin, double scale) {
+  return {false, shape, origin, scale, 0, 0};
+}
+
 bool IsPrintableAscii(std::string_view text) {
   return text.size() == 1 && text[0] >= ' ' && text[0] <= '~';
 }
 
 } // namespace
 
-Engraving::Engraving(DrawingDevice& device, bool pagedA4) : device_(device), pagedA4_(pagedA4) {}
+Engraving::Engraving(const std::vector<PictureDevice>& devices) {
+  for (const PictureDevice& picture : devices) {
+    devices_.push_back({picture});
+  }
+}
 
 std::size_t Engraving::GlyphsPerLine() {
   return static_cast<std::size_t>(std::floor(LineWidth / StaffAdvance()));
 }
 
 std::size_t Engraving::LinesPerPage() {
-  return static_cast<std::size_t>(std::floor((A4Height - 2 * Margin) / StaffDistance));
+  return static_cast<std::size_t>(std::floor((page::A4Height - 2 * Margin) / StaffDistance));
 }
 
 std::size_t Engraving::GlyphsOf(const Bar& bar) {
@@ -79,10 +83,12 @@ void Engraving::BarLine() {
 void Engraving::End() {
   line_.back().closing = '*';
   DrawLine();
-  if (pageOpen_) {
-    device_.EndPage(PageHeight());
+  for (Pages& pages : devices_) {
+    if (pages.pageOpen) {
+      pages.picture.device->EndPage(PageHeight(pages));
+    }
+    pages.picture.device->Finish();
   }
-  device_.Finish();
 }
 
 void Engraving::AddBar(Bar bar) {
@@ -94,64 +100,96 @@ void Engraving::AddBar(Bar bar) {
 }
 
 void Engraving::DrawLine() {
-  if (!pageOpen_) {
-    device_.BeginPage();
-    pageOpen_ = true;
-    linesOnPage_ = 0;
-  }
-  const double staffTop = Margin + AboveStaff + static_cast<double>(linesOnPage_) * StaffDistance;
-  const double baseline = staffTop + TopLineUnits * StaffScale;
-  device_.FillShape(ShapeOfCharacter(Clef), {Margin, baseline}, StaffScale);
-  double x = Margin + StaffAdvance();
-  for (const Bar& bar : line_) {
-    const double start = x;
-    x = DrawBar(bar, x, baseline);
-    DrawWords(bar.words, (start + x) / 2, staffTop);
-    if (bar.closing != 0) {
-      device_.FillShape(ShapeOfCharacter(bar.closing), {x, baseline}, StaffScale);
-      x += StaffAdvance();
-    }
+  const SetLine line = SetTheLine();
+  for (Pages& pages : devices_) {
+    DrawOn(pages, line);
   }
   line_.clear();
   glyphsInLine_ = 1;
-  ++linesOnPage_;
-  if (pagedA4_ && linesOnPage_ == LinesPerPage()) {
-    device_.EndPage(A4Height);
-    pageOpen_ = false;
-  }
 }
 
-// Draws the notes of the bar, or its half rest, from x; gives the x after them.
-double Engraving::DrawBar(const Bar& bar, double x, double baseline) {
+// The line's marks, from the top of its staff down.
+SetLine Engraving::SetTheLine() const {
+  SetLine line;
+  const double baseline = Staff.topLine * StaffScale;
+  line.push_back(Shape(ShapeOfCharacter(Clef), {Margin, baseline}, StaffScale));
+  double x = Margin + StaffAdvance();
+  for (const Bar& bar : line_) {
+    const double start = x;
+    x = SetBar(bar, x, line);
+    SetWords(bar.words, (start + x) / 2, line);
+    if (bar.closing != 0) {
+      line.push_back(Shape(ShapeOfCharacter(bar.closing), {x, baseline}, StaffScale));
+      x += StaffAdvance();
+    }
+  }
+  return line;
+}
+
+// Sets the notes of the bar, or its half rest, from x; gives the x after
+// them.
+double Engraving::SetBar(const Bar& bar, double x, SetLine& line) {
+  const double baseline = Staff.topLine * StaffScale;
   if (bar.rest) {
-    device_.FillShape(HalfRestShape(), {x, baseline}, StaffScale);
+    line.push_back(Shape(HalfRestShape(), {x, baseline}, StaffScale));
     return x + ShapeAt(HalfRestShape()).advance * StaffScale;
   }
   for (const char letter : bar.notes) {
     const std::size_t shape = ShapeOfCharacter(letter);
-    device_.FillShape(shape, {x, baseline}, StaffScale);
+    line.push_back(Shape(shape, {x, baseline}, StaffScale));
     x += ShapeAt(shape).advance * StaffScale;
   }
   return x;
 }
 
-void Engraving::DrawWords(const std::vector<std::string>& words, double centre, double staffTop) {
+void Engraving::SetWords(const std::vector<std::string>& words, double centre, SetLine& line) {
   const double width = static_cast<double>(words.size()) * WordAdvance();
-  double x = std::clamp(centre - width / 2, Margin, PageWidth - Margin - width);
-  const double baseline = staffTop - WordsBaselineAboveStaff;
+  double x = std::clamp(centre - width / 2, Margin, page::Width - Margin - width);
+  const double baseline = -WordsBaselineAboveStaff;
+  const ShapeBounds box = BoundsOf(MissingCharacterShape());
   for (const std::string& text : words) {
     if (IsPrintableAscii(text)) {
-      device_.FillShape(ShapeOfCharacter(text[0]), {x, baseline}, WordsScale);
+      line.push_back(Shape(ShapeOfCharacter(text[0]), {x, baseline}, WordsScale));
     } else {
-      const double line = BoxLine * WordsScale;
-      device_.StrokeRectangle(
-          {x + BoxLeft * WordsScale + line / 2, baseline - BoxHeight * WordsScale + line / 2},
-          BoxWidth * WordsScale - line, BoxHeight * WordsScale - line, line);
+      const double stroke = BoxLine * WordsScale;
+      line.push_back(
+          {true,
+           0,
+           {x + box.left * WordsScale + stroke / 2, baseline - box.top * WordsScale + stroke / 2},
+           stroke,
+           (box.right - box.left) * WordsScale - stroke,
+           (box.top - box.bottom) * WordsScale - stroke});
     }
     x += WordAdvance();
   }
 }
 
-double Engraving::PageHeight() const {
-  return pagedA4_ ? A4Height : 2 * Margin + static_cast<double>(linesOnPage_) * StaffDistance;
+void Engraving::DrawOn(Pages& pages, const SetLine& line) {
+  DrawingDevice& device = *pages.picture.device;
+  if (!pages.pageOpen) {
+    device.BeginPage();
+    pages.pageOpen = true;
+    pages.linesOnPage = 0;
+  }
+  const double staffTop =
+      Margin + AboveStaff + static_cast<double>(pages.linesOnPage) * StaffDistance;
+  for (const Mark& mark : line) {
+    const Point origin{mark.origin.x, staffTop + mark.origin.y};
+    if (mark.box) {
+      device.StrokeRectangle(origin, mark.width, mark.height, mark.scale);
+    } else {
+      device.FillShape(mark.shape, origin, mark.scale);
+    }
+  }
+  ++pages.linesOnPage;
+  if (pages.picture.pagedA4 && pages.linesOnPage == LinesPerPage()) {
+    device.EndPage(page::A4Height);
+    pages.pageOpen = false;
+  }
+}
+
+double Engraving::PageHeight(const Pages& pages) {
+  return pages.picture.pagedA4
+             ? page::A4Height
+             : 2 * Margin + static_cast<double>(pages.linesOnPage) * StaffDistance;
 }

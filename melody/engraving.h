@@ -5,7 +5,7 @@
 // lines, the glyphs of the font side by side at their own advances, words
 // above their bars, a half rest in every bar without a note and the final
 // double bar at the end. It holds one line of bars at most and draws each
-// line on the device as soon as the next bar no longer fits on it.
+// line on the devices as soon as the next bar no longer fits on it.
 
 #include "melody/drawing_device.h"
 #include "melody/melody_sink.h"
@@ -17,8 +17,6 @@
 
 // The measures of the page, in millimetres.
 namespace engraving {
-inline constexpr double PageWidth = 210;
-inline constexpr double A4Height = 297;
 inline constexpr double Margin = 20;
 inline constexpr double StaffHeight = 7;
 inline constexpr double StaffDistance = 17.5;
@@ -26,13 +24,34 @@ inline constexpr double StaffDistance = 17.5;
 inline constexpr double AboveStaff = 7;
 inline constexpr double WordsHeight = 3.5;
 inline constexpr double WordsBaselineAboveStaff = 3;
+
+// What a line draws, in order, placed across the page and from the top of
+// its staff down: a shape of the font, or the outline of a box, whose
+// scale is the width of its outline.
+struct Mark {
+  bool box;
+  std::size_t shape;
+  Point origin;
+  double scale;
+  double width;
+  double height;
+};
+using SetLine = std::vector<Mark>;
 } // namespace engraving
+
+// A device that the engraving draws on, and how its pages are cut: lines
+// on A4 pages one after another, or all on one page as tall as they need.
+struct PictureDevice {
+  DrawingDevice* device;
+  bool pagedA4;
+};
 
 class Engraving final : public MelodySink {
 public:
-  // `pagedA4`: lines go on A4 pages one after another; otherwise all go on
-  // one page as tall as they need.
-  Engraving(DrawingDevice& device, bool pagedA4);
+  // Every line goes on each device: the lines and the places in them are
+  // set once for all the devices.
+  explicit Engraving(const std::vector<PictureDevice>& devices);
+  Engraving(DrawingDevice& device, bool pagedA4) : Engraving({{&device, pagedA4}}) {}
 
   void Note(MelodyNote note) override;
   void Words(std::string_view text) override;
@@ -56,18 +75,24 @@ private:
     char closing = 0;
   };
 
+  struct Pages {
+    PictureDevice picture;
+    bool pageOpen = false;
+    std::size_t linesOnPage = 0;
+  };
+
   static std::size_t GlyphsOf(const Bar& bar);
   void AddBar(Bar bar);
   void DrawLine();
-  double DrawBar(const Bar& bar, double x, double baseline);
-  void DrawWords(const std::vector<std::string>& words, double centre, double staffTop);
-  double PageHeight() const;
+  engraving::SetLine SetTheLine() const;
+  static double SetBar(const Bar& bar, double x, engraving::SetLine& line);
+  static void SetWords(const std::vector<std::string>& words, double centre,
+                       engraving::SetLine& line);
+  static void DrawOn(Pages& pages, const engraving::SetLine& line);
+  static double PageHeight(const Pages& pages);
 
-  DrawingDevice& device_;
-  bool pagedA4_;
+  std::vector<Pages> devices_;
   std::vector<Bar> line_;
   std::size_t glyphsInLine_ = 1;
   Bar open_;
-  bool pageOpen_ = false;
-  std::size_t linesOnPage_ = 0;
 };

@@ -1,14 +1,53 @@
 #include "melody/glyph_shapes.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 
 constexpr GlyphShape Shapes[] = {
+#define STAFF(space, top)
 #define SHAPE(name, advance, path) GlyphShape{name, advance, path},
 #include "font/noty_shapes.def"
 #undef SHAPE
+#undef STAFF
 };
+
+constexpr StaffMeasures Staff =
+#define STAFF(space, top) StaffMeasures{space, top};
+#define SHAPE(name, advance, path)
+#include "font/noty_shapes.def"
+#undef SHAPE
+#undef STAFF
+
+    // The numbers of a path are the coordinates of its points, x and y in turn.
+    constexpr ShapeBounds BoundsOfPath(std::string_view path) {
+  ShapeBounds bounds{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  bool isX = true;
+  for (std::size_t i = 0; i < path.size();) {
+    const bool negative = path[i] == '-';
+    if (!negative && (path[i] < '0' || path[i] > '9')) {
+      ++i;
+      continue;
+    }
+    i += negative ? 1 : 0;
+    int value = 0;
+    for (; i < path.size() && path[i] >= '0' && path[i] <= '9'; ++i) {
+      value = value * 10 + (path[i] - '0');
+    }
+    value = negative ? -value : value;
+    if (isX) {
+      bounds.left = std::min(bounds.left, value);
+      bounds.right = std::max(bounds.right, value);
+    } else {
+      bounds.bottom = std::min(bounds.bottom, value);
+      bounds.top = std::max(bounds.top, value);
+    }
+    isX = !isX;
+  }
+  return bounds;
+}
 
 constexpr std::size_t IndexOf(std::string_view name) {
   for (std::size_t i = 0; i < std::size(Shapes); ++i) {
@@ -43,3 +82,9 @@ std::size_t ShapeOfCharacter(char character) {
 }
 
 std::size_t HalfRestShape() { return HalfRest; }
+
+std::size_t MissingCharacterShape() { return MissingGlyph; }
+
+StaffMeasures StaffOfShapes() { return Staff; }
+
+ShapeBounds BoundsOf(std::size_t index) { return BoundsOfPath(Shapes[index].path); }

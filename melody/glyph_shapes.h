@@ -16,10 +16,29 @@ struct GlyphShape {
   std::string_view path;
 };
 
+// The staff that the staff glyphs carry, in font units.
+struct StaffMeasures {
+  int space;
+  // The top line's height above the baseline.
+  int topLine;
+};
+
+// The smallest rectangle that holds a shape's path, in font units.
+struct ShapeBounds {
+  int left;
+  int bottom;
+  int right;
+  int top;
+};
+
 // Every shape of the font's data, in its order.
 const GlyphShape& ShapeAt(std::size_t index);
+StaffMeasures StaffOfShapes();
+ShapeBounds BoundsOf(std::size_t index);
 
 // The index of the glyph of a printable ASCII character or a staff
 // character; the font's box for a missing character otherwise.
 std::size_t ShapeOfCharacter(char character);
 std::size_t HalfRestShape();
+// The font's box for a character that it lacks.
+std::size_t MissingCharacterShape();

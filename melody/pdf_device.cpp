@@ -2,6 +2,7 @@
 
 #include "melody/decimal_text.h"
 #include "melody/glyph_shapes.h"
+#include "melody/page.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,8 @@ constexpr std::uint32_t FixedObjects = 3;
 constexpr std::uint32_t ObjectsPerPage = 3;
 
 constexpr double PointsPerMillimetre = 72.0 / 25.4;
-constexpr double PageWidth = 210.0 * PointsPerMillimetre;
-constexpr double PageHeight = 297.0 * PointsPerMillimetre;
+constexpr double PageWidth = page::Width * PointsPerMillimetre;
+constexpr double PageHeight = page::A4Height * PointsPerMillimetre;
 
 std::string Reference(std::uint32_t object) { return std::to_string(object) + " 0 R"; }
 

@@ -2,12 +2,12 @@
 
 #include "melody/decimal_text.h"
 #include "melody/glyph_shapes.h"
+#include "melody/page.h"
 
 #include <string_view>
 
 namespace {
 
-constexpr std::string_view Width = "210";
 // Wide enough for any height in millimetres that a run can reach.
 constexpr std::size_t HeightFieldWidth = 14;
 
@@ -22,12 +22,12 @@ SvgDevice::SvgDevice(OutputTarget& target) : target_(target) {
   target_.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<svg xmlns=\"http://www.w3.org/2000/svg\" "
               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
-  target_.Put(Width);
+  target_.Put(DecimalText(page::Width));
   target_.Put("mm\" height=\"");
   heightField_ = target_.Size();
   target_.Put(HeightField(0));
   target_.Put("mm\" viewBox=\"0 0 ");
-  target_.Put(Width);
+  target_.Put(DecimalText(page::Width));
   target_.Put(" ");
   viewBoxHeightField_ = target_.Size();
   target_.Put(HeightField(0));

@@ -38,19 +38,31 @@ MorseToken MorseOfNotes(std::string_view notes) {
 KeyAndMelody::KeyAndMelody(const RunRequest& request, RunFiles& files)
     : request_(request), files_(files) {}
 
+// The pictures share one engraving, which sets the lines once for all.
 void KeyAndMelody::Start() {
+  std::vector<PictureDevice> pictures;
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     if (!files_.Wants(row)) {
       continue;
     }
+    const OutputRow& output = FurtherOutputs[row];
     TextChannel& file = files_.FurtherFile(row);
-    if (FurtherOutputs[row].makeWriter == nullptr) {
+    if (output.makeWriter == nullptr && output.makeDevice == nullptr) {
       key_ = &file;
       continue;
     }
     targets_.push_back(std::make_unique<ChannelTarget>(file, files_.ShownNameOf(&file)));
-    writers_.push_back(FurtherOutputs[row].makeWriter(*targets_.back(), request_));
-    melody_.Add(*writers_.back());
+    if (output.makeWriter != nullptr) {
+      writers_.push_back(output.makeWriter(*targets_.back(), request_));
+      melody_.Add(*writers_.back());
+    } else {
+      devices_.push_back(output.makeDevice(*targets_.back()));
+      pictures.push_back({devices_.back().get(), output.pagedA4});
+    }
+  }
+  if (!pictures.empty()) {
+    engraving_.emplace(pictures);
+    melody_.Add(*engraving_);
   }
 }
 

@@ -9,6 +9,8 @@
 #include "channels/channel_target.h"
 #include "conversion/encoder.h"
 #include "conversion/word_state.h"
+#include "melody/drawing_device.h"
+#include "melody/engraving.h"
 #include "melody/melody_front_end.h"
 #include "melody/melody_sink.h"
 #include "outputs/run_files.h"
@@ -43,5 +45,7 @@ private:
   // The targets stay where they are made: the writers point at them.
   std::vector<std::unique_ptr<ChannelTarget>> targets_;
   std::vector<std::unique_ptr<MelodySink>> writers_;
+  std::vector<std::unique_ptr<DrawingDevice>> devices_;
+  std::optional<Engraving> engraving_;
   MelodyFrontEnd melody_;
 };

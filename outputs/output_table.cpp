@@ -2,7 +2,8 @@
 
 #include "melody/midi_writer.h"
 #include "melody/musicxml_writer.h"
-#include "melody/picture_writers.h"
+#include "melody/pdf_device.h"
+#include "melody/svg_device.h"
 
 std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request) {
   return std::make_unique<MidiWriter>(target, static_cast<int>(request.tempo));
@@ -12,10 +13,10 @@ std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRe
   return std::make_unique<MusicXmlWriter>(target, static_cast<int>(request.tempo));
 }
 
-std::unique_ptr<MelodySink> MakeSvgWriter(OutputTarget& target, const RunRequest&) {
-  return std::make_unique<SvgWriter>(target);
+std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target) {
+  return std::make_unique<SvgDevice>(target);
 }
 
-std::unique_ptr<MelodySink> MakePdfWriter(OutputTarget& target, const RunRequest&) {
-  return std::make_unique<PdfWriter>(target);
+std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target) {
+  return std::make_unique<PdfDevice>(target);
 }

@@ -5,7 +5,10 @@
 // melody's writers are made from it. A new output is a row and its writer.
 
 #include "channels/output_target.h"
+#include "melody/drawing_device.h"
 #include "melody/melody_sink.h"
+#include "melody/pdf_device.h"
+#include "melody/svg_device.h"
 #include "outputs/run_request.h"
 
 #include <array>
@@ -23,23 +26,29 @@ struct OutputRow {
   // The format writes back into what it has put (a size, an offset table),
   // so its target must be a regular file.
   bool writesBack;
-  // The melody writer that makes it, given its target and the request; none
-  // for the key, which takes the words' Morse, not the melody.
+  // The melody writer that makes it, given its target and the request; or
+  // the picture device, which the one engraving of the run draws on, with
+  // its pages A4 or one as tall as the lines need. Neither for the key,
+  // which takes the words' Morse, not the melody.
   std::unique_ptr<MelodySink> (*makeWriter)(OutputTarget& target, const RunRequest& request);
+  std::unique_ptr<DrawingDevice> (*makeDevice)(OutputTarget& target);
+  bool pagedA4;
 };
 
 std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request);
-std::unique_ptr<MelodySink> MakeSvgWriter(OutputTarget& target, const RunRequest& request);
-std::unique_ptr<MelodySink> MakePdfWriter(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target);
+std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target);
 
 inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
     {"midi", "also write the melody as a Standard MIDI File", &RunRequest::midi, true,
-     MakeMidiWriter},
+     MakeMidiWriter, nullptr, false},
     {"musicxml", "also write the melody as a MusicXML score", &RunRequest::musicXml, false,
-     MakeMusicXmlWriter},
-    {"svg", "also write the notes as an SVG picture", &RunRequest::svg, true, MakeSvgWriter},
-    {"pdf", "also write the notes as a PDF document", &RunRequest::pdf, true, MakePdfWriter},
+     MakeMusicXmlWriter, nullptr, false},
+    {"svg", "also write the notes as an SVG picture", &RunRequest::svg, true, nullptr,
+     MakeSvgDevice, SvgDevice::PagedA4},
+    {"pdf", "also write the notes as a PDF document", &RunRequest::pdf, true, nullptr,
+     MakePdfDevice, PdfDevice::PagedA4},
     {"morse", "also write the text's plain Morse code, the puzzle's key", &RunRequest::morseKey,
-     false, nullptr},
+     false, nullptr, nullptr, false},
 }};

@@ -6,9 +6,11 @@
 // (its UTF-8 bytes) words; the end of NOTES is the end of the melody.
 
 #include "channels/output_target.h"
+#include "melody/engraving.h"
 #include "melody/melody_front_end.h"
 #include "melody/note_letter.h"
-#include "melody/picture_writers.h"
+#include "melody/pdf_device.h"
+#include "melody/svg_device.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,9 +96,10 @@ int main(int argc, char** argv) {
   }
   FileTarget svgFile(argv[2]);
   FileTarget pdfFile(argv[3]);
-  SvgWriter svg(svgFile);
-  PdfWriter pdf(pdfFile);
-  Play(argv[1], svg);
-  Play(argv[1], pdf);
+  // One engraving for both pictures, as a run draws them.
+  SvgDevice svg(svgFile);
+  PdfDevice pdf(pdfFile);
+  Engraving engraving({{&svg, SvgDevice::PagedA4}, {&pdf, PdfDevice::PagedA4}});
+  Play(argv[1], engraving);
   return 0;
 }

@@ -4,8 +4,8 @@
 
 #include "melody/engraving.h"
 #include "melody/glyph_shapes.h"
-#include "melody/picture_writers.h"
 #include "melody_events.h"
+#include "picture_writers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The notes as pictures that need no font: an SVG picture and a PDF
-// document, each written to its target as the events come.
+// For the tests: the notes as one picture, an SVG picture or a PDF
+// document, each with an engraving of its own.
 
 #include "channels/output_target.h"
 #include "melody/engraving.h"
