@@ -1,5 +1,7 @@
 #include "bench/bench_input.h"
 
+#include "tests/model/morse_rules.h"
+
 #include <array>
 #include <cstddef>
 #include <numeric>
@@ -51,12 +53,6 @@ constexpr std::array<std::uint32_t, 12> WordLengthWeights{30, 170, 210, 160, 110
                                                           80, 60,  40,  25,  15,  10};
 constexpr std::array<std::uint32_t, 3> SentenceEndWeights{88, 7, 5};
 constexpr std::array<char, 3> SentenceEnds{'.', '?', '!'};
-
-constexpr std::array<std::string_view, 36> MorseCodes{
-    ".-",    "-...",  "-.-.",  "-..",   ".",     "..-.",  "--.",   "....",  "..",
-    ".---",  "-.-",   ".-..",  "--",    "-.",    "---",   ".--.",  "--.-",  ".-.",
-    "...",   "-",     "..-",   "...-",  ".--",   "-..-",  "-.--",  "--..",  "-----",
-    ".----", "..---", "...--", "....-", ".....", "-....", "--...", "---..", "----."};
 
 constexpr std::size_t LineWidth = 72;
 constexpr std::size_t FlushSize = 64 * 1024;
@@ -170,19 +166,11 @@ private:
   bool paragraphEnded_ = false;
 };
 
-std::string_view MorseCodeOf(char byte) {
-  if (byte >= '0' && byte <= '9') {
-    return MorseCodes[static_cast<std::size_t>(26 + byte - '0')];
-  }
-  char lower = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-  return MorseCodes[static_cast<std::size_t>(lower - 'a')];
-}
-
 // Each letter's code and "/", one more "/" after the word, and one more
 // after the end of a sentence. Other punctuation has no notation.
 void AppendMorse(const Word& word, std::string& piece) {
   for (char byte : word.chars) {
-    piece += MorseCodeOf(byte);
+    piece += *model::CodeOf(byte);
     piece += '/';
   }
   piece += '/';

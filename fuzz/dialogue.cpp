@@ -1,6 +1,6 @@
 #include "fuzz/dialogue.h"
 
-#include "fuzz/model_rules.h"
+#include "tests/model/morse_rules.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "fuzz/harness.h"
 
 #include "fuzz/dialogue.h"
-#include "fuzz/model_rules.h"
 #include "fuzz/note_shape.h"
 #include "fuzz/program_runner.h"
 #include "fuzz/reference_decoder.h"
+#include "tests/model/morse_rules.h"
 
 #include <algorithm>
 #include <array>

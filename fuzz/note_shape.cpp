@@ -1,6 +1,6 @@
 #include "fuzz/note_shape.h"
 
-#include "fuzz/model_rules.h"
+#include "tests/model/morse_rules.h"
 
 #include "conversion/letter_folding.h"
 
@@ -112,7 +112,7 @@ void AddLiteral(std::string_view bytes, std::vector<ShapeUnit>& body) {
 
 void AddByte(char byte, std::vector<ShapeUnit>& body) {
   if (IsLetter(byte) || IsDigit(byte)) {
-    AddNotes(model::MorseCodes[model::CodedCharacters.find(Lower(byte))], body);
+    AddNotes(*model::CodeOf(byte), body);
   } else if (byte == '-') {
     // A dash in the text is a dash of its own token.
     body.push_back({ShapeSlot::DashNote, byte});

@@ -1,6 +1,6 @@
 #include "fuzz/reference_decoder.h"
 
-#include "fuzz/model_rules.h"
+#include "tests/model/morse_rules.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -67,12 +67,11 @@ private:
       capitalNext_ = true;
       return '.';
     }
-    auto code = std::find(model::MorseCodes.begin(), model::MorseCodes.end(), token);
-    if (code == model::MorseCodes.end()) {
+    const char coded = model::CharacterOfCode(token);
+    if (coded == '\0') {
       return '?';
     }
-    char decoded =
-        model::CodedCharacters[static_cast<std::size_t>(code - model::MorseCodes.begin())];
+    const char decoded = model::Lower(coded);
     bool letter = decoded >= 'a' && decoded <= 'z';
     if (letter && firstInWord && capitalNext_) {
       capitalNext_ = false;

@@ -22,33 +22,17 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+from morse_rules import MORSE, NoteGenerator  # noqa: E402  (the tests' own rules)
 
 TEXT = b"SOS, 1. a-b? Z"
 TEMPO = 90
 HEADER = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+"
-MORSE = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", [
-    ".-", "-...", "-.-.", "-..", ".", "..-.", "--.", "....", "..", ".---", "-.-", ".-..", "--",
-    "-.", "---", ".--.", "--.-", ".-.", "...", "-", "..-", "...-", ".--", "-..-", "-.--", "--..",
-    "-----", ".----", "..---", "...--", "....-", ".....", "-....", "--...", "---..", "----."]))
-DOT_NOTES = "defgahklmn"
 
 # Read back as Morse, the key of this text gives its letters and digits, in
 # the capitals of the sentence rule.
 ROUND_TRIP_TEXT = b"Ahoj 12. Svete"
 ROUND_TRIP_WORDS = b"Ahoj 12 . Svete \n"
-
-
-class Draws:
-    """The note generator: a linear congruential sequence of 32 bits, each
-    state scaled to the ten notes."""
-
-    def __init__(self):
-        self.state = 0
-
-    def note(self, symbol):
-        self.state = (self.state * 134775813 + 1) & 0xFFFFFFFF
-        letter = DOT_NOTES[(self.state * 10) >> 32]
-        return letter if symbol == "." else letter.upper()
 
 
 def tokens_of(text):
@@ -74,7 +58,7 @@ def tokens_of(text):
 
 def expected_outputs(text):
     """The RTF document, the key and the melody's bars."""
-    draws = Draws()
+    draws = NoteGenerator()
     body, key, bars = b"", b"", []
     for tokens in tokens_of(text):
         for token in tokens:

@@ -29,6 +29,9 @@ import tempfile
 import threading
 import unicodedata
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+from morse_rules import MORSE, NoteGenerator  # noqa: E402  (the tests' own rules)
+
 BUFFER_SIZE = 128
 END_OF_DATA = 26
 RUN_LIMIT_SECONDS = 60
@@ -45,13 +48,7 @@ TO_NOTES_ANSWER = b"DO M\n"
 TO_TEXT_ANSWER = b"Z M\n"
 BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 
-MORSE = dict(zip(
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
-    ".- -... -.-. -.. . ..-. --. .... .. .--- -.- .-.. -- -. --- .--. --.- .-. ... - ..- ...- "
-    ".-- -..- -.-- --.. ----- .---- ..--- ...-- ....- ..... -.... --... ---.. ----.".split()))
 LETTER_OF_CODE = {code: letter.lower() for letter, code in MORSE.items()}
-DOT_NOTES = "defgahklmn"
-DASH_NOTES = "DEFGAHKLMN"
 # The letters with diacritics from U+00C0 to U+017F are sent as their base
 # letter; the inputs here use only ones that decompose into it.
 FIRST_FOLDED, LAST_FOLDED = 0x00C0, 0x017F
@@ -61,16 +58,6 @@ TEXT, CHAR = "text", "char"
 
 
 # ---------------------------------------------------------------- the model
-
-class NoteGenerator:
-    def __init__(self):
-        self.state = 0
-
-    def note(self, sign):
-        self.state = (self.state * 134775813 + 1) & 0xFFFFFFFF
-        draw = (self.state * 10) >> 32
-        return (DASH_NOTES if sign == "-" else DOT_NOTES)[draw]
-
 
 def data_end(data):
     """Where the data ends for the program: at its first byte 26."""

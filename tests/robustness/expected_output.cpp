@@ -1,6 +1,6 @@
 #include "expected_output.h"
 
-#include "morse_code.h"
+#include "tests/model/morse_rules.h"
 
 #include <stdexcept>
 
@@ -40,18 +40,14 @@ private:
     }
   }
 
-  // The same generator as the program's: it starts at 0 on every run.
-  char Note(char symbol) {
-    randomState_ = randomState_ * 134775813U + 1U;
-    auto pitch = static_cast<std::size_t>((std::uint64_t{randomState_} * 10U) >> 32U);
-    return (symbol == '.' ? "defgahklmn" : "DEFGAHKLMN")[pitch];
-  }
+  char Note(char symbol) { return generator_.NoteOf(symbol); }
 
   void AppendToken(char byte, std::string& output) {
     char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
     bool hasCode = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9');
     if (hasCode) {
-      for (char symbol : MorseCodeOf(upper)) {
+      const std::string_view code = *model::CodeOf(upper);
+      for (char symbol : code) {
         output.push_back(Note(symbol));
       }
       return;
@@ -74,7 +70,7 @@ private:
     }
   }
 
-  std::uint32_t randomState_ = 0;
+  model::NoteGenerator generator_;
   std::size_t wordLength_ = 0;
 };
 
@@ -125,7 +121,7 @@ private:
     if (lettersInWord_ == LongestMorseWord) {
       throw std::invalid_argument("a Morse word of more than 48 letters");
     }
-    char character = CharacterOfCode(letter_);
+    char character = model::CharacterOfCode(letter_);
     bool isLetter = character >= 'A' && character <= 'Z';
     if (character == '\0') {
       output.push_back('?');

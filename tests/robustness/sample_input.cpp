@@ -1,6 +1,6 @@
 #include "sample_input.h"
 
-#include "morse_code.h"
+#include "tests/model/morse_rules.h"
 
 #include <array>
 
@@ -57,7 +57,7 @@ SampleInput::Word SampleInput::NextWord() {
   }
   for (std::size_t k = 0; k < length; ++k) {
     std::uint32_t symbol = number ? 26 + Below(10) : Below(26);
-    word.characters.push_back(MorseCharacters[symbol]);
+    word.characters.push_back(model::CodedCharacters[symbol]);
   }
   return word;
 }
@@ -82,7 +82,7 @@ void SampleInput::AppendMorse(const Word& word) {
     piece_.push_back(' ');
   }
   for (char character : word.characters) {
-    piece_ += MorseCodeOf(character);
+    piece_ += *model::CodeOf(character);
     piece_.push_back('/');
   }
   piece_.push_back('/');

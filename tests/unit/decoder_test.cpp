@@ -7,6 +7,7 @@
 #include "conversion/driver.h"
 #include "conversion/input_file.h"
 #include "temp_folder.h"
+#include "tests/model/morse_rules.h"
 #include "whole_run.h"
 
 #include <cstdint>
@@ -24,18 +25,11 @@ std::string TextFile(std::string_view body) {
   return std::string(Header) + "+" + std::string(body) + "}";
 }
 
-// Written down apart from the program's table, so that a wrong entry there
-// shows as a wrong character.
-constexpr std::pair<char, std::string_view> Codes[] = {
-    {'a', ".-"},    {'b', "-..."},  {'c', "-.-."},  {'d', "-.."},   {'e', "."},     {'f', "..-."},
-    {'g', "--."},   {'h', "...."},  {'i', ".."},    {'j', ".---"},  {'k', "-.-"},   {'l', ".-.."},
-    {'m', "--"},    {'n', "-."},    {'o', "---"},   {'p', ".--."},  {'q', "--.-"},  {'r', ".-."},
-    {'s', "..."},   {'t', "-"},     {'u', "..-"},   {'v', "...-"},  {'w', ".--"},   {'x', "-..-"},
-    {'y', "-.--"},  {'z', "--.."},  {'0', "-----"}, {'1', ".----"}, {'2', "..---"}, {'3', "...--"},
-    {'4', "....-"}, {'5', "....."}, {'6', "-...."}, {'7', "--..."}, {'8', "---.."}, {'9', "----."}};
-
-const std::pair<char, std::string_view>& CodeInTurn(std::size_t i) {
-  return Codes[i % std::size(Codes)];
+// The code in turn of the model's table, with the character that it
+// decodes to.
+std::pair<char, std::string_view> CodeInTurn(std::size_t i) {
+  const std::size_t k = i % model::MorseCodes.size();
+  return {model::Lower(model::CodedCharacters[k]), model::MorseCodes[k]};
 }
 
 // `count` tokens, each closed by its "/", going through the whole table in turn.

@@ -7,6 +7,7 @@
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
 #include "temp_folder.h"
+#include "tests/model/morse_rules.h"
 #include "whole_run.h"
 
 #include <algorithm>
@@ -25,35 +26,12 @@ std::string NotesFile(std::string_view body) {
   return std::string(Header) + "+" + std::string(body) + "*}";
 }
 
-// Written down apart from the program's table, so that a wrong entry there
-// shows as wrong notes.
-std::optional<std::string_view> CodeOf(char upper) {
-  static constexpr std::pair<char, std::string_view> Codes[] = {
-      {'A', ".-"},    {'B', "-..."},  {'C', "-.-."},  {'D', "-.."},   {'E', "."},
-      {'F', "..-."},  {'G', "--."},   {'H', "...."},  {'I', ".."},    {'J', ".---"},
-      {'K', "-.-"},   {'L', ".-.."},  {'M', "--"},    {'N', "-."},    {'O', "---"},
-      {'P', ".--."},  {'Q', "--.-"},  {'R', ".-."},   {'S', "..."},   {'T', "-"},
-      {'U', "..-"},   {'V', "...-"},  {'W', ".--"},   {'X', "-..-"},  {'Y', "-.--"},
-      {'Z', "--.."},  {'0', "-----"}, {'1', ".----"}, {'2', "..---"}, {'3', "...--"},
-      {'4', "....-"}, {'5', "....."}, {'6', "-...."}, {'7', "--..."}, {'8', "---.."},
-      {'9', "----."}};
-  for (const auto& [character, code] : Codes) {
-    if (character == upper) {
-      return code;
-    }
-  }
-  return std::nullopt;
-}
-
 // The encoder from its rules, for text without a byte 26: words are runs of
 // bytes between blanks, every byte of a word is a token, and each dot or
 // dash takes the next draw of a generator that starts at 0.
 class NoteModel {
 public:
-  std::uint32_t Draw(std::uint32_t n) {
-    state_ = state_ * 134775813U + 1U;
-    return static_cast<std::uint32_t>((std::uint64_t{state_} * n) >> 32U);
-  }
+  std::uint32_t Draw(std::uint32_t n) { return generator_.Draw(n); }
 
   std::string Body(std::string_view text) {
     std::string body;
@@ -82,7 +60,7 @@ private:
     if (upper == '\\' || upper == '{' || upper == '}') {
       return {'\\', upper};
     }
-    std::optional<std::string_view> code = CodeOf(upper);
+    std::optional<std::string_view> code = model::CodeOf(upper);
     std::string notes = code ? std::string(*code) : std::string(1, upper);
     for (char& symbol : notes) {
       if (symbol == '.') {
@@ -94,7 +72,7 @@ private:
     return notes;
   }
 
-  std::uint32_t state_ = 0;
+  model::NoteGenerator generator_;
 };
 
 std::string ModelBody(std::string_view text) { return NoteModel().Body(text); }
