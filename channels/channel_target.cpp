@@ -1,12 +1,11 @@
 #include "channels/channel_target.h"
 
 #include "channels/check_io.h"
+#include "channels/checked_io.h"
 #include "channels/failure_line.h"
 
 void ChannelTarget::Put(std::string_view bytes) {
-  PutText(channel_, bytes);
-  EndStatement(channel_);
-  CheckIo(channel_);
+  WriteChecked(channel_, bytes);
   size_ += bytes.size();
 }
 

@@ -1,8 +1,8 @@
 #include "conversion/driver.h"
 
 #include "channels/check_io.h"
+#include "channels/checked_io.h"
 #include "channels/program_end.h"
-#include "conversion/console_line.h"
 #include "conversion/decoder.h"
 
 #include <string>
@@ -20,18 +20,6 @@ constexpr std::string_view RetryLine = "Chyba je mezi klavesnici a zidli. Zopaku
 constexpr std::string_view ToMorseAnswer = "DO M";
 constexpr std::string_view FromMorseAnswer = "Z M";
 
-void WriteOutputText(TextChannel& output, std::string_view text) {
-  PutText(output, text);
-  EndStatement(output);
-  CheckIo(output);
-}
-
-void WriteOutputChar(TextChannel& output, char byte) {
-  PutChar(output, byte);
-  EndStatement(output);
-  CheckIo(output);
-}
-
 // A word's notes and each "/" are write statements of their own; where the
 // channel can take them at once, they are put in one call.
 void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t wordLength) {
@@ -41,11 +29,11 @@ void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t word
   }
   std::size_t offset = 0;
   for (std::size_t k = 0; k < static_cast<std::size_t>(wordLength); ++k) {
-    WriteOutputText(output, {notes.bytes.data() + offset, notes.textLengths[k]});
-    WriteOutputChar(output, '/');
+    WriteChecked(output, {notes.bytes.data() + offset, notes.textLengths[k]});
+    WriteCharChecked(output, '/');
     offset += notes.textLengths[k] + 1U;
   }
-  WriteOutputChar(output, '/');
+  WriteCharChecked(output, '/');
 }
 
 // Each character and the blank behind the word are write statements of
@@ -58,7 +46,7 @@ void PutDecodedWord(TextChannel& output, WordState& word) {
     return;
   }
   for (std::size_t k = 0; k <= length; ++k) {
-    WriteOutputChar(output, word.WordText[k]);
+    WriteCharChecked(output, word.WordText[k]);
   }
 }
 
@@ -74,13 +62,13 @@ void OpenFiles(Conversion& run) {
 }
 
 void StartFrame(TextChannel& output) {
-  WriteOutputText(output, RtfHeader);
-  WriteOutputChar(output, '+');
+  WriteChecked(output, RtfHeader);
+  WriteCharChecked(output, '+');
 }
 
 Direction AskForMode(Console& console) {
   for (;;) {
-    WriteConsoleLine(console.output, ModePrompt);
+    WriteLineChecked(console.output, ModePrompt);
     std::string answer = FetchLine(console.input);
     CheckIo(console.input);
     if (answer == ToMorseAnswer) {
@@ -89,7 +77,7 @@ Direction AskForMode(Console& console) {
     if (answer == FromMorseAnswer) {
       return Direction::FromMorse;
     }
-    WriteConsoleLine(console.output, RetryLine);
+    WriteLineChecked(console.output, RetryLine);
   }
 }
 
@@ -136,9 +124,9 @@ void Convert(Conversion& run, Direction direction, RunOutputs* outputs) {
 
 void FinishFrame(TextChannel& output, Direction direction) {
   if (direction == Direction::ToMorse) {
-    WriteOutputChar(output, '*');
+    WriteCharChecked(output, '*');
   }
-  WriteOutputChar(output, '}');
+  WriteCharChecked(output, '}');
 }
 
 void CloseFiles(Conversion& run) {
@@ -171,7 +159,7 @@ void RunWithDirection(Conversion& run, Direction direction, RunOutputs& outputs)
   SkipInputByteOrderMark(run.input);
   Convert(run, direction, &outputs);
   if (outputs.Plain()) {
-    WriteOutputChar(run.OutputFile, '\n');
+    WriteCharChecked(run.OutputFile, '\n');
   } else {
     FinishFrame(run.OutputFile, direction);
   }

@@ -1,6 +1,6 @@
 #include "outputs/key_and_melody.h"
 
-#include "channels/check_io.h"
+#include "channels/checked_io.h"
 #include "melody/note_letter.h"
 
 #include <algorithm>
@@ -66,20 +66,14 @@ void KeyAndMelody::Start() {
   }
 }
 
-void KeyAndMelody::WriteKey(std::string_view text) {
-  PutText(*key_, text);
-  EndStatement(*key_);
-  CheckIo(*key_);
-}
-
 // A token's text is its notes where it starts with a note letter: a
 // letter's or digit's code, or a "-" of the text, which is a dash; a full
 // stop leaves none. Any other character passed through, escaped for RTF.
 void KeyAndMelody::Token(TextChar character, std::string_view text) {
   const bool passedThrough = !text.empty() && !NoteOfLetter(text.front());
   if (key_ != nullptr) {
-    WriteKey((passedThrough ? PassedThrough(character) : MorseOfNotes(text)).View());
-    WriteKey("/");
+    WriteChecked(*key_, (passedThrough ? PassedThrough(character) : MorseOfNotes(text)).View());
+    WriteChecked(*key_, "/");
   }
   if (melody_.Empty()) {
     return;
@@ -101,7 +95,7 @@ void KeyAndMelody::Word(const WordState& word, const WordNotes& notes) {
     offset += notes.textLengths[k] + 1U;
   }
   if (key_ != nullptr) {
-    WriteKey("/");
+    WriteChecked(*key_, "/");
   }
   if (!melody_.Empty()) {
     melody_.BarLine();
@@ -110,7 +104,7 @@ void KeyAndMelody::Word(const WordState& word, const WordNotes& notes) {
 
 void KeyAndMelody::Finish() {
   if (key_ != nullptr) {
-    WriteKey("\n");
+    WriteChecked(*key_, "\n");
   }
   if (!melody_.Empty()) {
     melody_.End();

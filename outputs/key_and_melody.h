@@ -36,7 +36,6 @@ public:
   void Finish();
 
 private:
-  void WriteKey(std::string_view text);
   void Token(TextChar character, std::string_view text);
 
   const RunRequest& request_;
