@@ -4,6 +4,7 @@
 #include "melody/musicxml_writer.h"
 #include "melody/pdf_device.h"
 #include "melody/svg_device.h"
+#include "outputs/run_request.h"
 
 std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request) {
   return std::make_unique<MidiWriter>(target, static_cast<int>(request.tempo));

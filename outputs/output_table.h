@@ -9,7 +9,6 @@
 #include "melody/melody_sink.h"
 #include "melody/pdf_device.h"
 #include "melody/svg_device.h"
-#include "outputs/run_request.h"
 
 #include <array>
 #include <memory>
@@ -17,12 +16,13 @@
 #include <string>
 #include <string_view>
 
+struct RunRequest;
+
 struct OutputRow {
   // The long option that names the output's file, and its line in the usage
   // text; every further output goes with --to-notes.
   std::string_view option;
   std::string_view usage;
-  std::optional<std::string> RunRequest::*name;
   // The format writes back into what it has put (a size, an offset table),
   // so its target must be a regular file.
   bool writesBack;
@@ -41,14 +41,22 @@ std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target);
 std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target);
 
 inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
-    {"midi", "also write the melody as a Standard MIDI File", &RunRequest::midi, true,
-     MakeMidiWriter, nullptr, false},
-    {"musicxml", "also write the melody as a MusicXML score", &RunRequest::musicXml, false,
-     MakeMusicXmlWriter, nullptr, false},
-    {"svg", "also write the notes as an SVG picture", &RunRequest::svg, true, nullptr,
-     MakeSvgDevice, SvgDevice::PagedA4},
-    {"pdf", "also write the notes as a PDF document", &RunRequest::pdf, true, nullptr,
-     MakePdfDevice, PdfDevice::PagedA4},
-    {"morse", "also write the text's plain Morse code, the puzzle's key", &RunRequest::morseKey,
-     false, nullptr, nullptr, false},
+    {"midi", "also write the melody as a Standard MIDI File", true, MakeMidiWriter, nullptr, false},
+    {"musicxml", "also write the melody as a MusicXML score", false, MakeMusicXmlWriter, nullptr,
+     false},
+    {"svg", "also write the notes as an SVG picture", true, nullptr, MakeSvgDevice,
+     SvgDevice::PagedA4},
+    {"pdf", "also write the notes as a PDF document", true, nullptr, MakePdfDevice,
+     PdfDevice::PagedA4},
+    {"morse", "also write the text's plain Morse code, the puzzle's key", false, nullptr, nullptr,
+     false},
 }};
+
+// The row of the output that `option` names.
+constexpr std::size_t RowOfOption(std::string_view option) {
+  std::size_t row = 0;
+  while (row < FurtherOutputs.size() && FurtherOutputs[row].option != option) {
+    ++row;
+  }
+  return row;
+}

@@ -31,7 +31,7 @@ RunFiles::RunFiles(Console& console, const RunRequest& request)
       further_(ChannelsOn(console.io, std::make_index_sequence<FurtherOutputs.size()>{})) {
   outputs_[outputCount_++] = {&OutputFile, &request_.output, false};
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
-    if (const std::optional<std::string>& name = request_.*FurtherOutputs[row].name) {
+    if (const std::optional<std::string>& name = request_.further[row]) {
       outputs_[outputCount_++] = {&further_[row], &*name, FurtherOutputs[row].writesBack};
     }
   }

@@ -37,7 +37,7 @@ public:
   // The channel of the further output of row `row`, and whether the request
   // names it.
   TextChannel& FurtherFile(std::size_t row) { return further_[row]; }
-  bool Wants(std::size_t row) const { return (request_.*FurtherOutputs[row].name).has_value(); }
+  bool Wants(std::size_t row) const { return request_.further[row].has_value(); }
   // The name under which a failure line shows the file of `channel`: the
   // name given, "standard input" or "standard output" for "-", or nothing
   // for a channel that is none of the run's files.

@@ -4,7 +4,9 @@
 // direction, files and options given on the command line.
 
 #include "conversion/driver.h"
+#include "outputs/output_table.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,12 +21,9 @@ struct RunRequest {
   Direction direction = Direction::Asked;
   std::string input = "vstup.txt";
   std::string output = "vystup.rtf";
-  // Each further output, written where a name is given.
-  std::optional<std::string> midi;
-  std::optional<std::string> musicXml;
-  std::optional<std::string> svg;
-  std::optional<std::string> pdf;
-  std::optional<std::string> morseKey;
+  // The file of each further output, by its row of the table; written
+  // where a name is given.
+  std::array<std::optional<std::string>, FurtherOutputs.size()> further;
   std::uint32_t tempo = DefaultTempo;
   // Morse to text: the decoded words as plain text, not RTF.
   bool plain = false;

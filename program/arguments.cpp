@@ -260,9 +260,7 @@ RunRequest RequestOf(const Given& given) {
   // Plain text goes to standard output unless told otherwise.
   request.output =
       given.output.value_or(given.plain ? std::string(StandardStreamName) : request.output);
-  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
-    request.*FurtherOutputs[row].name = given.further[row];
-  }
+  request.further = given.further;
   if (given.tempo) {
     request.tempo = *ParseTempo(*given.tempo);
   }

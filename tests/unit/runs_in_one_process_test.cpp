@@ -23,7 +23,7 @@ std::string RunsInOneProcess::RunWithDirection(Direction direction, std::string_
   request.direction = direction;
   request.input = "in.txt";
   request.output = "out.rtf";
-  request.morseKey = "key.txt";
+  request.further[RowOfOption("morse")] = "key.txt";
   EXPECT_EQ(RunProgram(request), 0);
   return direction == Direction::ToMorse ? ReadFile("out.rtf") + ReadFile("key.txt")
                                          : ReadFile("out.rtf");
