@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 
 void RaisePendingIoError(IoStatus& io) {
-  std::int32_t errorNumber = io.error;
-  io.error = 0;
+  std::int32_t errorNumber = io.PendingIoError;
+  io.PendingIoError = 0;
   throw EInOutError(errorNumber, platform::ImageOffset(__builtin_return_address(0)), io.channel);
 }

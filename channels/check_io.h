@@ -12,7 +12,7 @@
 // channels ends the run with the failure report. Always inlined, for the
 // same reason: an out-of-line check would be one place for all.
 [[gnu::always_inline]] inline void CheckIo(const TextChannel& channel) {
-  if (channel.io->error != 0) [[unlikely]] {
+  if (channel.io->PendingIoError != 0) [[unlikely]] {
     RaisePendingIoError(*channel.io);
   }
 }

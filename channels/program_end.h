@@ -45,7 +45,7 @@ std::int32_t RunUntilEnd(Console& console, Body&& body, CleanUp&& cleanUp, Tell&
   }
   cleanUp();
   // Nothing checks these any more: a failure here changes no status.
-  CloseChannel(console.input);
-  CloseChannel(console.output);
+  CloseChannel(console.ConsoleInput);
+  CloseChannel(console.ConsoleOutput);
   return status;
 }

@@ -8,13 +8,13 @@ namespace {
 bool IsConsole(const TextChannel& channel) { return channel.name.empty(); }
 
 void RecordError(const TextChannel& channel, platform::ErrorNumber number) {
-  channel.io->error = number;
+  channel.io->PendingIoError = number;
   channel.io->channel = &channel;
 }
 
 // A failed self-open has already recorded why; this is for the rest.
 void RecordUnlessPending(const TextChannel& channel, std::int32_t number) {
-  if (channel.io->error == 0) {
+  if (channel.io->PendingIoError == 0) {
     RecordError(channel, number);
   }
 }

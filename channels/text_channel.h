@@ -31,7 +31,7 @@ struct TextChannel;
 
 // The one pending error of all the channels of a run, 0 when there is none.
 struct IoStatus {
-  std::int32_t error = 0;
+  std::int32_t PendingIoError = 0;
   // The channel whose operation set the error last.
   const TextChannel* channel = nullptr;
 };
@@ -78,8 +78,8 @@ struct Console {
   Console& operator=(const Console&) = delete;
 
   IoStatus io;
-  TextChannel input{io, ChannelRole::ConsoleInput};
-  TextChannel output{io, ChannelRole::ConsoleOutput};
+  TextChannel ConsoleInput{io, ChannelRole::ConsoleInput};
+  TextChannel ConsoleOutput{io, ChannelRole::ConsoleOutput};
 };
 
 void BindName(TextChannel& channel, std::string_view name);

@@ -68,16 +68,16 @@ void StartFrame(TextChannel& output) {
 
 Direction AskForMode(Console& console) {
   for (;;) {
-    WriteLineChecked(console.output, ModePrompt);
-    std::string answer = FetchLine(console.input);
-    CheckIo(console.input);
+    WriteLineChecked(console.ConsoleOutput, ModePrompt);
+    std::string answer = FetchLine(console.ConsoleInput);
+    CheckIo(console.ConsoleInput);
     if (answer == ToMorseAnswer) {
       return Direction::ToMorse;
     }
     if (answer == FromMorseAnswer) {
       return Direction::FromMorse;
     }
-    WriteLineChecked(console.output, RetryLine);
+    WriteLineChecked(console.ConsoleOutput, RetryLine);
   }
 }
 
@@ -136,8 +136,6 @@ void CloseFiles(Conversion& run) {
   CheckIo(run.OutputFile);
 }
 
-} // namespace
-
 void RunDialogue(Conversion& run) {
   OpenFiles(run);
   StartFrame(run.OutputFile);
@@ -166,6 +164,16 @@ void RunWithDirection(Conversion& run, Direction direction, RunOutputs& outputs)
   outputs.Finish();
   outputs.CloseFiles();
   EndProgram(0);
+}
+
+} // namespace
+
+void RunConversion(Conversion& run, Direction direction, RunOutputs* outputs) {
+  if (direction == Direction::Asked) {
+    RunDialogue(run);
+  } else {
+    RunWithDirection(run, direction, *outputs);
+  }
 }
 
 void ReleaseDialogueFiles(Conversion& run) {

@@ -61,13 +61,12 @@ struct Conversion {
   WordNotes notes;
 };
 
-// The dialogue, from opening "vstup.txt" and "vystup.rtf" to the end of the
-// program: the question comes after the files are open and the frame is
-// started.
-void RunDialogue(Conversion& run);
-// The same conversion without the question, with the files and further
-// outputs of `outputs`.
-void RunWithDirection(Conversion& run, Direction direction, RunOutputs& outputs);
+// The whole conversion of a run, from opening the files to the end of the
+// program. Asked, it is the dialogue on "vstup.txt" and "vystup.rtf": the
+// question comes after the files are open and the frame is started. With
+// its direction given, the same conversion runs without the question, on the
+// files and with the further outputs of `outputs`.
+void RunConversion(Conversion& run, Direction direction, RunOutputs* outputs);
 // Releases the dialogue's files at the end of the run; an unfinished output
 // is taken back.
 void ReleaseDialogueFiles(Conversion& run);

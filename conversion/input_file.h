@@ -27,7 +27,7 @@ struct InputText {
 
 // CheckIo on the input's channel.
 [[gnu::always_inline]] inline void CheckInput(InputText& input) {
-  if (input.io.error != 0) [[unlikely]] {
+  if (input.io.PendingIoError != 0) [[unlikely]] {
     RaisePendingIoError(input.io);
   }
 }

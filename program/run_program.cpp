@@ -19,7 +19,8 @@ std::int32_t RunTheDialogue() {
   DialogueReporter reporter(console);
   Conversion run(console, inputFile, outputFile, reporter);
   return RunUntilEnd(
-      console, [&run] { RunDialogue(run); }, [&run] { ReleaseDialogueFiles(run); },
+      console, [&run] { RunConversion(run, Direction::Asked, nullptr); },
+      [&run] { ReleaseDialogueFiles(run); },
       [&reporter](const Exception& failure) { reporter.TellFailure(failure); });
 }
 
@@ -30,7 +31,7 @@ std::int32_t RunTheRequest(const RunRequest& request) {
   Conversion run(console, files.InputFile, files.OutputFile, reporter);
   OptionOutputs outputs(request, files);
   return RunUntilEnd(
-      console, [&] { RunWithDirection(run, request.direction, outputs); },
+      console, [&] { RunConversion(run, request.direction, &outputs); },
       [&files] { files.Release(); },
       [&reporter](const Exception& failure) { reporter.TellFailure(failure); });
 }

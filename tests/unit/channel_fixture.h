@@ -203,10 +203,10 @@ protected:
     PutText(channel, "abc");
     EndStatement(channel);
     PutLineEnd(channel);
-    EXPECT_EQ(console.io.error, 0);
+    EXPECT_EQ(console.io.PendingIoError, 0);
     EXPECT_EQ(arrived(), "");
     CloseChannel(channel);
-    EXPECT_EQ(console.io.error, 0);
+    EXPECT_EQ(console.io.PendingIoError, 0);
     EXPECT_EQ(arrived(), "abc\r\n");
   }
 

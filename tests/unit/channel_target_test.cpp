@@ -29,7 +29,7 @@ protected:
     TempFolderTest::SetUp();
     BindName(channel_, TargetName);
     CreateForWriting(channel_);
-    ASSERT_EQ(io_.error, 0);
+    ASSERT_EQ(io_.PendingIoError, 0);
   }
   void TearDown() override {
     ReleaseChannel(channel_);
@@ -38,7 +38,7 @@ protected:
 
   std::string Finished() {
     CloseChannel(channel_);
-    EXPECT_EQ(io_.error, 0);
+    EXPECT_EQ(io_.PendingIoError, 0);
     return ReadFile(TargetName);
   }
 

@@ -41,7 +41,9 @@ protected:
 
 // --- CheckIo -------------------------------------------------------------
 
-TEST_F(ReportTest, CheckIoReturnsWhenNoErrorIsPending) { EXPECT_NO_THROW(CheckIo(console.output)); }
+TEST_F(ReportTest, CheckIoReturnsWhenNoErrorIsPending) {
+  EXPECT_NO_THROW(CheckIo(console.ConsoleOutput));
+}
 
 struct ErrorMessage {
   const char* name;
@@ -54,19 +56,19 @@ void PrintTo(const ErrorMessage& entry, std::ostream* out) { *out << entry.name;
 class CheckIoMessageTest : public ReportTest, public ::testing::WithParamInterface<ErrorMessage> {};
 
 TEST_P(CheckIoMessageTest, RaisesThePendingErrorWithItsMessageAndClearsIt) {
-  console.io = {GetParam().number, &console.input};
+  console.io = {GetParam().number, &console.ConsoleInput};
   try {
-    CheckIo(console.output);
+    CheckIo(console.ConsoleOutput);
     ADD_FAILURE() << "CheckIo returned";
   } catch (const EInOutError& failure) {
     EXPECT_EQ(failure.ErrorNumber(), GetParam().number);
     EXPECT_EQ(failure.Message(), GetParam().message);
     EXPECT_EQ(failure.KindName(), "EInOutError");
     // The channel whose operation failed, not the one checked.
-    EXPECT_EQ(failure.Channel(), &console.input);
+    EXPECT_EQ(failure.Channel(), &console.ConsoleInput);
   }
-  EXPECT_EQ(console.io.error, 0);
-  EXPECT_NO_THROW(CheckIo(console.output));
+  EXPECT_EQ(console.io.PendingIoError, 0);
+  EXPECT_NO_THROW(CheckIo(console.ConsoleOutput));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,9 +108,9 @@ using CheckPlace = void (*)(const TextChannel&);
 
 std::uint32_t PositionOfFailureAt(CheckPlace place) {
   Console console;
-  console.io.error = 5;
+  console.io.PendingIoError = 5;
   try {
-    place(console.output);
+    place(console.ConsoleOutput);
   } catch (const EInOutError& failure) {
     return failure.Position();
   }
@@ -187,7 +189,7 @@ TEST_P(FailureReportTest, PrintsTheTwoLinesOnStandardOutput) {
   std::string shown;
   {
     CapturedStandardOutput output;
-    FailureReport(console.output, *GetParam().failure);
+    FailureReport(console.ConsoleOutput, *GetParam().failure);
     shown = output.Text();
   }
   EXPECT_EQ(shown, ExpectedReport(GetParam()));
@@ -201,10 +203,10 @@ TEST_F(ReportTest, TheReportFollowsWhatTheConsoleStillHolds) {
   std::string shown;
   {
     CapturedStandardOutput output;
-    PutText(console.output, "Zadej smer");
-    PutLineEnd(console.output);
+    PutText(console.ConsoleOutput, "Zadej smer");
+    PutLineEnd(console.ConsoleOutput);
     beforeReport = output.Text();
-    FailureReport(console.output, EInOutError(2, 0x1F));
+    FailureReport(console.ConsoleOutput, EInOutError(2, 0x1F));
     shown = output.Text();
   }
   EXPECT_EQ(beforeReport, "");
@@ -219,9 +221,9 @@ int cleanUpRuns = 0;
 void CountCleanUp() { ++cleanUpRuns; }
 
 void WriteConsoleLine(Console& console, const std::string& text) {
-  PutText(console.output, text);
-  PutLineEnd(console.output);
-  CheckIo(console.output);
+  PutText(console.ConsoleOutput, text);
+  PutLineEnd(console.ConsoleOutput);
+  CheckIo(console.ConsoleOutput);
 }
 
 std::string LongLine() { return std::string(150, 'x'); }
@@ -267,16 +269,16 @@ std::vector<EndCase> EndCases() {
        0, "Hotovo\r\n" + LongLine() + "\r\n"},
       {"FailedCheck",
        [](Console& console) {
-         console.io.error = 2;
-         CheckIo(console.input);
+         console.io.PendingIoError = 2;
+         CheckIo(console.ConsoleInput);
        },
        1, ReportPattern("EInOutError", "File not found.")},
       {"FailedCheckAfterConsoleLines",
        [](Console& console) {
          WriteConsoleLine(console, "Zadej smer");
          WriteConsoleLine(console, LongLine());
-         console.io.error = 100;
-         CheckIo(console.input);
+         console.io.PendingIoError = 100;
+         CheckIo(console.ConsoleInput);
        },
        1,
        "Zadej smer\r\n" + LongLine() + "\r\n" +
@@ -301,7 +303,7 @@ TEST_P(RunUntilEndTest, EndsWithTheStatusAndShowsWhatTheRunLeft) {
     CapturedStandardOutput output;
     status = RunUntilEnd(
         console, [this] { GetParam().body(console); }, CountCleanUp,
-        [this](const Exception& failure) { FailureReport(console.output, failure); });
+        [this](const Exception& failure) { FailureReport(console.ConsoleOutput, failure); });
     shown = output.Text();
   }
   EXPECT_EQ(status, GetParam().status);
@@ -346,12 +348,13 @@ TEST_F(ReportTest, AFailedConsoleWriteOutAtTheEndChangesNoStatus) {
           WriteConsoleLine(console, "Hotovo");
           EndProgram(0);
         },
-        CountCleanUp, [this](const Exception& failure) { FailureReport(console.output, failure); });
+        CountCleanUp,
+        [this](const Exception& failure) { FailureReport(console.ConsoleOutput, failure); });
   }
   EXPECT_EQ(status, 0);
   EXPECT_EQ(cleanUpRuns, 1);
   // The held line was written out at the end and failed; nothing checked it.
-  EXPECT_EQ(console.io.error, 232);
+  EXPECT_EQ(console.io.PendingIoError, 232);
 }
 
 } // namespace

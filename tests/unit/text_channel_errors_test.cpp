@@ -24,7 +24,7 @@ TEST_P(OpenFailureTest, LeavesTheChannelClosedAndTheFolderAsItWas) {
   GetParam().prepare();
   std::set<fs::path> before = FolderEntries();
   Open(channel, GetParam().file, GetParam().open);
-  EXPECT_EQ(console.io.error, GetParam().error);
+  EXPECT_EQ(console.io.PendingIoError, GetParam().error);
   EXPECT_EQ(channel.state, ChannelState::Closed);
   EXPECT_EQ(FolderEntries(), before);
 }
@@ -60,7 +60,7 @@ TEST_P(LockTest, AFileHeldByAnotherIsSharedOnlyForReading) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, GetParam().heldLock | LOCK_NB), 0);
   Open(channel, OutputName, GetParam().open);
-  EXPECT_EQ(console.io.error, GetParam().error);
+  EXPECT_EQ(console.io.PendingIoError, GetParam().error);
   EXPECT_EQ(channel.state, GetParam().opened);
   EXPECT_EQ(ReadFile(OutputName), "old content");
   close(holder);
@@ -89,12 +89,12 @@ TEST_P(SameFileTest, AnOutputThatIsTheOpenInputIsRefusedAndTheInputKept) {
   Open(other, InputName, OpenForReading);
   GetParam().link(InputName, OutputName);
   Open(channel, OutputName, CreateForWriting);
-  EXPECT_EQ(console.io.error, platform::SharingViolation);
+  EXPECT_EQ(console.io.PendingIoError, platform::SharingViolation);
   EXPECT_EQ(channel.state, ChannelState::Closed);
   EXPECT_EQ(ReadFile(InputName), "ABC");
-  console.io.error = 0;
+  console.io.PendingIoError = 0;
   EXPECT_EQ(FetchLine(other), "ABC");
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
 }
 
 TEST_P(SameFileTest, AnInputThatIsTheOpenOutputIsRefused) {
@@ -102,7 +102,7 @@ TEST_P(SameFileTest, AnInputThatIsTheOpenOutputIsRefused) {
   PutText(other, "abc");
   GetParam().link(OutputName, InputName);
   Open(channel, InputName, OpenForReading);
-  EXPECT_EQ(console.io.error, platform::SharingViolation);
+  EXPECT_EQ(console.io.PendingIoError, platform::SharingViolation);
   EXPECT_EQ(channel.state, ChannelState::Closed);
 }
 
@@ -118,15 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChannelTest, AFullDeviceFailsTheWriteOutWithError112) {
   fs::create_symlink("/dev/full", OutputName);
   Open(channel, OutputName, CreateForWriting);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   PutText(channel, Pattern(200));
-  EXPECT_EQ(console.io.error, platform::DiskFull);
+  EXPECT_EQ(console.io.PendingIoError, platform::DiskFull);
   // The bytes that came after the failed write-out are dropped.
   EXPECT_EQ(channel.position, 0u);
-  console.io.error = 0;
+  console.io.PendingIoError = 0;
   PutChar(channel, 'x');
   CloseChannel(channel);
-  EXPECT_EQ(console.io.error, platform::DiskFull);
+  EXPECT_EQ(console.io.PendingIoError, platform::DiskFull);
   EXPECT_EQ(channel.state, ChannelState::Writing);
 }
 
@@ -167,9 +167,9 @@ protected:
       Open(channel, OutputName, CreateForWriting);
       break;
     case Target::ClosedConsoleInput:
-      return console.input;
+      return console.ConsoleInput;
     case Target::ClosedConsoleOutput:
-      return console.output;
+      return console.ConsoleOutput;
     }
     return channel;
   }
@@ -177,10 +177,10 @@ protected:
 
 TEST_P(MisuseTest, SetsTheChannelsOwnErrorNumber) {
   TextChannel& target = Prepare(GetParam().target);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   ChannelState before = target.state;
   GetParam().operation(target);
-  EXPECT_EQ(console.io.error, GetParam().error);
+  EXPECT_EQ(console.io.PendingIoError, GetParam().error);
   EXPECT_EQ(target.state, before);
 }
 

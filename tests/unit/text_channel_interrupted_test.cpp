@@ -67,20 +67,20 @@ void InterruptOnceBlocked(long number, int fd, const std::function<void()>& oper
 TEST_F(ChannelTest, AReadInterruptedByASignalIsMadeAgain) {
   Pipe pipe;
   Open(channel, pipe.ReadEndName(), OpenForReading);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   FetchedChar fetched{};
   InterruptOnceBlocked(
       SYS_read, static_cast<int>(channel.handle), [&] { fetched = FetchChar(channel); },
       [&] { pipe.Feed("A"); });
   EXPECT_FALSE(fetched.atEnd);
   EXPECT_EQ(fetched.byte, 'A');
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
 }
 
 TEST_F(ChannelTest, AWriteInterruptedByASignalIsMadeAgain) {
   Pipe pipe;
   Open(channel, pipe.WriteEndName(), CreateForWriting);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   std::string filling = pipe.Fill('#');
   std::string arrived;
   InterruptOnceBlocked(
@@ -90,7 +90,7 @@ TEST_F(ChannelTest, AWriteInterruptedByASignalIsMadeAgain) {
         CloseChannel(channel);
       },
       [&] { arrived = pipe.Drain(); });
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
   std::string all = arrived + pipe.Drain();
   EXPECT_TRUE(all.starts_with(filling));
   EXPECT_EQ(all.substr(std::min(filling.size(), all.size())), "abc");

@@ -42,7 +42,7 @@ protected:
     ChannelTest::SetUp();
     WriteFile(InputName, GetParam().data);
     Open(channel, InputName, OpenForReading);
-    ASSERT_EQ(console.io.error, 0);
+    ASSERT_EQ(console.io.PendingIoError, 0);
   }
 
   void ExpectEndedForEver() {
@@ -51,7 +51,7 @@ protected:
       EXPECT_TRUE(fetched.atEnd);
       EXPECT_EQ(fetched.byte, EndOfDataByte);
     }
-    EXPECT_EQ(console.io.error, 0);
+    EXPECT_EQ(console.io.PendingIoError, 0);
   }
 };
 
@@ -112,7 +112,7 @@ TEST_F(ChannelTest, ARefillDeliversWhatOneReadOfAPipeReturns) {
   Pipe pipe;
   pipe.Feed("ABC");
   Open(channel, pipe.ReadEndName(), OpenForReading);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   MakeNonBlocking(channel);
   EXPECT_EQ(FetchChar(channel).byte, 'A');
   EXPECT_EQ(channel.end, 3u);
@@ -124,7 +124,7 @@ TEST_F(ChannelTest, ARefillDeliversWhatOneReadOfAPipeReturns) {
   EXPECT_EQ(FetchChar(channel).byte, 'E');
   EXPECT_EQ(FetchChar(channel).byte, 'F');
   EXPECT_EQ(FetchChar(channel).byte, 'G');
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
 }
 
 TEST_F(ChannelTest, AClosedWriterEndsThePipeDataWithoutAnError) {
@@ -136,7 +136,7 @@ TEST_F(ChannelTest, AClosedWriterEndsThePipeDataWithoutAnError) {
   EXPECT_EQ(FetchChar(channel).byte, 'B');
   EXPECT_TRUE(AtInputEnd(channel));
   EXPECT_TRUE(FetchChar(channel).atEnd);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
 }
 
 TEST_F(ChannelTest, AtAByte26InAPipeTheChannelNeverReadsAgain) {
@@ -149,7 +149,7 @@ TEST_F(ChannelTest, AtAByte26InAPipeTheChannelNeverReadsAgain) {
   pipe.Feed("B");
   EXPECT_TRUE(FetchChar(channel).atEnd);
   EXPECT_TRUE(AtInputEnd(channel));
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
   EXPECT_EQ(pipe.Drain(), "B");
 }
 
@@ -160,10 +160,10 @@ TEST_F(ChannelTest, AFailedRefillEndsTheReadWithItsErrorNumber) {
   FetchedChar fetched = FetchChar(channel);
   EXPECT_TRUE(fetched.atEnd);
   EXPECT_EQ(fetched.byte, EndOfDataByte);
-  EXPECT_EQ(console.io.error, platform::GeneralFailure);
-  console.io.error = 0;
+  EXPECT_EQ(console.io.PendingIoError, platform::GeneralFailure);
+  console.io.PendingIoError = 0;
   EXPECT_TRUE(AtInputEnd(channel));
-  EXPECT_EQ(console.io.error, platform::GeneralFailure);
+  EXPECT_EQ(console.io.PendingIoError, platform::GeneralFailure);
 }
 
 // --- Line reading --------------------------------------------------------
@@ -200,12 +200,12 @@ TEST_P(FetchLineTest, ReturnsTheLinesThenMeetsTheEndWithError100) {
   Open(channel, InputName, OpenForReading);
   for (const std::string& line : GetParam().lines) {
     EXPECT_EQ(FetchLine(channel), line);
-    EXPECT_EQ(console.io.error, 0);
+    EXPECT_EQ(console.io.PendingIoError, 0);
   }
   for (int again = 0; again < 2; ++again) {
     EXPECT_EQ(FetchLine(channel), "");
-    EXPECT_EQ(console.io.error, ReadBeyondEndOfFile);
-    console.io.error = 0;
+    EXPECT_EQ(console.io.PendingIoError, ReadBeyondEndOfFile);
+    console.io.PendingIoError = 0;
   }
   EXPECT_TRUE(FetchChar(channel).atEnd);
 }
@@ -214,12 +214,12 @@ INSTANTIATE_TEST_SUITE_P(Files, FetchLineTest, ::testing::ValuesIn(LineCases()),
 
 TEST_F(ChannelTest, ConsoleInputOpensItselfOnStandardInput) {
   ProvidedStandardInput input("DO M\r\nZ M");
-  EXPECT_EQ(FetchLine(console.input), "DO M");
-  EXPECT_EQ(console.input.state, ChannelState::Reading);
-  EXPECT_EQ(FetchLine(console.input), "Z M");
-  EXPECT_EQ(console.io.error, 0);
-  EXPECT_EQ(FetchLine(console.input), "");
-  EXPECT_EQ(console.io.error, ReadBeyondEndOfFile);
+  EXPECT_EQ(FetchLine(console.ConsoleInput), "DO M");
+  EXPECT_EQ(console.ConsoleInput.state, ChannelState::Reading);
+  EXPECT_EQ(FetchLine(console.ConsoleInput), "Z M");
+  EXPECT_EQ(console.io.PendingIoError, 0);
+  EXPECT_EQ(FetchLine(console.ConsoleInput), "");
+  EXPECT_EQ(console.io.PendingIoError, ReadBeyondEndOfFile);
 }
 
 } // namespace

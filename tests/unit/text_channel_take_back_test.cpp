@@ -13,7 +13,7 @@ TEST_F(ChannelTest, ReleasingAFileBeingWrittenRemovesIt) {
   EXPECT_EQ(channel.state, ChannelState::Closed);
   EXPECT_FALSE(fs::exists(fs::symlink_status(OutputName)));
   Open(other, OutputName, CreateForWriting);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
 }
 
 TEST_F(ChannelTest, ReleasingALinkedOutputKeepsTheLinkAndEmptiesTheFileBehindIt) {
@@ -37,7 +37,7 @@ TEST_F(ChannelTest, ReleasingAnOutputOnADeviceLeavesItAlone) {
   ASSERT_GE(another, 0);
   fs::create_symlink(terminal.SlaveName(), OutputName);
   Open(channel, OutputName, CreateForWriting);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   PutText(channel, "abc");
   EndStatement(channel);
   PutText(channel, "def");
@@ -55,7 +55,7 @@ TEST_F(ChannelTest, ReleasingAnOutputOnAPipeWritesNothingAndLeavesItAlone) {
   int reader = open(OutputName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   Open(channel, OutputName, CreateForWriting);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   PutText(channel, "abc");
   ReleaseChannel(channel);
   EXPECT_EQ(channel.state, ChannelState::Closed);
@@ -74,7 +74,7 @@ TEST_F(ChannelTest, ReleasingAnInputOnlyClosesIt) {
   EXPECT_EQ(channel.state, ChannelState::Closed);
   EXPECT_EQ(ReadFile(InputName), "AB");
   Open(other, InputName, CreateForWriting);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
 }
 
 } // namespace

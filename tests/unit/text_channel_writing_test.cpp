@@ -31,7 +31,7 @@ TEST_P(PutTextTest, ADiskFileReceivesWholeBuffersAndTheRestAtTheClose) {
   }
   EXPECT_EQ(ReadFile(OutputName), WholeBuffersOf(text));
   CloseChannel(channel);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
   EXPECT_EQ(channel.state, ChannelState::Closed);
   EXPECT_EQ(ReadFile(OutputName), text);
 }
@@ -81,7 +81,7 @@ TEST_P(FullBufferTest, PutCharLeavesTheBufferFullForTheNextWrite) {
   GetParam().write(channel);
   EXPECT_EQ(ReadFile(OutputName), text);
   CloseChannel(channel);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
   EXPECT_EQ(ReadFile(OutputName), text + GetParam().bytes);
 }
 
@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChannelTest, CreateForWritingEmptiesAnExistingFileAtOnce) {
   WriteFile(OutputName, Pattern(300));
   Open(channel, OutputName, CreateForWriting);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
   EXPECT_EQ(channel.state, ChannelState::Writing);
   EXPECT_EQ(ReadFile(OutputName), "");
 }
 
 TEST_F(ChannelTest, CreateForWritingMakesAMissingFile) {
   Open(channel, OutputName, CreateForWriting);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
   EXPECT_TRUE(fs::is_regular_file(OutputName));
   EXPECT_EQ(fs::file_size(OutputName), 0u);
 }
@@ -117,14 +117,14 @@ TEST_F(ChannelTest, ADiskFileIsNotWrittenAtAStatement) {
 TEST_F(ChannelTest, APipeIsNotWrittenAtAStatement) {
   Pipe pipe;
   Open(channel, pipe.WriteEndName(), CreateForWriting);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   EXPECT_FALSE(channel.characterDevice);
   ExpectHeldUntilTheClose([&pipe] { return pipe.Drain(); });
 }
 
 TEST_F(ChannelTest, ACharacterDeviceIsWrittenAtEveryStatement) {
   Open(channel, "/dev/null", CreateForWriting);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   EXPECT_TRUE(channel.characterDevice);
   PutText(channel, "abc");
   EndStatement(channel);
@@ -134,16 +134,16 @@ TEST_F(ChannelTest, ACharacterDeviceIsWrittenAtEveryStatement) {
   // A full device shows the write at the statement that makes it.
   fs::create_symlink("/dev/full", OutputName);
   Open(channel, OutputName, CreateForWriting);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
   EXPECT_TRUE(channel.characterDevice);
   PutText(channel, "abc");
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.io.PendingIoError, 0);
   EndStatement(channel);
-  EXPECT_EQ(console.io.error, platform::DiskFull);
-  console.io.error = 0;
+  EXPECT_EQ(console.io.PendingIoError, platform::DiskFull);
+  console.io.PendingIoError = 0;
   PutText(channel, "abc");
   PutLineEnd(channel);
-  EXPECT_EQ(console.io.error, platform::DiskFull);
+  EXPECT_EQ(console.io.PendingIoError, platform::DiskFull);
 }
 
 TEST_F(ChannelTest, ConsoleOutputOnAFileHoldsItsLinesUntilItsBufferFills) {
@@ -153,21 +153,21 @@ TEST_F(ChannelTest, ConsoleOutputOnAFileHoldsItsLinesUntilItsBufferFills) {
   std::string afterClose;
   {
     CapturedStandardOutput output;
-    PutText(console.output, "Zadej");
-    PutLineEnd(console.output);
+    PutText(console.ConsoleOutput, "Zadej");
+    PutLineEnd(console.ConsoleOutput);
     beforeFull = output.Text();
-    PutText(console.output, line);
-    PutLineEnd(console.output);
+    PutText(console.ConsoleOutput, line);
+    PutLineEnd(console.ConsoleOutput);
     afterFull = output.Text();
-    CloseChannel(console.output);
+    CloseChannel(console.ConsoleOutput);
     afterClose = output.Text();
   }
   std::string all = "Zadej\r\n" + line + "\r\n";
   EXPECT_EQ(beforeFull, "");
   EXPECT_EQ(afterFull, WholeBuffersOf(all));
   EXPECT_EQ(afterClose, all);
-  EXPECT_EQ(console.output.state, ChannelState::Writing);
-  EXPECT_EQ(console.io.error, 0);
+  EXPECT_EQ(console.ConsoleOutput.state, ChannelState::Writing);
+  EXPECT_EQ(console.io.PendingIoError, 0);
 }
 
 } // namespace

@@ -60,5 +60,5 @@ void ConverterInputTest::Open(std::string_view bytes) {
   word = {};
   BindName(inputFile, "vstup.txt");
   OpenForReading(inputFile);
-  ASSERT_EQ(console.io.error, 0);
+  ASSERT_EQ(console.io.PendingIoError, 0);
 }
