@@ -39,14 +39,6 @@ std::string Cycled(std::string_view characters, std::size_t count) {
   return text;
 }
 
-void PrintTo(const ConversionCase& conversionCase, std::ostream* stream) {
-  *stream << conversionCase.name;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info) {
-  return info.param.name;
-}
-
 void ConverterInputTest::TearDown() {
   ReleaseChannel(inputFile);
   TempFolderTest::TearDown();

@@ -38,17 +38,6 @@ std::string Repeated(std::string_view piece, int count);
 // `count` bytes that go through `characters` in turn.
 std::string Cycled(std::string_view characters, std::size_t count);
 
-// A run and what it must give; no body means it stops on a word that is too
-// long.
-struct ConversionCase {
-  std::string name;
-  std::string input;
-  std::optional<std::string> body;
-};
-
-void PrintTo(const ConversionCase& conversionCase, std::ostream* stream);
-std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& info);
-
 // A converter's reader on its own: "vstup.txt" written and opened as the
 // driver opens it, with all conversion state fresh.
 class ConverterInputTest : public TempFolderTest {
