@@ -11,8 +11,10 @@
 // Run after every operation on `channel`: a pending error of the run's
 // channels ends the run with the failure report. Always inlined, for the
 // same reason: an out-of-line check would be one place for all.
-[[gnu::always_inline]] inline void CheckIo(const TextChannel& channel) {
-  if (channel.io->PendingIoError != 0) [[unlikely]] {
-    RaisePendingIoError(*channel.io);
+[[gnu::always_inline]] inline void CheckIo(IoStatus& io) {
+  if (io.PendingIoError != 0) [[unlikely]] {
+    RaisePendingIoError(io);
   }
 }
+
+[[gnu::always_inline]] inline void CheckIo(const TextChannel& channel) { CheckIo(*channel.io); }

@@ -31,34 +31,34 @@ enum class Step { Next, WordEnded, EndOfData };
 // wherever they stand: no part of a token, and counted toward no limit.
 class WordScan {
 public:
-  WordScan(InputText& input, WordKeyList& keys) : input_(input), keys_(keys) {}
+  explicit WordScan(WordKeyList& keys) : keys_(keys) {}
 
   // Takes one byte that is not the end of the data.
-  Step Take(char byte) {
+  Step Take(InputText& input, char byte) {
     auto offset = static_cast<unsigned>(static_cast<unsigned char>(byte)) - '-';
     if (offset < 2) [[likely]] {
-      AddSigns(offset ^ 1U, 1);
+      AddSigns(input, offset ^ 1U, 1);
       return Step::Next;
     }
     if (offset == 2) {
-      return EndToken();
+      return EndToken(input);
     }
-    return TakeOther(byte);
+    return TakeOther(input, byte);
   }
 
   // Takes the bytes of a block up to the end of the word; gives the count
   // of bytes taken.
-  std::size_t TakeBlock(BlockSigns block, Step& step) {
+  std::size_t TakeBlock(InputText& input, BlockSigns block, Step& step) {
     unsigned start = 0;
     for (unsigned slashes = block.slashes; slashes != 0; slashes &= slashes - 1) {
       auto slash = static_cast<unsigned>(std::countr_zero(slashes));
-      AddSigns(block.dashes >> start, slash - start);
+      AddSigns(input, block.dashes >> start, slash - start);
       start = slash + 1;
-      if ((step = EndToken()) == Step::WordEnded) {
+      if ((step = EndToken(input)) == Step::WordEnded) {
         return start;
       }
     }
-    AddSigns(block.dashes >> start, BlockSize - start);
+    AddSigns(input, block.dashes >> start, BlockSize - start);
     step = Step::Next;
     return BlockSize;
   }
@@ -72,23 +72,23 @@ private:
   static constexpr unsigned OtherSign = 2;
 
   // The lowest `count` bits of `dashes` are the next signs.
-  void AddSigns(unsigned dashes, unsigned count) {
+  void AddSigns(const InputText& input, unsigned dashes, unsigned count) {
     key_ |= (dashes & ((1U << count) - 1U)) << signs_;
     signs_ += count;
     if (signs_ >= SignLimit) [[unlikely]] {
-      StopOnOverlongWord(input_, OverlongWord::MorseLetter, InputLineNumber(input_));
+      StopOnOverlongWord(input, OverlongWord::MorseLetter, InputLineNumber(input));
     }
   }
 
-  Step TakeOther(char byte) {
+  Step TakeOther(InputText& input, char byte) {
     if (byte == EndOfDataByte) {
       return Step::EndOfData;
     }
     if (byte == '\n') {
-      CountInputLineBreak(input_);
+      CountInputLineBreak(input);
     } else if (byte != ' ' && byte != '\t' && byte != '\r') {
       other_ |= signs_ == 0 && byte == SentenceMark ? LoneMark : OtherSign;
-      AddSigns(0, 1);
+      AddSigns(input, 0, 1);
     }
     return Step::Next;
   }
@@ -102,13 +102,13 @@ private:
 
   // The empty token, the word's second "/", ends the word; it is stored
   // but not counted.
-  Step EndToken() {
+  Step EndToken(const InputText& input) {
     keys_[static_cast<std::size_t>(counted_)] = TokenKey();
     if (signs_ == 0) {
       return Step::WordEnded;
     }
     if (++counted_ == CountedTokenLimit) {
-      StopOnOverlongWord(input_, OverlongWord::MorseWord, InputLineNumber(input_));
+      StopOnOverlongWord(input, OverlongWord::MorseWord, InputLineNumber(input));
     }
     key_ = 0;
     signs_ = 0;
@@ -116,7 +116,6 @@ private:
     return Step::Next;
   }
 
-  InputText& input_;
   WordKeyList& keys_;
   int counted_ = 0;
   MorseKey key_ = 0;
@@ -133,7 +132,8 @@ std::uint64_t LineOfLastByte(const InputText& input) {
 // Scans the held bytes up to the end of the word or of the data, a block at
 // a time where eight bytes are only signs and byte by byte elsewhere; gives
 // the count of bytes taken.
-std::size_t ScanHeldBytes(std::span<const char> held, WordScan& word, Step& step) {
+std::size_t ScanHeldBytes(InputText& input, std::span<const char> held, WordScan& word,
+                          Step& step) {
   std::size_t taken = 0;
   step = Step::Next;
   while (step == Step::Next && taken < held.size()) {
@@ -142,12 +142,12 @@ std::size_t ScanHeldBytes(std::span<const char> held, WordScan& word, Step& step
       block = SignsOfBlock(held.data() + taken);
     }
     if (block) {
-      taken += word.TakeBlock(*block, step);
+      taken += word.TakeBlock(input, *block, step);
       continue;
     }
     // A block with layout or other signs goes byte by byte.
     std::size_t end = std::min(held.size(), taken + BlockSize);
-    while (taken < end && (step = word.Take(held[taken])) == Step::Next) {
+    while (taken < end && (step = word.Take(input, held[taken])) == Step::Next) {
       ++taken;
     }
     if (step == Step::WordEnded) {
@@ -163,7 +163,7 @@ std::size_t ScanHeldBytes(std::span<const char> held, WordScan& word, Step& step
 bool ScanWord(InputText& input, WordScan& word) {
   for (;;) {
     Step step = Step::Next;
-    TakeBuffered(input.InputFile, ScanHeldBytes(BufferedBytes(input.InputFile), word, step));
+    TakeBuffered(input.InputFile, ScanHeldBytes(input, BufferedBytes(input.InputFile), word, step));
     if (step == Step::WordEnded) {
       return true;
     }
@@ -171,7 +171,7 @@ bool ScanWord(InputText& input, WordScan& word) {
     if (fetched.atEnd) {
       return false;
     }
-    if (word.Take(fetched.byte) == Step::WordEnded) {
+    if (word.Take(input, fetched.byte) == Step::WordEnded) {
       return true;
     }
   }
@@ -217,7 +217,7 @@ char DecodeToken(MorseKey key, bool& capitalNext) {
 } // namespace
 
 bool ReadMorseWord(InputText& input, WordState& state) {
-  WordScan word(input, state.WordKeys);
+  WordScan word(state.WordKeys);
   bool wordEnded = ScanWord(input, word);
   if (!wordEnded && word.TokenOpen()) {
     // A letter is only complete with its "/": guessing would hide a

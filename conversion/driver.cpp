@@ -38,11 +38,12 @@ void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t word
 
 // Each character and the blank behind the word are write statements of
 // their own, put in one call where the channel can take them at once.
-void PutDecodedWord(TextChannel& output, WordState& word) {
+// `io` is the pending error of the run's channels, the output's among them.
+void PutDecodedWord(TextChannel& output, IoStatus& io, WordState& word) {
   auto length = static_cast<std::size_t>(word.WordLength);
   word.WordText[length] = ' ';
   if (PutAtOnce(output, {word.WordText.data(), length + 1})) [[likely]] {
-    CheckIo(output);
+    CheckIo(io);
     return;
   }
   for (std::size_t k = 0; k <= length; ++k) {
@@ -104,11 +105,15 @@ void ConvertMorseToText(Conversion& run) {
   InputText& input = run.input;
   WordState& word = run.word;
   TextChannel& output = run.OutputFile;
+  // The pending error of the run's channels, for the end test of the input.
+  IoStatus& io = input.io;
   word.CapitalNext = true;
   while (ReadMorseWord(input, word)) {
     MorseWordToText(word);
-    PutDecodedWord(output, word);
-    if (InputAtEnd(input)) {
+    PutDecodedWord(output, io, word);
+    const bool atEnd = AtInputEnd(input.InputFile);
+    CheckIo(io);
+    if (atEnd) {
       return;
     }
   }
