@@ -838,11 +838,17 @@ class Runner:
                     expected = expected + opening + shown + closing
             if not matched:
                 problems += show_difference("stdout", expected, stdout)
+        left_out = []
         if self.foreign_stderr_line:
-            stderr = b"".join(line for line in stderr.splitlines(keepends=True)
-                              if not self.foreign_stderr_line.match(line))
+            lines = stderr.splitlines(keepends=True)
+            left_out = [line for line in lines if self.foreign_stderr_line.match(line)]
+            stderr = b"".join(line for line in lines if not self.foreign_stderr_line.match(line))
         if stderr != case.stderr and not self.ignore_stderr:
             problems += show_difference("stderr", case.stderr, stderr)
+        if problems and left_out:
+            # What the loader said may tell why the program did not run as it should.
+            problems.append("  the lines of standard error left out of the comparison:")
+            problems += [f"    {visible(line)}" for line in left_out]
         return problems, position
 
     def check_folder(self, case, folder, before):

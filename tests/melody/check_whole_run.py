@@ -16,6 +16,7 @@ build.
 
 import argparse
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -90,9 +91,14 @@ def melody_description(bars):
     return "\n".join(lines) + "\n"
 
 
+# The lines that Wine writes of its own, which are no part of the program's.
+WINE_LINE = re.compile(rb"^[0-9a-f]{4}:(err|fixme|warn|trace):")
+
+
 def run(command, folder, stdin=b""):
     done = subprocess.run(command, cwd=folder, input=stdin, capture_output=True, timeout=120)
-    if done.returncode != 0 or done.stderr:
+    own = [line for line in done.stderr.splitlines() if not WINE_LINE.match(line)]
+    if done.returncode != 0 or own:
         sys.exit(f"check_whole_run: {command} ended with {done.returncode}: {done.stderr!r}")
     return done.stdout
 

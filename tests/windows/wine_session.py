@@ -36,7 +36,9 @@ class Prefix:
         self.environment = {
             "WINEPREFIX": os.path.join(root, "prefix"),
             "TMPDIR": os.path.join(root, "tmp"),
-            "WINEDEBUG": "-all",
+            # Wine's own errors only: the runners leave them out of what they
+            # compare, and show them where a run goes wrong.
+            "WINEDEBUG": "-all,err+all",
             # Wine takes the Unix side's file names and arguments in the
             # locale's encoding, which must be UTF-8 for names in any script.
             "LC_ALL": "C.UTF-8",
