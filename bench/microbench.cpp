@@ -102,25 +102,20 @@ struct ConverterInput {
   WordState word;
 };
 
-std::vector<WordState> SampleTextWords() {
-  ConverterInput text("text.txt");
+// The first words of an input, as `read` reads them.
+template <typename Reader> std::vector<WordState> FirstWords(const char* name, Reader read) {
+  ConverterInput sample(name);
   std::vector<WordState> words;
-  while (words.size() < SampleWords && ReadTextWord(text.input, text.word)) {
-    words.push_back(text.word);
+  while (words.size() < SampleWords && read(sample.input, sample.word)) {
+    words.push_back(sample.word);
   }
-  CloseChannel(text.file);
+  CloseChannel(sample.file);
   return words;
 }
 
-std::vector<WordState> SampleMorseWords() {
-  ConverterInput morse("morse.txt");
-  std::vector<WordState> words;
-  while (words.size() < SampleWords && ReadMorseWord(morse.input, morse.word)) {
-    words.push_back(morse.word);
-  }
-  CloseChannel(morse.file);
-  return words;
-}
+std::vector<WordState> SampleTextWords() { return FirstWords("text.txt", ReadTextWord); }
+
+std::vector<WordState> SampleMorseWords() { return FirstWords("morse.txt", ReadMorseWord); }
 
 void BM_FetchChar(benchmark::State& state) {
   IoStatus io;
