@@ -182,23 +182,6 @@ TextChar ReadRestOfCharacter(InputText& input, unsigned char lead, WordBuilder& 
   return form.continuations == 1 ? FoldTwoByteChar(taken) : taken;
 }
 
-MorseToken TokenFor(TextChar character) {
-  if (character >= 'A' && character <= 'Z') {
-    return MorseTable[character - 'A'];
-  }
-  if (character >= '0' && character <= '9') {
-    return MorseTable[LetterCount + character - '0'];
-  }
-  if (character == '.') {
-    return {};
-  }
-  if (IsMultiByteChar(character)) {
-    return Utf8BytesOf(character);
-  }
-  char byte = static_cast<char>(character);
-  return MorseToken::PassedThrough({&byte, 1});
-}
-
 // What a character of one ASCII byte becomes: the rows of its notes in
 // NoteLetters (0 for a dot, 10 for a dash), or that it passes through.
 struct NoteTemplate {
@@ -319,12 +302,6 @@ bool ReadTextWord(InputText& input, WordState& state) {
     } else {
       word.Store(ReadRestOfCharacter(input, static_cast<unsigned char>(entry), word));
     }
-  }
-}
-
-void TextWordToMorse(const WordState& word, WordTokenList& tokens) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(word.WordLength); ++i) {
-    tokens[i] = TokenFor(word.WordChars[i]);
   }
 }
 

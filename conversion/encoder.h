@@ -16,9 +16,6 @@
 // and a letter with diacritics its base letter; every other byte is a
 // character of its own. False when only blanks, or nothing, are left.
 bool ReadTextWord(InputText& input, WordState& word);
-// Gives each counted character of the word its token: a character of
-// several bytes that is no letter passes through as its UTF-8 bytes.
-void TextWordToMorse(const WordState& word, WordTokenList& tokens);
 
 // The note generator steps as state * 134775813 + 1. A draw of a number
 // from 0 to n - 1 takes one step and scales the new state to the range.

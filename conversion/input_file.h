@@ -12,11 +12,11 @@
 class FailureReporter;
 
 struct InputText {
-  InputText(TextChannel& inputFile, FailureReporter& reporter)
-      : InputFile(inputFile), Reporter(reporter), io(*inputFile.io) {}
+  InputText(TextChannel& inputFile, FailureReporter& stopReporter)
+      : InputFile(inputFile), reporter(stopReporter), io(*inputFile.io) {}
 
   TextChannel& InputFile;
-  FailureReporter& Reporter;
+  FailureReporter& reporter;
   // The pending error of the input's channel, held here too: the readers
   // check it at every byte they fetch.
   IoStatus& io;
@@ -25,35 +25,28 @@ struct InputText {
   std::uint64_t InputLineBreaks = 0;
 };
 
-// CheckIo on the input's channel.
-[[gnu::always_inline]] inline void CheckInput(InputText& input) {
-  if (input.io.PendingIoError != 0) [[unlikely]] {
-    RaisePendingIoError(input.io);
-  }
-}
-
 inline FetchedChar ReadInputChar(InputText& input) {
   FetchedChar fetched = FetchChar(input.InputFile);
-  CheckInput(input);
+  CheckIo(input.io);
   return fetched;
 }
 
 inline FetchedChar PeekInputChar(InputText& input) {
   FetchedChar next = PeekChar(input.InputFile);
-  CheckInput(input);
+  CheckIo(input.io);
   return next;
 }
 
 inline bool InputAtEnd(InputText& input) {
   bool atEnd = AtInputEnd(input.InputFile);
-  CheckInput(input);
+  CheckIo(input.io);
   return atEnd;
 }
 
 // A UTF-8 byte-order mark at the start is no part of the text.
 inline void SkipInputByteOrderMark(InputText& input) {
   SkipByteOrderMark(input.InputFile);
-  CheckInput(input);
+  CheckIo(input.io);
 }
 
 inline void CountInputLineBreak(InputText& input) { ++input.InputLineBreaks; }

@@ -19,6 +19,6 @@ std::string_view LimitPassed(OverlongWord kind) {
 }
 
 void StopOnOverlongWord(const InputText& input, OverlongWord kind, std::uint64_t line) {
-  input.Reporter.TellOverlongWord(kind, line);
+  input.reporter.TellOverlongWord(kind, line);
   EndProgram(FailureStatus);
 }

@@ -26,31 +26,17 @@ public:
   constexpr MorseToken(std::string_view text) { Assign(text); }
   template <std::size_t N> constexpr MorseToken(const char (&text)[N]) { Assign({text, N - 1}); }
 
-  // A character of the text that has no Morse code and is written as it is.
-  static constexpr MorseToken PassedThrough(std::string_view text) {
-    MorseToken token(text);
-    token.passedThrough_ = true;
-    return token;
-  }
-
   constexpr std::string_view View() const { return {bytes_.data(), length_}; }
-  bool IsPassedThrough() const { return passedThrough_; }
 
   constexpr void Assign(std::string_view text) {
     length_ = 0;
-    passedThrough_ = false;
     for (char byte : text.substr(0, Capacity)) {
       bytes_[length_++] = byte;
     }
   }
 
-  friend bool operator==(const MorseToken& token, std::string_view text) {
-    return token.View() == text;
-  }
-
 private:
   std::array<char, Capacity> bytes_{};
-  bool passedThrough_ = false;
   // Not a byte type, so that stores through the bytes cannot change it;
   // small, so that a token copies as one 16-byte move.
   std::uint32_t length_ = 0;
@@ -73,12 +59,11 @@ constexpr MorseToken Utf8BytesOf(TextChar character) {
   for (std::size_t k = 0; k < length; ++k) {
     bytes[k] = static_cast<char>((character >> (8 * k)) & 0xFFU);
   }
-  return MorseToken::PassedThrough({bytes.data(), length});
+  return MorseToken({bytes.data(), length});
 }
 
 using WordCharBuffer = std::array<TextChar, WordCharCapacity>;
 using WordTextBuffer = std::array<char, WordCharCapacity>;
-using WordTokenList = std::array<MorseToken, WordTokenCapacity>;
 
 // A token of Morse to text, kept as the key that decodes it: its dots and
 // dashes as the bits of a number from the lowest up (dot 0, dash 1), and a

@@ -19,7 +19,7 @@ MorseToken PassedThrough(TextChar character) {
     return Utf8BytesOf(character);
   }
   const auto byte = static_cast<char>(character);
-  return MorseToken::PassedThrough({&byte, 1});
+  return MorseToken({&byte, 1});
 }
 
 // The code that a token's notes show: a dot for each eighth, a dash for
