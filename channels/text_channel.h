@@ -209,6 +209,25 @@ inline bool PutAtOnce(TextChannel& channel, std::string_view bytes) {
   return true;
 }
 
+// PutAtOnce of the first `count` bytes of a fixed-size buffer. A short
+// count is copied as one block of fixed size, which needs no call of
+// memcpy; the bytes after the count land in the channel's free space, where
+// the next bytes put overwrite them.
+template <std::size_t Size>
+inline bool PutAtOnce(TextChannel& channel, const std::array<char, Size>& source,
+                      std::size_t count) {
+  constexpr std::size_t Block = 16;
+  if constexpr (Size >= Block) {
+    if (count <= Block && Block <= ChannelBufferSize - channel.position &&
+        channel.state == ChannelState::Writing && !channel.characterDevice) [[likely]] {
+      std::memcpy(channel.buffer.data() + channel.position, source.data(), Block);
+      channel.position += static_cast<std::uint32_t>(count);
+      return true;
+    }
+  }
+  return PutAtOnce(channel, std::string_view{source.data(), count});
+}
+
 void PutLineEnd(TextChannel& channel);
 // Overwrites bytes already put to a regular file, `offset` bytes from its
 // start, of the `sizePut` bytes put so far: those already written out in

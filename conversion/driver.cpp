@@ -42,7 +42,7 @@ void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t word
 void PutDecodedWord(TextChannel& output, IoStatus& io, WordState& word) {
   auto length = static_cast<std::size_t>(word.WordLength);
   word.WordText[length] = ' ';
-  if (PutAtOnce(output, {word.WordText.data(), length + 1})) [[likely]] {
+  if (PutAtOnce(output, word.WordText, length + 1)) [[likely]] {
     CheckIo(io);
     return;
   }

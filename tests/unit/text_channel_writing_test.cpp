@@ -46,6 +46,28 @@ INSTANTIATE_TEST_SUITE_P(Pieces, PutTextTest,
                                            WriteCase{"EmptyPiecesBetween", {0, 128, 0, 1}}),
                          NameOfCase());
 
+// Every count of a word buffer from every position of the channel's buffer:
+// the bytes after the count never reach the file, short counts near the end
+// of the buffer included.
+TEST_F(ChannelTest, PutAtOnceOfAFixedBufferPutsOnlyItsCount) {
+  constexpr std::size_t Size = 50;
+  Open(channel, OutputName, CreateForWriting);
+  std::string expected;
+  for (std::size_t round = 0; round < 3; ++round) {
+    for (std::size_t count = 1; count <= Size; ++count) {
+      std::array<char, Size> source{};
+      source.fill('#');
+      std::string word = Pattern(expected.size() + count).substr(expected.size());
+      std::copy(word.begin(), word.end(), source.begin());
+      ASSERT_TRUE(PutAtOnce(channel, source, count));
+      expected += word;
+    }
+  }
+  CloseChannel(channel);
+  EXPECT_EQ(console.io.PendingIoError, 0);
+  EXPECT_EQ(ReadFile(OutputName), expected);
+}
+
 TEST_F(ChannelTest, BytesStillHeldWhenTheChannelGoesNeverReachTheFile) {
   std::string text = Pattern(200);
   platform::Handle handle = platform::NoHandle;
