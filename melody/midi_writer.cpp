@@ -8,12 +8,14 @@ namespace {
 constexpr std::uint32_t TicksPerQuarter = 480;
 constexpr std::uint32_t EighthTicks = TicksPerQuarter / 2;
 constexpr std::uint32_t HalfTicks = TicksPerQuarter * 2;
-// A variable-length quantity holds at most 28 bits.
-constexpr std::uint32_t MaxDeltaTicks = 0x0FFFFFFF;
+// A variable-length quantity (a delta time, a meta event's length) holds
+// at most 28 bits.
+constexpr std::uint32_t LargestQuantity = 0x0FFFFFFF;
 
 constexpr std::array<unsigned char, 10> KeyOfDegree = {62, 64, 65, 67, 69, 71, 72, 74, 76, 77};
 constexpr unsigned char NoteOn = 0x90;
 constexpr unsigned char NoteOff = 0x80;
+constexpr unsigned char ProgramChange = 0xC0;
 constexpr unsigned char NoteOnVelocity = 80;
 constexpr unsigned char NoteOffVelocity = 64;
 
@@ -59,6 +61,12 @@ std::string_view HeaderChunkAndTrackStart(EventBytes& bytes) {
   return bytes.View();
 }
 
+// A note sounds for 7/8 of its value: 210 ticks of an eighth, 840 of a
+// half.
+constexpr std::uint32_t SoundedTicks(std::uint32_t ticks) { return ticks / 8 * 7; }
+
+constexpr std::string_view UntitledTrack = "Morse";
+
 // Rounded to the nearest; no tempo from 20 to 400 falls on a half.
 std::uint32_t MicrosecondsPerQuarter(int tempo) {
   auto quartersPerMinute = static_cast<std::uint32_t>(tempo);
@@ -67,18 +75,23 @@ std::uint32_t MicrosecondsPerQuarter(int tempo) {
 
 } // namespace
 
-MidiWriter::MidiWriter(OutputTarget& target, int tempo, std::uint64_t mostTrackBytes)
+MidiWriter::MidiWriter(OutputTarget& target, const ScoreHeading& heading,
+                       std::uint64_t mostTrackBytes)
     : target_(target), mostTrackBytes_(std::min(mostTrackBytes, MostTrackBytes)) {
   EventBytes header;
   target_.Put(HeaderChunkAndTrackStart(header));
   trackLengthOffset_ = target_.Size() - 4;
-  EventBytes tempoEvent;
-  tempoEvent.Delta(0);
-  tempoEvent.Byte(0xFF);
-  tempoEvent.Byte(0x51);
-  tempoEvent.Byte(3);
-  tempoEvent.BigEndian(MicrosecondsPerQuarter(tempo), 3);
-  PutTrackEvent(tempoEvent.View());
+  PutTrackName(heading.title.empty() ? UntitledTrack : std::string_view(heading.title));
+  EventBytes tempoAndProgram;
+  tempoAndProgram.Delta(0);
+  tempoAndProgram.Byte(0xFF);
+  tempoAndProgram.Byte(0x51);
+  tempoAndProgram.Byte(3);
+  tempoAndProgram.BigEndian(MicrosecondsPerQuarter(heading.tempo), 3);
+  tempoAndProgram.Delta(0);
+  tempoAndProgram.Byte(ProgramChange);
+  tempoAndProgram.Byte(static_cast<unsigned>(heading.instrument - 1));
+  PutTrackEvent(tempoAndProgram.View());
 }
 
 void MidiWriter::Note(MelodyNote note) {
@@ -88,12 +101,13 @@ void MidiWriter::Note(MelodyNote note) {
   events.Byte(NoteOn);
   events.Byte(key);
   events.Byte(NoteOnVelocity);
-  events.Delta(note.half ? HalfTicks : EighthTicks);
+  const std::uint32_t ticks = note.half ? HalfTicks : EighthTicks;
+  events.Delta(SoundedTicks(ticks));
   events.Byte(NoteOff);
   events.Byte(key);
   events.Byte(NoteOffVelocity);
   PutTrackEvent(events.View());
-  pendingTicks_ = 0;
+  pendingTicks_ = ticks - SoundedTicks(ticks);
 }
 
 void MidiWriter::End() {
@@ -116,10 +130,22 @@ void MidiWriter::PutTrackEvent(std::string_view bytes) {
   trackLength_ += bytes.size();
 }
 
+// The sequence/track name meta event; its length is a variable-length
+// quantity like a delta time.
+void MidiWriter::PutTrackName(std::string_view name) {
+  EventBytes head;
+  head.Delta(0);
+  head.Byte(0xFF);
+  head.Byte(0x03);
+  head.Delta(static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), LargestQuantity)));
+  PutTrackEvent(head.View());
+  PutTrackEvent(name.substr(0, LargestQuantity));
+}
+
 // A silence longer than one delta time can carry is split by an empty text
 // event, which no player sounds.
 void MidiWriter::Rest() {
-  if (pendingTicks_ > MaxDeltaTicks - HalfTicks) {
+  if (pendingTicks_ > LargestQuantity - HalfTicks) {
     EventBytes carrier;
     carrier.Delta(pendingTicks_);
     carrier.Byte(0xFF);

@@ -13,18 +13,23 @@ namespace {
 // a measure (attributes, direction, note, bar line) is one line, and the
 // elements that hold them have their tags on lines of their own.
 
-constexpr std::string_view ScoreHead =
+constexpr std::string_view ScoreStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
     "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
     "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
-    "<score-partwise version=\"3.1\">\n"
+    "<score-partwise version=\"3.1\">\n";
+
+constexpr std::string_view PartListStart =
     "<part-list>\n"
     "<score-part id=\"P1\">\n"
     "<part-name>Morse</part-name>\n"
     "<score-instrument id=\"P1-I1\"><instrument-name>Morse</instrument-name></score-instrument>\n"
-    "</score-part>\n"
-    "</part-list>\n"
-    "<part id=\"P1\">\n";
+    "<midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>";
+
+constexpr std::string_view PartListEnd = "</midi-program></midi-instrument>\n"
+                                         "</score-part>\n"
+                                         "</part-list>\n"
+                                         "<part id=\"P1\">\n";
 
 // Two divisions a quarter: an eighth lasts 1, a half 4.
 constexpr std::string_view FirstMeasureAttributes =
@@ -59,8 +64,21 @@ private:
 
 } // namespace
 
-MusicXmlWriter::MusicXmlWriter(OutputTarget& target, int tempo) : target_(target), tempo_(tempo) {
-  target_.Put(ScoreHead);
+MusicXmlWriter::MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading)
+    : target_(target), tempo_(heading.tempo) {
+  std::string head(ScoreStart);
+  if (!heading.title.empty()) {
+    head += "<work><work-title>";
+    AppendXmlText(heading.title, head);
+    head += "</work-title></work>\n";
+  }
+  head += "<identification><encoding><software>";
+  head += Software;
+  head += "</software></encoding></identification>\n";
+  head += PartListStart;
+  head += Number(heading.instrument).View();
+  head += PartListEnd;
+  target_.Put(head);
 }
 
 void MusicXmlWriter::Note(MelodyNote note) {

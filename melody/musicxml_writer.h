@@ -6,15 +6,16 @@
 
 #include "channels/output_target.h"
 #include "melody/melody_sink.h"
+#include "melody/score_heading.h"
 
 #include <cstdint>
 #include <string_view>
 
 class MusicXmlWriter : public MelodySink {
 public:
-  // Writes the score's head and the tempo at once; `tempo` is in quarter
-  // notes a minute.
-  MusicXmlWriter(OutputTarget& target, int tempo);
+  // Writes the score's head at once: its title, the program that made it
+  // and the instrument.
+  MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading);
 
   void Note(MelodyNote note) override;
   void Words(std::string_view text) override;

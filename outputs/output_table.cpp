@@ -7,11 +7,11 @@
 #include "outputs/run_request.h"
 
 std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request) {
-  return std::make_unique<MidiWriter>(target, static_cast<int>(request.tempo));
+  return std::make_unique<MidiWriter>(target, request.heading);
 }
 
 std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request) {
-  return std::make_unique<MusicXmlWriter>(target, static_cast<int>(request.tempo));
+  return std::make_unique<MusicXmlWriter>(target, request.heading);
 }
 
 std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target) {

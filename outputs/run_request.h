@@ -4,6 +4,7 @@
 // direction, files and options given on the command line.
 
 #include "conversion/driver.h"
+#include "melody/score_heading.h"
 #include "outputs/output_table.h"
 
 #include <array>
@@ -15,8 +16,6 @@
 // The name that stands for standard input or standard output.
 inline constexpr std::string_view StandardStreamName = "-";
 
-inline constexpr std::uint32_t DefaultTempo = 120;
-
 struct RunRequest {
   Direction direction = Direction::Asked;
   std::string input = "vstup.txt";
@@ -24,7 +23,8 @@ struct RunRequest {
   // The file of each further output, by its row of the table; written
   // where a name is given.
   std::array<std::optional<std::string>, FurtherOutputs.size()> further;
-  std::uint32_t tempo = DefaultTempo;
+  // The tempo, the instrument and the title of the melody outputs.
+  ScoreHeading heading;
   // Morse to text: the decoded words as plain text, not RTF.
   bool plain = false;
 };

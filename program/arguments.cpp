@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,8 @@ enum OptionCode : int {
   ToNotes = 256,
   ToText,
   Tempo,
+  Instrument,
+  Title,
   Plain,
   FirstFurtherOutput,
 };
@@ -43,7 +46,7 @@ constexpr const char* ShortOptions = ":i:o:hV";
 
 // In the order of the usage text, the further outputs after the document.
 constexpr auto LongOptions = [] {
-  std::array<option, 9 + FurtherOutputs.size()> options{{
+  std::array<option, 11 + FurtherOutputs.size()> options{{
       {"to-notes", no_argument, nullptr, ToNotes},
       {"to-text", no_argument, nullptr, ToText},
       {"input", required_argument, nullptr, Input},
@@ -55,6 +58,8 @@ constexpr auto LongOptions = [] {
                        FurtherOutputCode(row)};
   }
   options[next++] = {"tempo", required_argument, nullptr, Tempo};
+  options[next++] = {"instrument", required_argument, nullptr, Instrument};
+  options[next++] = {"title", required_argument, nullptr, Title};
   options[next++] = {"plain", no_argument, nullptr, Plain};
   options[next++] = {"help", no_argument, nullptr, Help};
   options[next++] = {"version", no_argument, nullptr, Version};
@@ -62,8 +67,14 @@ constexpr auto LongOptions = [] {
   return options;
 }();
 
-constexpr std::uint32_t SlowestTempo = 20;
-constexpr std::uint32_t FastestTempo = 400;
+// The values that a whole-number option takes, both ends included.
+struct NumberRange {
+  int lowest;
+  int highest;
+};
+
+constexpr NumberRange TempoRange{20, 400};
+constexpr NumberRange InstrumentRange{1, 128};
 
 // Which direction an option belongs to; both for the files.
 enum class Belongs { Both, ToNotes, ToText };
@@ -74,6 +85,8 @@ Belongs DirectionOf(int code) {
   }
   switch (code) {
   case Tempo:
+  case Instrument:
+  case Title:
     return Belongs::ToNotes;
   case Plain:
     return Belongs::ToText;
@@ -148,20 +161,28 @@ std::string RefusalProblem(int code, char** argv) {
   return code == ':' ? "option " + shown + " needs a value" : "unknown option " + shown;
 }
 
-std::optional<std::uint32_t> ParseTempo(std::string_view text) {
+std::optional<int> ParseWholeNumber(std::string_view text, NumberRange range) {
   if (text.empty() || !std::all_of(text.begin(), text.end(),
                                    [](char digit) { return digit >= '0' && digit <= '9'; })) {
     return std::nullopt;
   }
-  std::uint32_t value = 0;
+  int value = 0;
   for (char digit : text) {
-    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(digit - '0'),
-                                    FastestTempo + 1);
+    value = std::min(value * 10 + (digit - '0'), range.highest + 1);
   }
-  if (value < SlowestTempo || value > FastestTempo) {
+  if (value < range.lowest || value > range.highest) {
     return std::nullopt;
   }
   return value;
+}
+
+std::string ProblemWithNumber(std::string_view option, const std::optional<std::string>& value,
+                              NumberRange range) {
+  if (!value || ParseWholeNumber(*value, range)) {
+    return {};
+  }
+  return "option " + Quoted(option) + " takes a whole number from " + std::to_string(range.lowest) +
+         " to " + std::to_string(range.highest) + ", not " + Quoted(*value);
 }
 
 // Everything given, as getopt_long hands it over, before any rule between
@@ -178,6 +199,8 @@ struct Given {
   // By the rows of the table of further outputs.
   std::array<std::optional<std::string>, FurtherOutputs.size()> further;
   std::optional<std::string> tempo;
+  std::optional<std::string> instrument;
+  std::optional<std::string> title;
   bool plain = false;
 };
 
@@ -211,6 +234,12 @@ void Take(Given& given, int code, char** argv) {
     break;
   case Tempo:
     given.tempo = optarg;
+    break;
+  case Instrument:
+    given.instrument = optarg;
+    break;
+  case Title:
+    given.title = optarg;
     break;
   case Plain:
     given.plain = true;
@@ -247,10 +276,11 @@ std::string ProblemWithValues(const Given& given) {
              " needs a file: only --input and --output take \"-\"";
     }
   }
-  if (given.tempo && !ParseTempo(*given.tempo)) {
-    return "option '--tempo' takes a whole number from 20 to 400, not " + Quoted(*given.tempo);
+  std::string problem = ProblemWithNumber("--tempo", given.tempo, TempoRange);
+  if (problem.empty()) {
+    problem = ProblemWithNumber("--instrument", given.instrument, InstrumentRange);
   }
-  return {};
+  return problem;
 }
 
 RunRequest RequestOf(const Given& given) {
@@ -262,8 +292,12 @@ RunRequest RequestOf(const Given& given) {
       given.output.value_or(given.plain ? std::string(StandardStreamName) : request.output);
   request.further = given.further;
   if (given.tempo) {
-    request.tempo = *ParseTempo(*given.tempo);
+    request.heading.tempo = *ParseWholeNumber(*given.tempo, TempoRange);
   }
+  if (given.instrument) {
+    request.heading.instrument = *ParseWholeNumber(*given.instrument, InstrumentRange);
+  }
+  request.heading.title = given.title.value_or("");
   request.plain = given.plain;
   return request;
 }

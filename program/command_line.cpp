@@ -36,6 +36,9 @@ constexpr std::string_view UsageHead =
 constexpr std::string_view UsageTail =
     "      --tempo=BPM      quarter notes a minute in the MIDI file and the score\n"
     "                       (20 to 400; 120)\n"
+    "      --instrument=N   the General MIDI program that plays the MIDI file\n"
+    "                       (1 to 128; 1, the piano)\n"
+    "      --title=TEXT     a title for the score, the pictures and the MIDI track\n"
     "      --plain          with --to-text: write the decoded words as plain text,\n"
     "                       not RTF (to standard output unless -o is given)\n"
     "  -h, --help           show this text\n"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a Standard MIDI File against the melody it should hold, read back
-with mido: format 0, one track, 480 ticks a quarter, the tempo, every note's
-note-on and note-off (status 0x80) on the first channel at its time, the
+with mido: format 0, one track, 480 ticks a quarter, the track's name (the
+title or "Morse"), the tempo, the program, every note's note-on and
+note-off (status 0x80) on the first channel, 7/8 of its value apart, the
 rests as silence, and the end of the track after the last rest.
 
     check_midi.py FILE MELODY
@@ -45,17 +46,24 @@ def events_of(track):
                            message.velocity if message.type == "note_on" else None))
         elif message.type == "set_tempo":
             events.append((time, "set_tempo", message.tempo))
+        elif message.type == "track_name":
+            events.append((time, "track_name", message.name))
+        elif message.type == "program_change":
+            events.append((time, "program_change", message.channel, message.program))
         else:
             events.append((time, message.type))
     return events
 
 
 def expected_events(melody):
-    events = [(0, "set_tempo", melody_description.microseconds_per_quarter(melody.tempo))]
+    name = melody.title.decode("latin-1") if melody.title else "Morse"
+    events = [(0, "track_name", name),
+              (0, "set_tempo", melody_description.microseconds_per_quarter(melody.tempo)),
+              (0, "program_change", 0, melody.instrument - 1)]
     notes, end = melody_description.timeline(melody)
     for onset, key, ticks in notes:
         events.append((onset, "note_on", 0, key, 80))
-        events.append((onset + ticks, "note_off", 0, key, None))
+        events.append((onset + melody_description.sounded_ticks(ticks), "note_off", 0, key, None))
     events.append((end, "end_of_track"))
     return events
 
@@ -67,7 +75,8 @@ def main():
     melody = melody_description.read(description)
     with open(path, "rb") as file:
         check_chunks(file.read())
-    midi = mido.MidiFile(path)
+    # mido reads a meta event's text as Latin-1, byte for byte.
+    midi = mido.MidiFile(path, charset="latin-1")
     if midi.type != 0 or len(midi.tracks) != 1:
         fail(f"format {midi.type} with {len(midi.tracks)} tracks")
     if midi.ticks_per_beat != 480:

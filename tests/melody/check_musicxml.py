@@ -132,6 +132,13 @@ def check_tempo(part, tempo, source):
         fail(f"{source}: tempo marks {marks}, not a quarter at {tempo}")
 
 
+def check_title(root, melody, source):
+    title = root.findtext("work/work-title")
+    expected = md.xml_text(melody.title) if melody.title else None
+    if title != expected:
+        fail(f"{source}: title {title!r}, not {expected!r}")
+
+
 def check_own_score(path, melody):
     with open(path, "rb") as file:
         data = file.read()
@@ -148,6 +155,13 @@ def check_own_score(path, melody):
     if len(score_parts) != 1 or text_of(score_parts[0], "part-name") != "Morse" \
             or score_parts[0].find("score-instrument/instrument-name") is None:
         fail(f"{path}: not one part named Morse with its instrument")
+    check_title(root, melody, path)
+    software = root.findtext("identification/encoding/software") or ""
+    if not software.startswith("morsenotes "):
+        fail(f"{path}: the encoding names the software {software!r}")
+    program = score_parts[0].findtext("midi-instrument/midi-program")
+    if program != str(melody.instrument):
+        fail(f"{path}: MIDI program {program}, not {melody.instrument}")
     parts = root.findall("part")
     if len(parts) != 1 or parts[0].get("id") != score_parts[0].get("id"):
         fail(f"{path}: not one part of the part list")
@@ -177,7 +191,7 @@ def run_musescore(musescore, score, outputs, folder):
 
 def check_musescore_midi(path, melody):
     midi = mido.MidiFile(path)
-    notes, tempos = [], []
+    notes, tempos, programs = [], [], set()
     for track in midi.tracks:
         time = 0
         sounding = {}
@@ -185,6 +199,8 @@ def check_musescore_midi(path, melody):
             time += message.time
             if message.type == "set_tempo":
                 tempos.append(message.tempo)
+            elif message.type == "program_change":
+                programs.add(message.program)
             elif message.type == "note_on" and message.velocity > 0:
                 sounding[message.note] = time
             elif message.type in ("note_on", "note_off") and message.note in sounding:
@@ -193,6 +209,8 @@ def check_musescore_midi(path, melody):
                               (time - onset) * 480 // midi.ticks_per_beat))
     if tempos != [md.microseconds_per_quarter(melody.tempo)]:
         fail(f"MuseScore's MIDI has the tempos {tempos}")
+    if programs != {melody.instrument - 1}:
+        fail(f"MuseScore's MIDI has the programs {programs}")
     expected, _ = md.timeline(melody)
     onsets = [(onset, key) for onset, key, _ in sorted(notes)]
     if onsets != [(onset, key) for onset, key, _ in expected]:
@@ -211,7 +229,9 @@ def check_in_musescore(musescore, path, melody):
         with open(outputs["pdf"], "rb") as pdf:
             if not pdf.read(5) == b"%PDF-":
                 fail("MuseScore's PDF is no PDF")
-        part = ElementTree.parse(outputs["musicxml"]).getroot().find("part")
+        exported = ElementTree.parse(outputs["musicxml"]).getroot()
+        check_title(exported, melody, "MuseScore's MusicXML")
+        part = exported.find("part")
         check_first_measure(part, "MuseScore's MusicXML", with_time=False)
         check_tempo(part, melody.tempo, "MuseScore's MusicXML")
         check_measures(part, melody, "MuseScore's MusicXML", with_stems=False)

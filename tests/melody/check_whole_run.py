@@ -28,6 +28,9 @@ from morse_rules import MORSE, NoteGenerator  # noqa: E402  (the tests' own rule
 
 TEXT = b"SOS, 1. a-b? Z"
 TEMPO = 90
+# The heading of the melody outputs: the flute, and a title of Czech letters.
+INSTRUMENT = 74
+TITLE = "Tajná zpráva"
 HEADER = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+"
 
 # Read back as Morse, the key of this text gives its letters and digits, in
@@ -83,7 +86,7 @@ def expected_outputs(text):
 
 
 def melody_description(bars):
-    lines = [f"tempo {TEMPO}"]
+    lines = [f"tempo {TEMPO}", f"instrument {INSTRUMENT}", f"title {TITLE.encode().hex()}"]
     for bar in bars:
         for kind, value in bar:
             lines.append(f"note {value}" if kind == "note" else f"words {value.hex()}")
@@ -136,7 +139,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="morsenotes-whole-run-") as folder:
         with open(os.path.join(folder, "vstup.txt"), "wb") as text:
             text.write(TEXT)
-        stdout = run(program + ["--to-notes", f"--tempo={TEMPO}", "--midi=noty.mid",
+        stdout = run(program + ["--to-notes", f"--tempo={TEMPO}", f"--instrument={INSTRUMENT}",
+                                f"--title={TITLE}", "--midi=noty.mid",
                       "--musicxml=noty.musicxml", "--svg=noty.svg", "--pdf=noty.pdf",
                       "--morse=klic.txt"], folder)
         if stdout:

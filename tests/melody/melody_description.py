@@ -4,7 +4,9 @@ the rules of the melody rather than from the writers.
 
 The form, one event a line; blank lines and lines from "#" are left out:
 
-    tempo 120     quarter notes a minute (the first event)
+    tempo 120     quarter notes a minute (the heading, before the events)
+    instrument 74 the General MIDI program, 1 by default (heading)
+    title 4869    the score's title as the hex of its UTF-8 bytes (heading)
     note d        a note letter of the font: d e f g a h k l m n, or upper case
     words 2c      a passed-through character, as the hex of its bytes
     bar           a bar line
@@ -25,15 +27,24 @@ EIGHTH_TICKS = 240
 HALF_TICKS = 960
 
 
+# A note sounds for 7/8 of its value and is silent for the rest.
+def sounded_ticks(ticks):
+    return ticks // 8 * 7
+
+
 class Melody:
-    def __init__(self, tempo, bars):
+    def __init__(self, tempo, bars, instrument=1, title=b""):
         self.tempo = tempo
+        self.instrument = instrument
+        self.title = title
         # Each bar a list of ("note", letter) and ("words", bytes).
         self.bars = bars
 
 
 def read(path):
     tempo = None
+    instrument = 1
+    title = b""
     bars = []
     bar = []
     bar_open = False
@@ -45,6 +56,10 @@ def read(path):
             kind = fields[0]
             if kind == "tempo":
                 tempo = int(fields[1])
+            elif kind == "instrument":
+                instrument = int(fields[1])
+            elif kind == "title":
+                title = bytes.fromhex(fields[1])
             elif kind == "note":
                 if fields[1].lower() not in NOTE_LETTERS or len(fields[1]) != 1:
                     raise ValueError(f"{path}: no note letter: {line!r}")
@@ -65,7 +80,7 @@ def read(path):
     # one empty bar.
     if bar_open or not bars:
         bars.append(bar)
-    return Melody(tempo, bars)
+    return Melody(tempo, bars, instrument, title)
 
 
 def is_half(letter):

@@ -3,9 +3,9 @@
 //
 //   write_melody MELODY MIDI_FILE MUSICXML_FILE
 //
-// MELODY holds one event a line (see melody_description.py): "tempo BPM"
-// first, then "note L", "words HEX" and "bar"; the end of the file ends the
-// melody.
+// MELODY holds one event a line (see melody_description.py): the heading,
+// "tempo BPM" and optionally "instrument N" and "title HEX", then "note L",
+// "words HEX" and "bar"; the end of the file ends the melody.
 
 #include "melody/melody_front_end.h"
 #include "melody/midi_writer.h"
@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,23 +86,38 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream description(argv[1]);
-  std::string line;
-  while (std::getline(description, line) && line.rfind("tempo ", 0) != 0) {
+  std::vector<std::string> events;
+  ScoreHeading heading;
+  bool tempoGiven = false;
+  for (std::string line; std::getline(description, line);) {
+    std::istringstream fields(line);
+    std::string kind;
+    std::string value;
+    fields >> kind >> value;
+    if (kind == "tempo") {
+      heading.tempo = std::stoi(value);
+      tempoGiven = true;
+    } else if (kind == "instrument") {
+      heading.instrument = std::stoi(value);
+    } else if (kind == "title") {
+      heading.title = BytesOfHex(value);
+    } else {
+      events.push_back(line);
+    }
   }
-  if (line.rfind("tempo ", 0) != 0) {
+  if (!tempoGiven) {
     std::cerr << "write_melody: " << argv[1] << ": no tempo line\n";
     return 2;
   }
-  const int tempo = std::stoi(line.substr(6));
   FileTarget midiFile(argv[2]);
   FileTarget scoreFile(argv[3]);
-  MidiWriter midi(midiFile, tempo);
-  MusicXmlWriter score(scoreFile, tempo);
+  MidiWriter midi(midiFile, heading);
+  MusicXmlWriter score(scoreFile, heading);
   MelodyFrontEnd melody;
   melody.Add(midi);
   melody.Add(score);
-  while (std::getline(description, line)) {
-    Send(melody, line);
+  for (const std::string& event : events) {
+    Send(melody, event);
   }
   melody.End();
   return 0;

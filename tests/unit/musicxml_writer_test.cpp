@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string ScoreOf(std::string_view melody, int tempo = 120) {
+std::string ScoreOf(std::string_view melody, const ScoreHeading& heading = {}) {
   MemoryTarget target;
-  MusicXmlWriter writer(target, tempo);
+  MusicXmlWriter writer(target, heading);
   Play(writer, melody);
   return target.Bytes();
 }
@@ -46,16 +46,20 @@ std::string WordsElement(const std::string& text) {
 }
 
 TEST(MusicXmlWriter, TheEmptyMelodyIsOneMeasureOfAHalfRest) {
-  EXPECT_EQ(ScoreOf("", 96),
+  EXPECT_EQ(ScoreOf("", {96, 1, ""}),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
             "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
             "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
             "<score-partwise version=\"3.1\">\n"
+            "<identification><encoding><software>morsenotes " MORSENOTES_VERSION
+            "</software></encoding></identification>\n"
             "<part-list>\n"
             "<score-part id=\"P1\">\n"
             "<part-name>Morse</part-name>\n"
             "<score-instrument id=\"P1-I1\"><instrument-name>Morse</instrument-name>"
             "</score-instrument>\n"
+            "<midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel>"
+            "<midi-program>1</midi-program></midi-instrument>\n"
             "</score-part>\n"
             "</part-list>\n"
             "<part id=\"P1\">\n"
@@ -70,6 +74,17 @@ TEST(MusicXmlWriter, TheEmptyMelodyIsOneMeasureOfAHalfRest) {
                 "</measure>\n"
                 "</part>\n"
                 "</score-partwise>\n");
+}
+
+// The title is the work's, as XML text; the instrument the part's program.
+TEST(MusicXmlWriter, TheHeadingNamesTheWorkAndTheProgram) {
+  const std::string score = ScoreOf("", {120, 74, "Tajn\xC3\xA1 <zpr\xC3\xA1va> & \xE9"});
+  EXPECT_NE(score.find("<score-partwise version=\"3.1\">\n<work><work-title>"
+                       "Tajn\xC3\xA1 &lt;zpr\xC3\xA1va&gt; &amp; \xC3\xA9</work-title></work>\n"
+                       "<identification>"),
+            std::string::npos);
+  EXPECT_NE(score.find("<midi-program>74</midi-program>"), std::string::npos);
+  EXPECT_EQ(ScoreOf("").find("<work>"), std::string::npos);
 }
 
 TEST(MusicXmlWriter, EachBarIsAMeasureAndTheLastEndsTheScore) {
@@ -142,7 +157,7 @@ TEST(MusicXmlWriter, WordsAreEscapedAndWordsXmlCannotHoldAreLeftOut) {
   };
   for (const Case& c : cases) {
     MemoryTarget target;
-    MusicXmlWriter writer(target, 120);
+    MusicXmlWriter writer(target, {});
     LetterMelody melody(writer);
     melody.Words(c.text);
     melody.BarLine();
