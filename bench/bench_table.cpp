@@ -47,6 +47,8 @@ constexpr std::size_t FloorRow = 1;
 // Text to notes with every output on is measured on the smaller input only:
 // its outputs are some 650 times the size of its text.
 constexpr std::uint64_t EveryOutputSize = 1 * MiB;
+// The block in which every output but the RTF document is written.
+constexpr std::uint64_t OutputBlockSize = 64 * 1024;
 
 struct Options {
   std::string program;
@@ -79,6 +81,8 @@ struct Row {
   long peakKiB = 0;
   std::uint64_t outputBytes = 0;
   std::optional<std::uint64_t> instructions;
+  // The row whose wall time this row's is measured against.
+  std::size_t floor = FloorRow;
 };
 
 struct Case {
@@ -243,6 +247,16 @@ Case PrepareCase(const Options& options, InputKind kind, InputSize size) {
   }
   if (kind == InputKind::Text && size.bytes == EveryOutputSize) {
     AddRow(benchCase, "all outputs", EveryOutputCommand(options, folder));
+    std::string allBytes = std::to_string(benchCase.rows.back().outputBytes);
+    AddRow(benchCase, "block floor",
+           {{options.floor, input, folder + "/block-floor.out", allBytes,
+             std::to_string(OutputBlockSize)},
+            folder,
+            "/dev/null",
+            "/dev/null",
+            {"block-floor.out"}});
+    benchCase.rows[benchCase.rows.size() - 2].floor = benchCase.rows.size() - 1;
+    benchCase.rows.back().floor = benchCase.rows.size() - 1;
   }
   return benchCase;
 }
@@ -320,36 +334,37 @@ double Median(std::vector<double> values) {
 }
 
 void PrintHeader() {
-  std::printf("%-14s %-7s %-11s %4s %9s %9s %9s %9s %10s %9s %10s\n", "mode", "input", "row",
-              "runs", "min s", "median s", "min/floor", "med/floor", "instr/byte", "peak KiB",
-              "output MiB");
+  std::printf("%-14s %-7s %-11s %4s %9s %9s %9s %9s %10s %9s %9s %10s\n", "mode", "input", "row",
+              "runs", "min s", "median s", "min/floor", "med/floor", "instr/byte", "instr/out",
+              "peak KiB", "output MiB");
 }
 
-std::string InstructionsPerByte(const Row& row, std::uint64_t inputBytes) {
-  if (!row.instructions) {
+std::string InstructionsPerByte(const Row& row, std::uint64_t bytes) {
+  if (!row.instructions || bytes == 0) {
     return "-";
   }
   std::array<char, 32> text{};
   std::snprintf(text.data(), text.size(), "%.1f",
-                static_cast<double>(*row.instructions) / static_cast<double>(inputBytes));
+                static_cast<double>(*row.instructions) / static_cast<double>(bytes));
   return text.data();
 }
 
 void PrintCase(const Case& benchCase) {
-  const Row& floorRow = benchCase.rows[FloorRow];
-  double floorMinimum = Minimum(floorRow.seconds);
-  double floorMedian = Median(floorRow.seconds);
   bool first = true;
   for (const Row& row : benchCase.rows) {
+    const Row& floorRow = benchCase.rows[row.floor];
+    double floorMinimum = Minimum(floorRow.seconds);
+    double floorMedian = Median(floorRow.seconds);
     std::string mode = first ? ModeName(benchCase.kind) : "";
     std::string input = first ? SizeName(benchCase.size.bytes) : "";
     first = false;
     double minimum = Minimum(row.seconds);
     double median = Median(row.seconds);
-    std::printf("%-14s %-7s %-11s %4zu %9.4f %9.4f %9.2f %9.2f %10s %9ld %10.2f\n", mode.c_str(),
-                input.c_str(), row.name.c_str(), row.seconds.size(), minimum, median,
+    std::printf("%-14s %-7s %-11s %4zu %9.4f %9.4f %9.2f %9.2f %10s %9s %9ld %10.2f\n",
+                mode.c_str(), input.c_str(), row.name.c_str(), row.seconds.size(), minimum, median,
                 minimum / floorMinimum, median / floorMedian,
-                InstructionsPerByte(row, benchCase.size.bytes).c_str(), row.peakKiB,
+                InstructionsPerByte(row, benchCase.size.bytes).c_str(),
+                InstructionsPerByte(row, row.outputBytes).c_str(), row.peakKiB,
                 static_cast<double>(row.outputBytes) / static_cast<double>(MiB));
   }
 }
@@ -372,12 +387,15 @@ void PrintNotes() {
               "size that morsenotes wrote\n"
               "peer: bsdgames' /usr/games/morse -s on the same text, standard output to a file\n"
               "all outputs: morsenotes --to-notes with --midi, --musicxml, --svg, --pdf and "
-              "--morse, each to a file; its floor is that of the RTF document alone, and its "
-              "output all its files\n"
+              "--morse, each to a file; its output is all its files, and its floor the block "
+              "floor\n"
+              "block floor: the floor of the same reads and of writes of the size of all the "
+              "outputs in blocks of 64 KiB, as every output but the RTF document is written\n"
               "min/floor, med/floor: the minimum and median wall time over the floor's, on the "
               "same input\n"
               "instr/byte: user-space instructions of the whole process per input byte, counted by "
               "callgrind on the 1 MiB input\n"
+              "instr/out: the same per byte of output\n"
               "peak KiB: the largest ru_maxrss over the runs (a child of this benchmark starts "
               "with %ld KiB copied from it)\n",
               CopiedAtForkKiB());

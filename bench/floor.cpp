@@ -1,7 +1,8 @@
 // The floor of a conversion run: only the system calls that the run cannot
 // do without. It reads the input 128 bytes a call to its end and writes an
-// output of the given size 128 bytes a call, the writes following the reads
-// as the output grows with the input: syscall_floor INPUT OUTPUT OUTPUT_SIZE.
+// output of the given size, 128 bytes a call or in blocks of the size given,
+// the writes following the reads as the output grows with the input:
+// syscall_floor INPUT OUTPUT OUTPUT_SIZE [BLOCK_SIZE].
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,23 +19,24 @@
 
 namespace {
 
-constexpr std::size_t BlockSize = 128;
+constexpr std::size_t ReadSize = 128;
 
 struct Files {
   int input;
   int output;
   std::uint64_t inputSize;
   std::uint64_t outputSize;
+  std::size_t blockSize;
 };
 
 class Writer {
 public:
-  explicit Writer(const Files& files) : files_(files) {}
+  explicit Writer(const Files& files) : files_(files), block_(files.blockSize) {}
 
   // Writes whole blocks while fewer bytes are out than `target`.
   bool WriteUpTo(std::uint64_t target) {
-    while (written_ + BlockSize <= target) {
-      if (!WriteBlock(BlockSize)) {
+    while (written_ + files_.blockSize <= target) {
+      if (!WriteBlock(files_.blockSize)) {
         return false;
       }
     }
@@ -67,12 +69,12 @@ private:
   }
 
   const Files& files_;
-  std::array<char, BlockSize> block_{};
+  std::vector<char> block_;
   std::uint64_t written_ = 0;
 };
 
 bool Copy(const Files& files) {
-  std::array<char, BlockSize> block{};
+  std::array<char, ReadSize> block{};
   Writer writer(files);
   std::uint64_t consumed = 0;
   for (;;) {
@@ -90,13 +92,17 @@ bool Copy(const Files& files) {
   }
 }
 
+bool ParseCount(std::string_view text, std::uint64_t& count) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
 int Run(std::span<const std::string_view> arguments) {
   std::uint64_t outputSize = 0;
-  std::string_view sizeText = arguments.size() == 3 ? arguments[2] : std::string_view{};
-  auto [end, error] =
-      std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), outputSize);
-  if (arguments.size() != 3 || error != std::errc{} || end != sizeText.data() + sizeText.size()) {
-    std::fputs("usage: syscall_floor INPUT OUTPUT OUTPUT_SIZE\n", stderr);
+  std::uint64_t blockSize = ReadSize;
+  if (arguments.size() < 3 || arguments.size() > 4 || !ParseCount(arguments[2], outputSize) ||
+      (arguments.size() == 4 && !ParseCount(arguments[3], blockSize)) || blockSize == 0) {
+    std::fputs("usage: syscall_floor INPUT OUTPUT OUTPUT_SIZE [BLOCK_SIZE]\n", stderr);
     return 2;
   }
   int input = open(std::string(arguments[0]).c_str(), O_RDONLY);
@@ -106,7 +112,8 @@ int Run(std::span<const std::string_view> arguments) {
     std::perror("floor");
     return 1;
   }
-  Files files{input, output, static_cast<std::uint64_t>(status.st_size), outputSize};
+  Files files{input, output, static_cast<std::uint64_t>(status.st_size), outputSize,
+              static_cast<std::size_t>(blockSize)};
   if (!Copy(files) || close(output) != 0) {
     std::perror("floor");
     return 1;

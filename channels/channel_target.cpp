@@ -5,7 +5,8 @@
 #include "channels/failure_line.h"
 
 void ChannelTarget::Put(std::string_view bytes) {
-  WriteChecked(channel_, bytes);
+  PutStatement(channel_, bytes);
+  CheckIo(channel_);
   size_ += bytes.size();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // An output target on a buffered channel: bytes put go through the
-// channel's 128-byte buffer like every other output, and a write back into
-// them reaches the file in place, or the buffer where they are still held.
+// channel like every other output (in blocks where the channel writes in
+// blocks), and a write back into them reaches the file in place, or the
+// channel where they are still held.
 
 #include "channels/output_target.h"
 #include "channels/text_channel.h"

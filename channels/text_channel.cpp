@@ -51,6 +51,41 @@ bool Refill(TextChannel& channel) {
 
 // The channel keeps a 26 of its own at the end of the data, so that every
 // later read meets the end again without asking the platform.
+bool WriteOutBlock(TextChannel& channel) {
+  platform::ErrorNumber failure = platform::WriteBytes(
+      channel.handle, channel.block.data(), static_cast<std::uint32_t>(channel.blockUsed));
+  channel.blockUsed = 0;
+  if (failure != 0) {
+    RecordError(channel, failure);
+    return false;
+  }
+  return true;
+}
+
+// Adds the bytes to the block, writing out each block that becomes full.
+bool GatherIntoBlock(TextChannel& channel, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(channel.block.size() - channel.blockUsed, bytes.size());
+    std::memcpy(channel.block.data() + channel.blockUsed, bytes.data(), count);
+    channel.blockUsed += count;
+    bytes.remove_prefix(count);
+    if (channel.blockUsed == channel.block.size() && !WriteOutBlock(channel)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The buffer is full: written out, or gathered into the block.
+bool PassOnFullBuffer(TextChannel& channel) {
+  if (channel.block.empty()) {
+    return WriteOut(channel);
+  }
+  const std::string_view held(channel.buffer.data(), channel.position);
+  channel.position = 0;
+  return GatherIntoBlock(channel, held);
+}
+
 void MarkEndOfData(TextChannel& channel) {
   channel.buffer[0] = EndOfDataByte;
   channel.position = 0;
@@ -189,15 +224,15 @@ bool NamesOtherThanRegularFile(const TextChannel& channel) {
 
 void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
            std::uint64_t sizePut) {
-  std::uint64_t held = channel.position;
+  const std::uint64_t held = channel.blockUsed + channel.position;
   if (channel.state != ChannelState::Writing || offset > sizePut ||
       bytes.size() > sizePut - offset) {
     RecordError(channel, platform::GeneralFailure);
     return;
   }
   // What lies before the held bytes is in the file already; the rest is
-  // still in the buffer.
-  std::uint64_t writtenOut = sizePut - held;
+  // still in the gathered block or in the buffer.
+  const std::uint64_t writtenOut = sizePut - held;
   if (offset < writtenOut) {
     auto inFile =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes.size(), writtenOut - offset));
@@ -209,8 +244,13 @@ void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
     bytes.remove_prefix(inFile);
     offset += inFile;
   }
-  if (!bytes.empty()) {
-    std::memcpy(channel.buffer.data() + (offset - writtenOut), bytes.data(), bytes.size());
+  for (char byte : bytes) {
+    const std::uint64_t place = offset++ - writtenOut;
+    if (place < channel.blockUsed) {
+      channel.block[place] = byte;
+    } else {
+      channel.buffer[place - channel.blockUsed] = byte;
+    }
   }
 }
 
@@ -274,7 +314,17 @@ std::string FetchLine(TextChannel& channel) {
   }
 }
 
+void WriteInBlocks(TextChannel& channel, std::size_t blockSize) {
+  channel.block.assign(blockSize, 0);
+  channel.blockUsed = 0;
+}
+
 bool WriteOut(TextChannel& channel) {
+  if (channel.blockUsed != 0) {
+    const std::string_view held(channel.buffer.data(), channel.position);
+    channel.position = 0;
+    return GatherIntoBlock(channel, held) && (channel.blockUsed == 0 || WriteOutBlock(channel));
+  }
   if (channel.position == 0) {
     return true;
   }
@@ -327,6 +377,7 @@ void ReleaseChannel(TextChannel& channel) {
   channel.handle = platform::NoHandle;
   channel.position = 0;
   channel.end = 0;
+  channel.blockUsed = 0;
 }
 
 namespace channel_slow_path {
@@ -367,7 +418,7 @@ void PutText(TextChannel& channel, std::string_view text) {
     std::memcpy(channel.buffer.data() + channel.position, text.data(), count);
     channel.position += static_cast<std::uint32_t>(count);
     text.remove_prefix(count);
-    if (channel.position == ChannelBufferSize && !WriteOut(channel)) {
+    if (channel.position == ChannelBufferSize && !PassOnFullBuffer(channel)) {
       return;
     }
   }
@@ -377,7 +428,7 @@ void PutChar(TextChannel& channel, char byte) {
   if (!CanWrite(channel)) {
     return;
   }
-  if (channel.position == ChannelBufferSize && !WriteOut(channel)) {
+  if (channel.position == ChannelBufferSize && !PassOnFullBuffer(channel)) {
     return;
   }
   channel.buffer[channel.position++] = byte;
@@ -406,10 +457,20 @@ void PutAcrossWriteOuts(TextChannel& channel, std::string_view bytes) {
     std::memcpy(channel.buffer.data() + channel.position, bytes.data(), count);
     channel.position += static_cast<std::uint32_t>(count);
     bytes.remove_prefix(count);
-    if (bytes.empty() || !WriteOut(channel)) {
+    if (bytes.empty() || !PassOnFullBuffer(channel)) {
       return;
     }
   }
+}
+
+void PutStatement(TextChannel& channel, std::string_view bytes) {
+  if (!channel.block.empty() && channel.position == 0 && CanWrite(channel) &&
+      !channel.characterDevice) {
+    GatherIntoBlock(channel, bytes);
+    return;
+  }
+  channel_slow_path::PutText(channel, bytes);
+  channel_slow_path::EndStatement(channel);
 }
 
 } // namespace channel_slow_path

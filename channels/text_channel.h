@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class ChannelState { Closed, Reading, Writing };
 
@@ -62,6 +63,10 @@ struct TextChannel {
   // Empty for the console: standard input when reading, output when writing.
   std::string name;
   std::array<char, ChannelBufferSize> buffer{};
+  // Writing in blocks (see WriteInBlocks): the block, empty for a channel
+  // that writes each full buffer, and the count of bytes gathered in it.
+  std::vector<char> block;
+  std::size_t blockUsed = 0;
 };
 
 struct FetchedChar {
@@ -83,6 +88,11 @@ struct Console {
 };
 
 void BindName(TextChannel& channel, std::string_view name);
+// A channel for many bytes: each full buffer is gathered into a block of
+// `blockSize` bytes, written out once it is full, so that a large output
+// takes few write calls. A statement on a character device, a write-out and the close
+// still write everything at once.
+void WriteInBlocks(TextChannel& channel, std::size_t blockSize);
 void OpenForReading(TextChannel& channel);
 void CreateForWriting(TextChannel& channel);
 // CreateForWriting in two steps, for a run with several outputs: the first
@@ -228,6 +238,22 @@ inline bool PutAtOnce(TextChannel& channel, const std::array<char, Size>& source
   return PutAtOnce(channel, std::string_view{source.data(), count});
 }
 
+namespace channel_slow_path {
+void PutStatement(TextChannel& channel, std::string_view bytes);
+} // namespace channel_slow_path
+
+// One write statement of any length. A channel that writes in blocks and
+// holds nothing in its buffer takes the bytes straight into its block.
+inline void PutStatement(TextChannel& channel, std::string_view bytes) {
+  if (bytes.size() < channel.block.size() - channel.blockUsed && channel.position == 0 &&
+      channel.state == ChannelState::Writing && !channel.characterDevice) [[likely]] {
+    std::memcpy(channel.block.data() + channel.blockUsed, bytes.data(), bytes.size());
+    channel.blockUsed += bytes.size();
+    return;
+  }
+  channel_slow_path::PutStatement(channel, bytes);
+}
+
 void PutLineEnd(TextChannel& channel);
 // Overwrites bytes already put to a regular file, `offset` bytes from its
 // start, of the `sizePut` bytes put so far: those already written out in
@@ -235,7 +261,7 @@ void PutLineEnd(TextChannel& channel);
 // failed write.
 void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
            std::uint64_t sizePut);
-// Writes the held bytes out; false when that failed.
+// Writes the held bytes out, a gathered block first; false when that failed.
 bool WriteOut(TextChannel& channel);
 void CloseChannel(TextChannel& channel);
 

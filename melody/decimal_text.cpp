@@ -1,21 +1,98 @@
 #include "melody/decimal_text.h"
 
 #include <array>
-#include <charconv>
-#include <string_view>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr std::array<std::uint64_t, 7> PowersOfTen = {1, 10, 100, 1000, 10000, 100000, 1000000};
+constexpr double LargestScaled = 1e18;
+
+// Rounded half up, exactly: below 2^53 the fraction cut off is exact, and
+// above it every double is whole.
+std::uint64_t RoundedHalfUp(double nonNegative) {
+  auto whole = static_cast<std::uint64_t>(nonNegative);
+  return nonNegative - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+}
+
+constexpr std::array<char, 200> DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+// Writes the digits of `value` backwards from `end`, two at a time, and
+// zeros before them up to `width` digits; gives where they start.
+template <typename Unsigned> char* DigitsBackwards(Unsigned value, int width, char* end) {
+  while (value >= 100) {
+    const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    end -= 2;
+    end[0] = DigitPairs[pair];
+    end[1] = DigitPairs[pair + 1];
+    width -= 2;
+  }
+  if (value >= 10) {
+    const auto pair = static_cast<std::size_t>(value) * 2;
+    end -= 2;
+    end[0] = DigitPairs[pair];
+    end[1] = DigitPairs[pair + 1];
+    width -= 2;
+  } else {
+    *--end = static_cast<char>('0' + value);
+    width -= 1;
+  }
+  for (; width > 0; --width) {
+    *--end = '0';
+  }
+  return end;
+}
+
+// The text of `units` of 1/scale, backwards from `end`: the whole part,
+// then the decimals without their trailing zeros.
+template <typename Unsigned>
+char* UnitsBackwards(Unsigned units, Unsigned scale, int decimals, char* end) {
+  Unsigned fraction = units % scale;
+  if (fraction != 0) {
+    int fractionDigits = decimals;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --fractionDigits;
+    }
+    end = DigitsBackwards(fraction, fractionDigits, end);
+    *--end = '.';
+  }
+  return DigitsBackwards(units / scale, 1, end);
+}
+
+} // namespace
+
+// Whole numbers only, so that the text is exact and needs no floating-point
+// conversion of the library.
+void AppendDecimal(std::string& out, double value, int decimals) {
+  const std::uint64_t scale = PowersOfTen[static_cast<std::size_t>(decimals)];
+  const std::uint64_t units =
+      RoundedHalfUp(std::fmin(std::fabs(value) * static_cast<double>(scale), LargestScaled));
+  std::array<char, 24> text{};
+  char* const end = text.data() + text.size();
+  // Most numbers of a picture fit 32 bits, whose division is the cheaper.
+  char* start = units <= UINT32_MAX
+                    ? UnitsBackwards(static_cast<std::uint32_t>(units),
+                                     static_cast<std::uint32_t>(scale), decimals, end)
+                    : UnitsBackwards(units, scale, decimals, end);
+  if (value < 0 && units != 0) {
+    *--start = '-';
+  }
+  out.append(start, end);
+}
 
 std::string DecimalText(double value, int decimals) {
-  // Room for the 309 digits of the largest double and the decimals.
-  std::array<char, 400> digits{};
-  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                  std::chars_format::fixed, decimals)
-                        .ptr;
-  std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
-  if (text.find('.') != std::string_view::npos) {
-    text = text.substr(0, text.find_last_not_of('0') + 1);
-    if (text.back() == '.') {
-      text.remove_suffix(1);
-    }
-  }
-  return text == "-0" ? std::string("0") : std::string(text);
+  std::string text;
+  AppendDecimal(text, value, decimals);
+  return text;
 }

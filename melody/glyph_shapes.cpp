@@ -49,6 +49,19 @@ constexpr StaffMeasures Staff =
   return bounds;
 }
 
+// Worked out at the first use: too many steps for every compiler's
+// constant evaluation.
+const std::array<ShapeBounds, std::size(Shapes)>& ShapeBoundsTable() {
+  static const std::array<ShapeBounds, std::size(Shapes)> table = [] {
+    std::array<ShapeBounds, std::size(Shapes)> bounds{};
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+      bounds[i] = BoundsOfPath(Shapes[i].path);
+    }
+    return bounds;
+  }();
+  return table;
+}
+
 constexpr std::size_t IndexOf(std::string_view name) {
   for (std::size_t i = 0; i < std::size(Shapes); ++i) {
     if (Shapes[i].name == name) {
@@ -87,4 +100,4 @@ std::size_t MissingCharacterShape() { return MissingGlyph; }
 
 StaffMeasures StaffOfShapes() { return Staff; }
 
-ShapeBounds BoundsOf(std::size_t index) { return BoundsOfPath(Shapes[index].path); }
+ShapeBounds BoundsOf(std::size_t index) { return ShapeBoundsTable()[index]; }

@@ -62,6 +62,49 @@ private:
   std::size_t size_ = 0;
 };
 
+// The element of each note, made once: a note's element depends only on
+// its pitch and its length.
+class NoteElement {
+public:
+  constexpr NoteElement() = default;
+  constexpr explicit NoteElement(MelodyNote note) {
+    auto degree = static_cast<std::size_t>(note.degree);
+    Add("<note><pitch><step>");
+    Add({&StepOfDegree[degree], 1});
+    Add("</step><octave>");
+    Add({&OctaveOfDegree[degree], 1});
+    Add("</octave></pitch>");
+    Add(note.half ? "<duration>4</duration><voice>1</voice><type>half</type>"
+                  : "<duration>1</duration><voice>1</voice><type>eighth</type>");
+    Add(note.degree >= MiddleLineDegree ? "<stem>down</stem>" : "<stem>up</stem>");
+    Add("</note>\n");
+  }
+  constexpr std::string_view View() const { return {text_.data(), size_}; }
+
+private:
+  constexpr void Add(std::string_view piece) {
+    for (char c : piece) {
+      text_[size_++] = c;
+    }
+  }
+  std::array<char, 160> text_{};
+  std::size_t size_ = 0;
+};
+
+constexpr std::size_t ElementIndex(MelodyNote note) {
+  return static_cast<std::size_t>(note.degree) * 2 + (note.half ? 1 : 0);
+}
+
+constexpr std::array<NoteElement, 2 * EighthNoteLetters.size()> NoteElements = [] {
+  std::array<NoteElement, 2 * EighthNoteLetters.size()> elements{};
+  for (int degree = 0; degree < static_cast<int>(EighthNoteLetters.size()); ++degree) {
+    for (bool half : {false, true}) {
+      elements[ElementIndex({degree, half})] = NoteElement({degree, half});
+    }
+  }
+  return elements;
+}();
+
 } // namespace
 
 MusicXmlWriter::MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading)
@@ -83,17 +126,7 @@ MusicXmlWriter::MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading
 
 void MusicXmlWriter::Note(MelodyNote note) {
   EnterBar();
-  auto degree = static_cast<std::size_t>(note.degree);
-  std::string element = "<note><pitch><step>";
-  element += StepOfDegree[degree];
-  element += "</step><octave>";
-  element += OctaveOfDegree[degree];
-  element += "</octave></pitch>";
-  element += note.half ? "<duration>4</duration><voice>1</voice><type>half</type>"
-                       : "<duration>1</duration><voice>1</voice><type>eighth</type>";
-  element += note.degree >= MiddleLineDegree ? "<stem>down</stem>" : "<stem>up</stem>";
-  element += "</note>\n";
-  target_.Put(element);
+  target_.Put(NoteElements[ElementIndex(note)].View());
 }
 
 void MusicXmlWriter::Words(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "melody/melody_sink.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -12,15 +13,22 @@
 inline constexpr std::string_view EighthNoteLetters = "defgahklmn";
 inline constexpr std::string_view HalfNoteLetters = "DEFGAHKLMN";
 
+// The note of each byte, by its value; no note for a byte that is no note
+// letter. Looked up once a note, so a table rather than a search.
+inline constexpr std::array<std::optional<MelodyNote>, 256> NotesOfBytes = [] {
+  std::array<std::optional<MelodyNote>, 256> notes{};
+  for (std::size_t degree = 0; degree < EighthNoteLetters.size(); ++degree) {
+    notes[static_cast<unsigned char>(EighthNoteLetters[degree])] =
+        MelodyNote{static_cast<int>(degree), false};
+    notes[static_cast<unsigned char>(HalfNoteLetters[degree])] =
+        MelodyNote{static_cast<int>(degree), true};
+  }
+  return notes;
+}();
+
 // The letter as a note, or nothing for a letter that is no note of the font.
 constexpr std::optional<MelodyNote> NoteOfLetter(char letter) {
-  if (std::size_t degree = EighthNoteLetters.find(letter); degree != std::string_view::npos) {
-    return MelodyNote{static_cast<int>(degree), false};
-  }
-  if (std::size_t degree = HalfNoteLetters.find(letter); degree != std::string_view::npos) {
-    return MelodyNote{static_cast<int>(degree), true};
-  }
-  return std::nullopt;
+  return NotesOfBytes[static_cast<unsigned char>(letter)];
 }
 
 // The letter of the font that shows the note.

@@ -133,7 +133,7 @@ void PdfDevice::EndPage(double) {
   target_.Put(std::to_string(length) + "\nendobj\n");
 }
 
-std::string PdfDevice::ShapeName(std::size_t shape, double scale) {
+const std::string& PdfDevice::ShapeName(std::size_t shape, double scale) {
   const auto [place, added] = shapeNames_.try_emplace({shape, scale});
   if (added) {
     place->second = "/S" + std::to_string(shapeNames_.size());
@@ -141,10 +141,17 @@ std::string PdfDevice::ShapeName(std::size_t shape, double scale) {
   return place->second;
 }
 
+// The operators are made in one string kept for the next, so that a glyph
+// costs no allocation.
 void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
-  const std::string name = ShapeName(shape, scale);
-  target_.Put("q 1 0 0 1 " + Points(origin.x) + " " +
-              DecimalText(PageHeight - origin.y * PointsPerMillimetre) + " cm " + name + " Do Q\n");
+  const std::string& name = ShapeName(shape, scale);
+  operators_.clear();
+  operators_.append("q 1 0 0 1 ");
+  AppendDecimal(operators_, origin.x * PointsPerMillimetre);
+  operators_ += ' ';
+  operators_.append(lineHeight_.Text(PageHeight - origin.y * PointsPerMillimetre));
+  operators_.append(" cm ").append(name).append(" Do Q\n");
+  target_.Put(operators_);
 }
 
 void PdfDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {

@@ -6,6 +6,7 @@
 // the end. That table is all that grows with the melody.
 
 #include "channels/output_target.h"
+#include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
 
 private:
   // The resource name of the shape at that scale.
-  std::string ShapeName(std::size_t shape, double scale);
+  const std::string& ShapeName(std::size_t shape, double scale);
   // Starts object `number` here.
   void BeginObject(std::uint32_t number);
   std::uint32_t NewObject();
@@ -44,4 +45,6 @@ private:
   std::uint64_t contentStart_ = 0;
   std::uint32_t lengthObject_ = 0;
   std::map<std::pair<std::size_t, double>, std::string> shapeNames_;
+  std::string operators_;
+  RepeatedDecimal lineHeight_;
 };

@@ -47,7 +47,7 @@ void SvgDevice::EndPage(double height) {
   target_.PutAt(viewBoxHeightField_, field);
 }
 
-std::string SvgDevice::ShapeId(std::size_t shape, double scale) {
+const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
   const auto [place, added] = shapeIds_.try_emplace({shape, scale});
   if (added) {
     // Appended piece by piece: GCC 12 at -O3 warns falsely of an overlap
@@ -67,10 +67,15 @@ std::string SvgDevice::ShapeId(std::size_t shape, double scale) {
   return place->second;
 }
 
+// The element is made in one string kept for the next, so that a glyph
+// costs no allocation.
 void SvgDevice::FillShape(std::size_t shape, Point origin, double scale) {
-  const std::string id = ShapeId(shape, scale);
-  target_.Put("<use xlink:href=\"#" + id + "\" x=\"" + DecimalText(origin.x) + "\" y=\"" +
-              DecimalText(origin.y) + "\"/>\n");
+  const std::string& id = ShapeId(shape, scale);
+  element_.clear();
+  element_.append("<use xlink:href=\"#").append(id).append("\" x=\"");
+  AppendDecimal(element_, origin.x);
+  element_.append("\" y=\"").append(lineHeight_.Text(origin.y)).append("\"/>\n");
+  target_.Put(element_);
 }
 
 void SvgDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {

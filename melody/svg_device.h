@@ -5,6 +5,7 @@
 // known at the end and written back into a field reserved at the start.
 
 #include "channels/output_target.h"
+#include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
 
 #include <cstdint>
@@ -27,10 +28,12 @@ public:
 
 private:
   // The id of the shape at that scale, defined in the picture on first use.
-  std::string ShapeId(std::size_t shape, double scale);
+  const std::string& ShapeId(std::size_t shape, double scale);
 
   OutputTarget& target_;
   std::uint64_t heightField_ = 0;
   std::uint64_t viewBoxHeightField_ = 0;
   std::map<std::pair<std::size_t, double>, std::string> shapeIds_;
+  std::string element_;
+  RepeatedDecimal lineHeight_;
 };

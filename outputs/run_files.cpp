@@ -23,6 +23,10 @@ std::string_view Shown(const std::string& name, std::string_view standardStream)
 
 constexpr std::string_view NotRegular = "not a regular file";
 
+// The RTF document goes out 128 bytes at a time, as the dialogue's does;
+// every other output, many times larger, a block of 64 KiB at a time.
+constexpr std::size_t OutputBlockSize = std::size_t{64} * 1024;
+
 } // namespace
 
 // In the order of the usage text, the document first.
@@ -30,9 +34,13 @@ RunFiles::RunFiles(Console& console, const RunRequest& request)
     : InputFile(console.io), OutputFile(console.io), request_(request),
       further_(ChannelsOn(console.io, std::make_index_sequence<FurtherOutputs.size()>{})) {
   outputs_[outputCount_++] = {&OutputFile, &request_.output, false};
+  if (request_.plain) {
+    WriteInBlocks(OutputFile, OutputBlockSize);
+  }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     if (const std::optional<std::string>& name = request_.further[row]) {
       outputs_[outputCount_++] = {&further_[row], &*name, FurtherOutputs[row].writesBack};
+      WriteInBlocks(further_[row], OutputBlockSize);
     }
   }
 }

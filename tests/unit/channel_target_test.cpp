@@ -83,6 +83,47 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBack{"NothingAtTheEnd", BytesPut, ""}),
     [](const ::testing::TestParamInfo<WriteBack>& place) { return place.param.name; });
 
+// A channel that writes in blocks of 256 bytes takes each Put into its
+// block and writes the block once it is full: four Puts of 100 bytes leave
+// the first 256 in the file and the last 144 in the block.
+constexpr std::size_t Block = 256;
+constexpr std::size_t Piece = 100;
+constexpr std::size_t Pieces = 4;
+constexpr std::size_t BlocksInFile = Block;
+
+class BlockWriteBackTest : public ChannelTargetTest,
+                           public ::testing::WithParamInterface<WriteBack> {
+protected:
+  void SetUp() override {
+    ChannelTargetTest::SetUp();
+    WriteInBlocks(channel_, Block);
+  }
+};
+
+TEST_P(BlockWriteBackTest, OverwritesInPlaceAndAppendingGoesOnAtTheEnd) {
+  const WriteBack& writeBack = GetParam();
+  const std::string pattern = Pattern(Piece * Pieces);
+  for (std::size_t k = 0; k < Pieces; ++k) {
+    target_.Put(std::string_view(pattern).substr(k * Piece, Piece));
+  }
+  EXPECT_EQ(ReadFile(TargetName), pattern.substr(0, BlocksInFile));
+  target_.PutAt(writeBack.offset, writeBack.bytes);
+  target_.Put("END");
+
+  std::string expected = pattern;
+  expected.replace(writeBack.offset, writeBack.bytes.size(), writeBack.bytes);
+  EXPECT_EQ(Finished(), expected + "END");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BlockWriteBackTest,
+    ::testing::Values(WriteBack{"InTheFile", 18, "\x01\x02"},
+                      WriteBack{"FromTheFileIntoTheBlock", BlocksInFile - 3, "SPLIT!"},
+                      WriteBack{"InTheBlock", BlocksInFile + 40, "HELD"},
+                      WriteBack{"TheLastBytes", Piece* Pieces - 2, "ZZ"},
+                      WriteBack{"OverBoth", BlocksInFile - 50, std::string(Piece, '#')}),
+    [](const ::testing::TestParamInfo<WriteBack>& place) { return place.param.name; });
+
 TEST_F(ChannelTargetTest, WriteBackBeforeAnyWriteOutStaysInTheBuffer) {
   target_.Put(std::string("MTrk\x00\x00\x00\x00 events", 15));
   target_.PutAt(4, std::string("\x00\x00\x00\x07", 4));

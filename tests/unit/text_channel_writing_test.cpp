@@ -68,6 +68,49 @@ TEST_F(ChannelTest, PutAtOnceOfAFixedBufferPutsOnlyItsCount) {
   EXPECT_EQ(ReadFile(OutputName), expected);
 }
 
+// A channel that writes in blocks reaches the file a whole block at a
+// time, and with the rest at the close.
+TEST_F(ChannelTest, AChannelInBlocksWritesWholeBlocks) {
+  constexpr std::size_t Block = 2 * ChannelBufferSize;
+  const std::string text = Pattern(3 * Block - 5);
+  Open(channel, OutputName, CreateForWriting);
+  WriteInBlocks(channel, Block);
+  struct Step {
+    std::size_t put;
+    std::size_t inFile;
+  };
+  const Step steps[] = {{Block - 1, 0},
+                        {Block, Block},
+                        {2 * Block - 1, Block},
+                        {2 * Block, 2 * Block},
+                        {text.size(), 2 * Block}};
+  std::size_t written = 0;
+  for (const Step& step : steps) {
+    PutText(channel, std::string_view(text).substr(written, step.put - written));
+    EndStatement(channel);
+    written = step.put;
+    EXPECT_EQ(ReadFile(OutputName), text.substr(0, step.inFile)) << step.put;
+  }
+  CloseChannel(channel);
+  EXPECT_EQ(console.io.PendingIoError, 0);
+  EXPECT_EQ(ReadFile(OutputName), text);
+}
+
+// A statement of 300 bytes passes two full buffers to the block; the
+// statement's end writes the block and the buffer's rest together.
+TEST_F(ChannelTest, AChannelInBlocksOnACharacterDeviceWritesAtEveryStatement) {
+  Terminal terminal;
+  ASSERT_FALSE(terminal.SlaveName().empty());
+  Open(channel, terminal.SlaveName().c_str(), CreateForWriting);
+  ASSERT_TRUE(channel.characterDevice);
+  WriteInBlocks(channel, 4 * ChannelBufferSize);
+  const std::string text = Pattern(300);
+  PutText(channel, text);
+  EndStatement(channel);
+  EXPECT_EQ(terminal.Receive(text.size()), text);
+  CloseChannel(channel);
+}
+
 TEST_F(ChannelTest, BytesStillHeldWhenTheChannelGoesNeverReachTheFile) {
   std::string text = Pattern(200);
   platform::Handle handle = platform::NoHandle;
