@@ -80,6 +80,12 @@ void Engraving::BarLine() {
   open_ = Bar{};
 }
 
+void Engraving::LineBreak() {
+  if (!line_.empty()) {
+    DrawLine();
+  }
+}
+
 void Engraving::End() {
   line_.back().closing = '*';
   DrawLine();

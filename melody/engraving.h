@@ -57,6 +57,8 @@ public:
   void Words(std::string_view text) override;
   void Rest() override { open_.rest = true; }
   void BarLine() override;
+  // The line so far is drawn; the next bar starts the next.
+  void LineBreak() override;
   void End() override;
 
   // The count of glyphs of the staff that a line holds, clef included.

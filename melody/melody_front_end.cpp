@@ -27,6 +27,15 @@ void MelodyFrontEnd::BarLine() {
   anyBar_ = true;
 }
 
+void MelodyFrontEnd::LineBreak() {
+  if (barOpen_) {
+    BarLine();
+  }
+  for (MelodySink* sink : Sinks()) {
+    sink->LineBreak();
+  }
+}
+
 void MelodyFrontEnd::End() {
   if (barOpen_ || !anyBar_) {
     BarLine();

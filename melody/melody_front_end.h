@@ -25,6 +25,8 @@ public:
   void Words(std::string_view text);
   // A "/" of the notes: the end of the bar.
   void BarLine();
+  // A line break of the text, between two words.
+  void LineBreak();
   void End();
 
 private:

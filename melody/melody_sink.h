@@ -3,7 +3,8 @@
 // The notes as music, as every melody output receives them from the melody
 // front-end (melody/melody_front_end.h), which applies the bar rules once:
 // Note and Words calls in each bar, a Rest in every bar that holds no note,
-// each bar closed by BarLine, then End once. A melody has at least one bar.
+// each bar closed by BarLine, a LineBreak between two bars where the text
+// breaks its line, then End once. A melody has at least one bar.
 
 #include <string_view>
 
@@ -25,6 +26,9 @@ public:
   // The half rest of a bar that holds no note, just before its BarLine.
   virtual void Rest() = 0;
   virtual void BarLine() = 0;
+  // A line break of the text, after a bar line and before the next bar:
+  // where a score shows lines, the next bar starts a new one.
+  virtual void LineBreak() = 0;
   // The final double bar; the output is complete once this returns.
   virtual void End() = 0;
 };

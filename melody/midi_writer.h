@@ -29,6 +29,7 @@ public:
   // A half rest of silence.
   void Rest() override;
   void BarLine() override {}
+  void LineBreak() override {}
   void End() override;
 
 private:

@@ -168,6 +168,10 @@ void MusicXmlWriter::OpenMeasure() {
   target_.Put("<measure number=\"");
   target_.Put(Number(measureNumber_).View());
   target_.Put("\">\n");
+  if (newSystem_) {
+    target_.Put("<print new-system=\"yes\"/>\n");
+    newSystem_ = false;
+  }
   if (measureNumber_ > 1) {
     return;
   }

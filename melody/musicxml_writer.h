@@ -21,6 +21,8 @@ public:
   void Words(std::string_view text) override;
   void Rest() override;
   void BarLine() override;
+  // The next measure starts a new system.
+  void LineBreak() override { newSystem_ = true; }
   void End() override;
 
 private:
@@ -34,4 +36,5 @@ private:
   // The bar line of the last measure has come, but its end tag waits: the
   // last measure holds the final bar line.
   bool measureComplete_ = false;
+  bool newSystem_ = false;
 };

@@ -12,6 +12,10 @@ namespace {
 static_assert(DotNotes == EighthNoteLetters && DashNotes == HalfNoteLetters,
               "the encoder writes the notes in the letters that the melody reads");
 
+bool IsLayout(TextChar character) {
+  return character == '\t' || character == '\r' || character == '\n';
+}
+
 // The character that the token passed through, as its UTF-8 bytes or its
 // one byte.
 MorseToken PassedThrough(TextChar character) {
@@ -70,6 +74,17 @@ void KeyAndMelody::Start() {
 // letter's or digit's code, or a "-" of the text, which is a dash; a full
 // stop leaves none. Any other character passed through, escaped for RTF.
 void KeyAndMelody::Token(TextChar character, std::string_view text) {
+  if (lineBreakPending_ && anyWord_) {
+    if (key_ != nullptr) {
+      WriteChecked(*key_, "\n");
+    }
+    if (!melody_.Empty()) {
+      melody_.LineBreak();
+    }
+  }
+  lineBreakPending_ = false;
+  wordOpen_ = true;
+  anyWord_ = true;
   const bool passedThrough = !text.empty() && !NoteOfLetter(text.front());
   if (key_ != nullptr) {
     WriteChecked(*key_, (passedThrough ? PassedThrough(character) : MorseOfNotes(text)).View());
@@ -88,18 +103,38 @@ void KeyAndMelody::Token(TextChar character, std::string_view text) {
   melody_.BarLine();
 }
 
-void KeyAndMelody::Word(const WordState& word, const WordNotes& notes) {
-  std::size_t offset = 0;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(word.WordLength); ++k) {
-    Token(word.WordChars[k], {notes.bytes.data() + offset, notes.textLengths[k]});
-    offset += notes.textLengths[k] + 1U;
+// Lines end in LF, CR LF or a lone CR: any run of them is one break, and
+// one that nothing follows is none.
+void KeyAndMelody::Layout(TextChar character) {
+  EndWord();
+  lineBreakPending_ = lineBreakPending_ || character != '\t';
+}
+
+void KeyAndMelody::EndWord() {
+  if (!wordOpen_) {
+    return;
   }
+  wordOpen_ = false;
   if (key_ != nullptr) {
     WriteChecked(*key_, "/");
   }
   if (!melody_.Empty()) {
     melody_.BarLine();
   }
+}
+
+void KeyAndMelody::Word(const WordState& word, const WordNotes& notes) {
+  std::size_t offset = 0;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(word.WordLength); ++k) {
+    const TextChar character = word.WordChars[k];
+    if (IsLayout(character)) {
+      Layout(character);
+    } else {
+      Token(character, {notes.bytes.data() + offset, notes.textLengths[k]});
+    }
+    offset += notes.textLengths[k] + 1U;
+  }
+  EndWord();
 }
 
 void KeyAndMelody::Finish() {

@@ -5,6 +5,12 @@
 // passed-through character and "/", handed to each melody writer that the
 // request asks for. Both read the tokens as the encoder gave them, each
 // with its notes: nothing is encoded again.
+//
+// Both read the text's layout as a reader does, where the RTF keeps every
+// character: a tab, CR or LF separates words as a blank does and is no
+// token, a run of blanks and layout is one word boundary, and there is none
+// at the start or the end of the text. A line break (LF, CR LF or a lone CR)
+// starts a new line of the key and a new system of the score.
 
 #include "channels/channel_target.h"
 #include "conversion/encoder.h"
@@ -37,6 +43,9 @@ public:
 
 private:
   void Token(TextChar character, std::string_view text);
+  void Layout(TextChar character);
+  // The "/" that ends a word, where a word has begun since the last one.
+  void EndWord();
 
   const RunRequest& request_;
   RunFiles& files_;
@@ -47,4 +56,7 @@ private:
   std::vector<std::unique_ptr<DrawingDevice>> devices_;
   std::optional<Engraving> engraving_;
   MelodyFrontEnd melody_;
+  bool wordOpen_ = false;
+  bool anyWord_ = false;
+  bool lineBreakPending_ = false;
 };

@@ -108,6 +108,21 @@ def check_measures(part, melody, source, with_stems):
         fail(f"{source}: bar lines {bar_lines}, not the final light-heavy one")
 
 
+def system_starts(part):
+    """The indexes of the measures that start a new system."""
+    return {index for index, measure in enumerate(part.findall("measure"))
+            if any(p.get("new-system") == "yes" for p in measure.findall("print"))}
+
+
+def check_system_breaks(part, melody, source, exact):
+    """Each line break of the text starts a system: exactly those in our
+    score; among the systems of a notation program's own layout in its."""
+    starts = system_starts(part)
+    if (starts != melody.line_starts) if exact else not melody.line_starts <= starts:
+        fail(f"{source}: systems start at the measures {sorted(starts)}, "
+             f"not {sorted(melody.line_starts)}")
+
+
 def check_first_measure(part, source, with_time):
     attributes = part.find("measure/attributes")
     if attributes is None:
@@ -167,6 +182,7 @@ def check_own_score(path, melody):
         fail(f"{path}: not one part of the part list")
     check_first_measure(parts[0], path, with_time=True)
     check_tempo(parts[0], melody.tempo, path)
+    check_system_breaks(parts[0], melody, path, exact=True)
     check_measures(parts[0], melody, path, with_stems=True)
 
 
@@ -234,6 +250,7 @@ def check_in_musescore(musescore, path, melody):
         part = exported.find("part")
         check_first_measure(part, "MuseScore's MusicXML", with_time=False)
         check_tempo(part, melody.tempo, "MuseScore's MusicXML")
+        check_system_breaks(part, melody, "MuseScore's MusicXML", exact=False)
         check_measures(part, melody, "MuseScore's MusicXML", with_stems=False)
 
 

@@ -15,11 +15,13 @@ import check_pdf
 import check_svg
 
 # Name and notes: one line with empty bars, the empty melody, words of every
-# kind, and a melody of sixteen lines, two A4 pages.
+# kind, lines broken by the text, and a melody of sixteen lines, two A4
+# pages.
 CASES = [
     ("sos", "ddm/FFK/geg//aDADM//"),
     ("empty", ""),
     ("words", "d/,/Ah//\u00e9/?\u00ff/\u00e9/kln"),
+    ("lines", "ddm/FFK/geg//|aDADM//|d/"),
     ("two-pages", "ddm/FFK//geg/,/aDADM/hKl/?/lmnNM/\u00e9/" * 13),
 ]
 

@@ -26,7 +26,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
 from morse_rules import MORSE, NoteGenerator  # noqa: E402  (the tests' own rules)
 
-TEXT = b"SOS, 1. a-b? Z"
+# Two lines, the first ended by CR LF: the RTF keeps the line break's bytes
+# as characters, the key and the melody read it as a word boundary that
+# starts a new line.
+TEXT = b"SOS, 1.\r\na-b? Z"
 TEMPO = 90
 # The heading of the melody outputs: the flute, and a title of Czech letters.
 INSTRUMENT = 74
@@ -39,8 +42,12 @@ ROUND_TRIP_TEXT = b"Ahoj 12. Svete"
 ROUND_TRIP_WORDS = b"Ahoj 12 . Svete \n"
 
 
+LAYOUT = b"\t\r\n"
+
+
 def tokens_of(text):
-    """Each word's tokens: ("code", code), ("stop",) or ("through", byte)."""
+    """Each word's tokens: ("code", code), ("stop",), ("through", byte) or
+    ("layout", byte)."""
     words = []
     for word in text.split(b" "):
         if not word:
@@ -54,6 +61,8 @@ def tokens_of(text):
                 tokens.append(("stop",))
             elif character == "-":
                 tokens.append(("code", "-"))
+            elif byte in LAYOUT:
+                tokens.append(("layout", bytes([byte])))
             else:
                 tokens.append(("through", bytes([byte])))
         words.append(tokens)
@@ -61,11 +70,32 @@ def tokens_of(text):
 
 
 def expected_outputs(text):
-    """The RTF document, the key and the melody's bars."""
+    """The RTF document, the key and the melody's bars, with "line" where
+    the melody breaks its line. The RTF holds every token; the key and the
+    melody take a layout token as a word boundary, a run of boundaries as
+    one, and a line break before the next word as a new line."""
     draws = NoteGenerator()
     body, key, bars = b"", b"", []
+    word_open = line_break = False
+
+    def end_word():
+        nonlocal key, word_open
+        if word_open:
+            key += b"/"
+            bars.append([])
+        word_open = False
+
     for tokens in tokens_of(text):
         for token in tokens:
+            if token[0] == "layout":
+                body += token[1] + b"/"
+                end_word()
+                line_break = line_break or token[1] != b"\t"
+                continue
+            if line_break and bars:
+                key += b"\n"
+                bars.append("line")
+            line_break, word_open = False, True
             if token[0] == "code":
                 notes = "".join(draws.note(symbol) for symbol in token[1])
                 body += notes.encode() + b"/"
@@ -80,14 +110,16 @@ def expected_outputs(text):
                 key += token[1] + b"/"
                 bars.append([("words", token[1])])
         body += b"/"
-        key += b"/"
-        bars.append([])
+        end_word()
     return HEADER + body + b"*}", key + b"\n", bars
 
 
 def melody_description(bars):
     lines = [f"tempo {TEMPO}", f"instrument {INSTRUMENT}", f"title {TITLE.encode().hex()}"]
     for bar in bars:
+        if bar == "line":
+            lines.append("line")
+            continue
         for kind, value in bar:
             lines.append(f"note {value}" if kind == "note" else f"words {value.hex()}")
         lines.append("bar")

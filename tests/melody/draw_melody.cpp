@@ -2,8 +2,9 @@
 // PDF document, for the checks of the pictures with real readers.
 //
 // Usage: draw_melody NOTES SVG_FILE PDF_FILE
-// NOTES: a note letter is a note, "/" a bar line, any other character
-// (its UTF-8 bytes) words; the end of NOTES is the end of the melody.
+// NOTES: a note letter is a note, "/" a bar line, "|" a line break of the
+// text, any other character (its UTF-8 bytes) words; the end of NOTES is the
+// end of the melody.
 
 #include "channels/output_target.h"
 #include "melody/engraving.h"
@@ -74,6 +75,9 @@ void Play(std::string_view notes, MelodySink& sink) {
     const char c = notes[i];
     if (c == '/') {
       melody.BarLine();
+      ++i;
+    } else if (c == '|') {
+      melody.LineBreak();
       ++i;
     } else if (std::optional<MelodyNote> note = NoteOfLetter(c)) {
       melody.Note(*note);

@@ -10,6 +10,7 @@ The form, one event a line; blank lines and lines from "#" are left out:
     note d        a note letter of the font: d e f g a h k l m n, or upper case
     words 2c      a passed-through character, as the hex of its bytes
     bar           a bar line
+    line          a line break of the text, after a bar line
 
 The end of the text is the end of the melody.
 """
@@ -33,18 +34,21 @@ def sounded_ticks(ticks):
 
 
 class Melody:
-    def __init__(self, tempo, bars, instrument=1, title=b""):
+    def __init__(self, tempo, bars, instrument=1, title=b"", line_starts=None):
         self.tempo = tempo
         self.instrument = instrument
         self.title = title
         # Each bar a list of ("note", letter) and ("words", bytes).
         self.bars = bars
+        # The indexes of the bars that start a new line.
+        self.line_starts = line_starts or set()
 
 
 def read(path):
     tempo = None
     instrument = 1
     title = b""
+    line_starts = set()
     bars = []
     bar = []
     bar_open = False
@@ -72,6 +76,10 @@ def read(path):
                 bars.append(bar)
                 bar = []
                 bar_open = False
+            elif kind == "line":
+                if bar_open:
+                    raise ValueError(f"{path}: a line break inside a bar: {line!r}")
+                line_starts.add(len(bars))
             else:
                 raise ValueError(f"{path}: unknown event: {line!r}")
     if tempo is None:
@@ -80,7 +88,7 @@ def read(path):
     # one empty bar.
     if bar_open or not bars:
         bars.append(bar)
-    return Melody(tempo, bars, instrument, title)
+    return Melody(tempo, bars, instrument, title, line_starts)
 
 
 def is_half(letter):

@@ -5,7 +5,8 @@ lines, a clef at the start of each line, every bar line where a bar ends, the
 staff ending on a bar line, half rests in empty bars, words above theirs).
 
 The notes are given in the letters of the RTF body: a note letter is a note,
-"/" ends a bar, any other character is words in its bar.
+"/" ends a bar, "|" after a "/" is a line break of the text, any other
+character is words in its bar.
 """
 
 import numpy
@@ -36,7 +37,7 @@ STAFF_OVERHANG = 0.2
 def bars(notes):
     """Each bar as (count of notes, whether it holds words); an empty melody
     is one empty bar."""
-    pieces = notes.split("/")
+    pieces = notes.replace("|", "").split("/")
     found = pieces[:-1] + ([pieces[-1]] if pieces[-1] else [])
     return [(sum(c in NOTE_LETTERS for c in piece), any(c not in NOTE_LETTERS for c in piece))
             for piece in found or [""]]
@@ -44,16 +45,19 @@ def bars(notes):
 
 def lines(notes):
     """The bars of each line: a line takes whole bars while its glyphs (the
-    clef, each bar's notes or its rest, and its bar line) fit in the width."""
-    result, line, used = [], [], 1
-    for bar in bars(notes):
-        glyphs = max(bar[0], 1) + 1
-        if line and used + glyphs > GLYPHS_PER_LINE:
-            result.append(line)
-            line, used = [], 1
-        line.append(bar)
-        used += glyphs
-    result.append(line)
+    clef, each bar's notes or its rest, and its bar line) fit in the width,
+    and a line break of the text ends it."""
+    result = []
+    for text_line in notes.split("|"):
+        line, used = [], 1
+        for bar in bars(text_line):
+            glyphs = max(bar[0], 1) + 1
+            if line and used + glyphs > GLYPHS_PER_LINE:
+                result.append(line)
+                line, used = [], 1
+            line.append(bar)
+            used += glyphs
+        result.append(line)
     return result
 
 

@@ -5,7 +5,7 @@
 //
 // MELODY holds one event a line (see melody_description.py): the heading,
 // "tempo BPM" and optionally "instrument N" and "title HEX", then "note L",
-// "words HEX" and "bar"; the end of the file ends the melody.
+// "words HEX", "bar" and "line"; the end of the file ends the melody.
 
 #include "melody/melody_front_end.h"
 #include "melody/midi_writer.h"
@@ -75,6 +75,8 @@ void Send(MelodyFrontEnd& melody, const std::string& line) {
     melody.Words(BytesOfHex(value));
   } else if (kind == "bar") {
     melody.BarLine();
+  } else if (kind == "line") {
+    melody.LineBreak();
   }
 }
 

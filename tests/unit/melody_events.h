@@ -1,7 +1,8 @@
 #pragma once
 
 // A melody written compactly for the tests: a note letter of the font is a
-// note, "/" a bar line, any other character words of its own. End follows.
+// note, "/" a bar line, "|" a line break, any other character words of its
+// own. End follows.
 // The events go through the melody front-end, as the conversion's do.
 
 #include "melody/melody_front_end.h"
@@ -18,6 +19,7 @@ public:
   void Note(char letter) { frontEnd_.Note(*NoteOfLetter(letter)); }
   void Words(std::string_view text) { frontEnd_.Words(text); }
   void BarLine() { frontEnd_.BarLine(); }
+  void LineBreak() { frontEnd_.LineBreak(); }
   void End() { frontEnd_.End(); }
 
 private:
@@ -29,6 +31,8 @@ inline void Play(MelodySink& sink, std::string_view melody) {
   for (char c : melody) {
     if (c == '/') {
       events.BarLine();
+    } else if (c == '|') {
+      events.LineBreak();
     } else if (NoteOfLetter(c)) {
       events.Note(c);
     } else {

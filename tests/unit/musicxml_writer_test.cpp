@@ -114,6 +114,18 @@ TEST(MusicXmlWriter, MeasureNumbersCountOnPastTen) {
   EXPECT_EQ(score.find("<measure number=\"13\""), std::string::npos);
 }
 
+// A line break of the text makes the next measure start a new system; two
+// in a row make one.
+TEST(MusicXmlWriter, ALineBreakStartsTheNextMeasuresSystem) {
+  const std::string score = ScoreOf("d/|e/||f/");
+  const std::string newSystem = "<print new-system=\"yes\"/>\n";
+  EXPECT_NE(score.find("<measure number=\"2\">\n" + newSystem + NoteElement('E', 4, false, false)),
+            std::string::npos);
+  EXPECT_NE(score.find("<measure number=\"3\">\n" + newSystem + NoteElement('F', 4, false, false)),
+            std::string::npos);
+  EXPECT_EQ(ScoreOf("d/e/").find(newSystem), std::string::npos);
+}
+
 TEST(MusicXmlWriter, EachLetterIsItsPitchAndValueWithItsStem) {
   struct Case {
     char letter;

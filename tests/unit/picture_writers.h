@@ -21,6 +21,7 @@ public:
   void Words(std::string_view text) override { engraving_.Words(text); }
   void Rest() override { engraving_.Rest(); }
   void BarLine() override { engraving_.BarLine(); }
+  void LineBreak() override { engraving_.LineBreak(); }
   void End() override { engraving_.End(); }
 
 private:
