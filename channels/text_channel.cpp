@@ -49,8 +49,21 @@ bool Refill(TextChannel& channel) {
   return true;
 }
 
-// The channel keeps a 26 of its own at the end of the data, so that every
-// later read meets the end again without asking the platform.
+// The buffer, which every write-out of a channel without a block is.
+[[gnu::always_inline]] inline bool WriteOutBuffer(TextChannel& channel) {
+  if (channel.position == 0) {
+    return true;
+  }
+  platform::ErrorNumber failure =
+      platform::WriteBytes(channel.handle, channel.buffer.data(), channel.position);
+  channel.position = 0;
+  if (failure != 0) {
+    RecordError(channel, failure);
+    return false;
+  }
+  return true;
+}
+
 bool WriteOutBlock(TextChannel& channel) {
   platform::ErrorNumber failure = platform::WriteBytes(
       channel.handle, channel.block.data(), static_cast<std::uint32_t>(channel.blockUsed));
@@ -76,16 +89,28 @@ bool GatherIntoBlock(TextChannel& channel, std::string_view bytes) {
   return true;
 }
 
-// The buffer is full: written out, or gathered into the block.
-bool PassOnFullBuffer(TextChannel& channel) {
-  if (channel.block.empty()) {
-    return WriteOut(channel);
-  }
+[[gnu::noinline]] bool WriteOutBlockAndBuffer(TextChannel& channel) {
+  const std::string_view held(channel.buffer.data(), channel.position);
+  channel.position = 0;
+  return GatherIntoBlock(channel, held) && (channel.blockUsed == 0 || WriteOutBlock(channel));
+}
+
+[[gnu::noinline]] bool GatherBuffer(TextChannel& channel) {
   const std::string_view held(channel.buffer.data(), channel.position);
   channel.position = 0;
   return GatherIntoBlock(channel, held);
 }
 
+// The buffer is full: written out, or gathered into the block.
+[[gnu::always_inline]] inline bool PassOnFullBuffer(TextChannel& channel) {
+  if (channel.block.empty()) [[likely]] {
+    return WriteOutBuffer(channel);
+  }
+  return GatherBuffer(channel);
+}
+
+// The channel keeps a 26 of its own at the end of the data, so that every
+// later read meets the end again without asking the platform.
 void MarkEndOfData(TextChannel& channel) {
   channel.buffer[0] = EndOfDataByte;
   channel.position = 0;
@@ -320,22 +345,10 @@ void WriteInBlocks(TextChannel& channel, std::size_t blockSize) {
 }
 
 bool WriteOut(TextChannel& channel) {
-  if (channel.blockUsed != 0) {
-    const std::string_view held(channel.buffer.data(), channel.position);
-    channel.position = 0;
-    return GatherIntoBlock(channel, held) && (channel.blockUsed == 0 || WriteOutBlock(channel));
+  if (channel.blockUsed != 0) [[unlikely]] {
+    return WriteOutBlockAndBuffer(channel);
   }
-  if (channel.position == 0) {
-    return true;
-  }
-  platform::ErrorNumber failure =
-      platform::WriteBytes(channel.handle, channel.buffer.data(), channel.position);
-  channel.position = 0;
-  if (failure != 0) {
-    RecordError(channel, failure);
-    return false;
-  }
-  return true;
+  return WriteOutBuffer(channel);
 }
 
 void PutLineEnd(TextChannel& channel) {
