@@ -5,6 +5,7 @@
 // one device; the engraving decides where everything goes.
 
 #include <cstddef>
+#include <cstdint>
 
 struct Point {
   double x = 0;
@@ -21,6 +22,12 @@ public:
   // Fills a shape of the font (see glyph_shapes.h) with its origin, on the
   // baseline, at `origin`, at `scale` millimetres a font unit.
   virtual void FillShape(std::size_t shape, Point origin, double scale) = 0;
+  // A shape that shows a note: the `number`-th of the melody, from 1. A
+  // device that can name it does.
+  virtual void FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) {
+    (void)number;
+    FillShape(shape, origin, scale);
+  }
   // The outline of a rectangle, its top left corner at `corner`.
   virtual void StrokeRectangle(Point corner, double width, double height, double lineWidth) = 0;
   // After the last page: the picture is complete once this returns.

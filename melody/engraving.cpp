@@ -65,7 +65,11 @@ void Engraving::Note(MelodyNote note) {
     AddBar(std::move(open_));
     open_ = Bar{};
   }
+  if (open_.notes.empty()) {
+    open_.firstNote = notesSoFar_ + 1;
+  }
   open_.notes += LetterOfNote(note);
+  ++notesSoFar_;
 }
 
 void Engraving::Words(std::string_view text) {
@@ -140,9 +144,11 @@ double Engraving::SetBar(const Bar& bar, double x, SetLine& line) {
     line.push_back(Shape(HalfRestShape(), {x, baseline}, StaffScale));
     return x + ShapeAt(HalfRestShape()).advance * StaffScale;
   }
+  std::uint64_t note = bar.firstNote;
   for (const char letter : bar.notes) {
     const std::size_t shape = ShapeOfCharacter(letter);
     line.push_back(Shape(shape, {x, baseline}, StaffScale));
+    line.back().note = note++;
     x += ShapeAt(shape).advance * StaffScale;
   }
   return x;
@@ -183,6 +189,8 @@ void Engraving::DrawOn(Pages& pages, const SetLine& line) {
     const Point origin{mark.origin.x, staffTop + mark.origin.y};
     if (mark.box) {
       device.StrokeRectangle(origin, mark.width, mark.height, mark.scale);
+    } else if (mark.note != 0) {
+      device.FillNote(mark.shape, origin, mark.scale, mark.note);
     } else {
       device.FillShape(mark.shape, origin, mark.scale);
     }

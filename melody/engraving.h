@@ -11,6 +11,7 @@
 #include "melody/melody_sink.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ struct Mark {
   double scale;
   double width;
   double height;
+  // The note's number in the melody, from 1; 0 for a mark that is no note.
+  std::uint64_t note = 0;
 };
 using SetLine = std::vector<Mark>;
 } // namespace engraving
@@ -70,6 +73,8 @@ private:
   struct Bar {
     // The font's letters of the notes.
     std::string notes;
+    // The number of the bar's first note in the melody.
+    std::uint64_t firstNote = 0;
     bool rest = false;
     std::vector<std::string> words;
     // The glyph that ends the bar: '/' a bar line, '*' the final double
@@ -97,4 +102,5 @@ private:
   std::vector<Bar> line_;
   std::size_t glyphsInLine_ = 1;
   Bar open_;
+  std::uint64_t notesSoFar_ = 0;
 };

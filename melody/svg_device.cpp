@@ -4,6 +4,8 @@
 #include "melody/glyph_shapes.h"
 #include "melody/page.h"
 
+#include <array>
+#include <charconv>
 #include <string_view>
 
 namespace {
@@ -69,13 +71,28 @@ const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
 
 // The element is made in one string kept for the next, so that a glyph
 // costs no allocation.
-void SvgDevice::FillShape(std::size_t shape, Point origin, double scale) {
+void SvgDevice::PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number) {
   const std::string& id = ShapeId(shape, scale);
   element_.clear();
-  element_.append("<use xlink:href=\"#").append(id).append("\" x=\"");
+  element_.append("<use ");
+  if (number != 0) {
+    std::array<char, 24> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    element_.append("id=\"n").append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    element_.append("\" ");
+  }
+  element_.append("xlink:href=\"#").append(id).append("\" x=\"");
   AppendDecimal(element_, origin.x);
   element_.append("\" y=\"").append(lineHeight_.Text(origin.y)).append("\"/>\n");
   target_.Put(element_);
+}
+
+void SvgDevice::FillShape(std::size_t shape, Point origin, double scale) {
+  PutUse(shape, origin, scale, 0);
+}
+
+void SvgDevice::FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) {
+  PutUse(shape, origin, scale, number);
 }
 
 void SvgDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {

@@ -23,10 +23,15 @@ public:
   void BeginPage() override;
   void EndPage(double height) override;
   void FillShape(std::size_t shape, Point origin, double scale) override;
+  // A note's use carries the id "n" and its number, for a page that marks
+  // the note being played.
+  void FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) override;
   void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 
 private:
+  // A use of the shape; a note's, numbered from 1, has its id.
+  void PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number);
   // The id of the shape at that scale, defined in the picture on first use.
   const std::string& ShapeId(std::size_t shape, double scale);
 

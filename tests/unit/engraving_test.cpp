@@ -272,6 +272,33 @@ TEST(SvgWriter, DefinesEachShapeOnceAndUsesItAfterThat) {
   EXPECT_EQ(uses, 1U + 9U);
 }
 
+// Each note, and nothing else, carries its number in the melody, across bars
+// and lines: "n1", "n2", and so on, in melody order.
+TEST(SvgWriter, EachNoteCarriesItsNumberInMelodyOrder) {
+  MemoryTarget target;
+  {
+    SvgWriter writer(target);
+    Play(writer, Repeated("dE/,/", 20) + "//f/");
+  }
+  std::vector<std::string> ids;
+  std::size_t uses = 0;
+  for (std::size_t at = target.data.find("<use "); at != std::string::npos;
+       at = target.data.find("<use ", at + 1)) {
+    ++uses;
+    const std::string use = target.data.substr(at, target.data.find('>', at) - at);
+    if (use.find("id=") != std::string::npos) {
+      ids.push_back(Between(use, "id=\"", "\""));
+    }
+  }
+  std::vector<std::string> expected;
+  for (int note = 1; note <= 41; ++note) {
+    expected.push_back("n" + std::to_string(note));
+  }
+  EXPECT_EQ(ids, expected);
+  // The clef of each line, the bar lines and the rests carry none.
+  EXPECT_GT(uses, ids.size() + 40);
+}
+
 // The objects of a PDF file as its offset table gives them.
 std::map<int, std::size_t> ObjectOffsets(const std::string& pdf) {
   const std::size_t table = std::stoul(Between(pdf, "startxref\n", "\n"));
