@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct Point {
   double x = 0;
@@ -28,6 +29,9 @@ public:
     (void)number;
     FillShape(shape, origin, scale);
   }
+  // Text in the text font (melody/text_font.h), its baseline starting at
+  // `origin`, `size` millimetres to the em.
+  virtual void FillText(Point origin, double size, std::u32string_view text) = 0;
   // The outline of a rectangle, its top left corner at `corner`.
   virtual void StrokeRectangle(Point corner, double width, double height, double lineWidth) = 0;
   // After the last page: the picture is complete once this returns.

@@ -3,6 +3,8 @@
 #include "melody/glyph_shapes.h"
 #include "melody/note_letter.h"
 #include "melody/page.h"
+#include "melody/text_font.h"
+#include "melody/xml_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,32 +16,56 @@ namespace {
 // The staff glyphs of the font, as the shapes give them.
 const StaffMeasures Staff = StaffOfShapes();
 const double StaffScale = StaffHeight / 4 / Staff.space;
-// The capitals of the font's letters are 620 units tall.
-constexpr double WordsScale = WordsHeight / 620;
-// The outline of the font's box for a character it lacks, in font units.
-constexpr double BoxLine = 56;
+const double WordsSize = text_font::SizeForCapHeight(WordsHeight);
 constexpr char Clef = '+';
 constexpr double LineWidth = page::Width - 2 * Margin;
 
 double StaffAdvance() { return ShapeAt(ShapeOfCharacter(Clef)).advance * StaffScale; }
 
-double WordAdvance() { return ShapeAt(ShapeOfCharacter(' ')).advance * WordsScale; }
-
-// The words that the width of a line can show above one bar; a bar's
-// further words are left out.
-std::size_t WordsPerBar() { return static_cast<std::size_t>(LineWidth / WordAdvance()); }
-
 Mark Shape(std::size_t shape, Point origin, double scale) {
-  return {false, shape, origin, scale, 0, 0};
+  return {MarkKind::Shape, shape, origin, scale, 0, 0, 0, {}};
 }
 
-bool IsPrintableAscii(std::string_view text) {
-  return text.size() == 1 && text[0] >= ' ' && text[0] <= '~';
+Mark Text(std::u32string text, Point origin, double capHeight) {
+  return {MarkKind::Text, 0, origin, text_font::SizeForCapHeight(capHeight), 0, 0, 0,
+          std::move(text)};
+}
+
+std::u32string Digits(std::uint64_t number) {
+  std::u32string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char32_t>(U'0' + number % 10));
+    number /= 10;
+  } while (number != 0);
+  return digits;
+}
+
+// Text centred on the page's middle, its baseline at `baseline`.
+Mark CentredText(std::u32string text, double baseline, double capHeight) {
+  const double width = text_font::Width(text, text_font::SizeForCapHeight(capHeight));
+  return Text(std::move(text), {(page::Width - width) / 2, baseline}, capHeight);
+}
+
+// The title centred and the tempo mark, a quarter note "= N", at the left,
+// from the top of the page.
+SetLine HeadingMarks(const ScoreHeading& heading) {
+  SetLine marks;
+  if (!heading.title.empty()) {
+    marks.push_back(CentredText(CharactersOf(heading.title), TitleBaseline, TitleHeight));
+  }
+  const double noteScale = StaffScale * 0.8;
+  marks.push_back(Shape(QuarterNoteShape(), {Margin + 0.6, TempoBaseline - 0.4}, noteScale));
+  marks.push_back(
+      Text(U"= " + Digits(static_cast<std::uint64_t>(heading.tempo)),
+           {Margin + 0.6 + ShapeAt(QuarterNoteShape()).advance * noteScale + 0.8, TempoBaseline},
+           TempoHeight));
+  return marks;
 }
 
 } // namespace
 
-Engraving::Engraving(const std::vector<PictureDevice>& devices) {
+Engraving::Engraving(const std::vector<PictureDevice>& devices, const ScoreHeading& heading)
+    : heading_(heading) {
   for (const PictureDevice& picture : devices) {
     devices_.push_back({picture});
   }
@@ -50,7 +76,8 @@ std::size_t Engraving::GlyphsPerLine() {
 }
 
 std::size_t Engraving::LinesPerPage() {
-  return static_cast<std::size_t>(std::floor((page::A4Height - 2 * Margin) / StaffDistance));
+  return static_cast<std::size_t>(
+      std::floor((page::A4Height - 2 * Margin - HeadingHeight) / StaffDistance + 1e-9));
 }
 
 std::size_t Engraving::GlyphsOf(const Bar& bar) {
@@ -72,9 +99,16 @@ void Engraving::Note(MelodyNote note) {
   ++notesSoFar_;
 }
 
+// A bar's words beyond what a line's width shows are left out: holding them
+// could take any amount of memory.
 void Engraving::Words(std::string_view text) {
-  if (open_.words.size() < WordsPerBar()) {
-    open_.words.emplace_back(text);
+  for (char32_t character : CharactersOf(text)) {
+    if (text_font::Width(open_.words, WordsSize) +
+            text_font::Advance(character) * WordsSize / 1000 >
+        LineWidth) {
+      return;
+    }
+    open_.words.push_back(character);
   }
 }
 
@@ -154,50 +188,67 @@ double Engraving::SetBar(const Bar& bar, double x, SetLine& line) {
   return x;
 }
 
-void Engraving::SetWords(const std::vector<std::string>& words, double centre, SetLine& line) {
-  const double width = static_cast<double>(words.size()) * WordAdvance();
-  double x = std::clamp(centre - width / 2, Margin, page::Width - Margin - width);
-  const double baseline = -WordsBaselineAboveStaff;
-  const ShapeBounds box = BoundsOf(MissingCharacterShape());
-  for (const std::string& text : words) {
-    if (IsPrintableAscii(text)) {
-      line.push_back(Shape(ShapeOfCharacter(text[0]), {x, baseline}, WordsScale));
-    } else {
-      const double stroke = BoxLine * WordsScale;
-      line.push_back(
-          {true,
-           0,
-           {x + box.left * WordsScale + stroke / 2, baseline - box.top * WordsScale + stroke / 2},
-           stroke,
-           (box.right - box.left) * WordsScale - stroke,
-           (box.top - box.bottom) * WordsScale - stroke});
-    }
-    x += WordAdvance();
+void Engraving::SetWords(const std::u32string& words, double centre, SetLine& line) {
+  if (words.empty()) {
+    return;
   }
+  const double width = text_font::Width(words, WordsSize);
+  const double x = std::clamp(centre - width / 2, Margin, page::Width - Margin - width);
+  line.push_back(Text(words, {x, -WordsBaselineAboveStaff}, WordsHeight));
 }
 
-void Engraving::DrawOn(Pages& pages, const SetLine& line) {
-  DrawingDevice& device = *pages.picture.device;
-  if (!pages.pageOpen) {
-    device.BeginPage();
-    pages.pageOpen = true;
-    pages.linesOnPage = 0;
-  }
-  const double staffTop =
-      Margin + AboveStaff + static_cast<double>(pages.linesOnPage) * StaffDistance;
-  for (const Mark& mark : line) {
-    const Point origin{mark.origin.x, staffTop + mark.origin.y};
-    if (mark.box) {
-      device.StrokeRectangle(origin, mark.width, mark.height, mark.scale);
-    } else if (mark.note != 0) {
+void Engraving::DrawMark(DrawingDevice& device, const Mark& mark, double top) {
+  const Point origin{mark.origin.x, top + mark.origin.y};
+  switch (mark.kind) {
+  case MarkKind::Box:
+    device.StrokeRectangle(origin, mark.width, mark.height, mark.scale);
+    break;
+  case MarkKind::Text:
+    device.FillText(origin, mark.scale, mark.text);
+    break;
+  case MarkKind::Shape:
+    if (mark.note != 0) {
       device.FillNote(mark.shape, origin, mark.scale, mark.note);
     } else {
       device.FillShape(mark.shape, origin, mark.scale);
     }
+    break;
+  }
+}
+
+// The first page opens with the heading; each A4 page after it shows its
+// number below its lines.
+void Engraving::BeginPage(Pages& pages) const {
+  DrawingDevice& device = *pages.picture.device;
+  device.BeginPage();
+  pages.pageOpen = true;
+  pages.linesOnPage = 0;
+  ++pages.pageCount;
+  if (pages.pageCount == 1) {
+    for (const Mark& mark : HeadingMarks(heading_)) {
+      DrawMark(device, mark, 0);
+    }
+  } else if (pages.picture.pagedA4) {
+    DrawMark(device,
+             CentredText(Digits(pages.pageCount), page::A4Height - PageNumberBaselineBelowPage,
+                         PageNumberHeight),
+             0);
+  }
+}
+
+void Engraving::DrawOn(Pages& pages, const SetLine& line) const {
+  if (!pages.pageOpen) {
+    BeginPage(pages);
+  }
+  const double heading = pages.pageCount == 1 ? HeadingHeight : 0;
+  const double staffTop =
+      Margin + heading + AboveStaff + static_cast<double>(pages.linesOnPage) * StaffDistance;
+  for (const Mark& mark : line) {
+    DrawMark(*pages.picture.device, mark, staffTop);
   }
   ++pages.linesOnPage;
   if (pages.picture.pagedA4 && pages.linesOnPage == LinesPerPage()) {
-    device.EndPage(page::A4Height);
+    pages.picture.device->EndPage(page::A4Height);
     pages.pageOpen = false;
   }
 }
@@ -205,5 +256,5 @@ void Engraving::DrawOn(Pages& pages, const SetLine& line) {
 double Engraving::PageHeight(const Pages& pages) {
   return pages.picture.pagedA4
              ? page::A4Height
-             : 2 * Margin + static_cast<double>(pages.linesOnPage) * StaffDistance;
+             : 2 * Margin + HeadingHeight + static_cast<double>(pages.linesOnPage) * StaffDistance;
 }

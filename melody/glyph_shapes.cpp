@@ -73,7 +73,9 @@ constexpr std::size_t IndexOf(std::string_view name) {
 
 constexpr std::size_t MissingGlyph = IndexOf(".notdef");
 constexpr std::size_t HalfRest = IndexOf("half_rest");
-static_assert(MissingGlyph < std::size(Shapes) && HalfRest < std::size(Shapes));
+constexpr std::size_t QuarterNote = IndexOf("quarter_note");
+static_assert(MissingGlyph < std::size(Shapes) && HalfRest < std::size(Shapes) &&
+              QuarterNote < std::size(Shapes));
 
 constexpr std::array<std::size_t, 128> CharacterShapes = [] {
   std::array<std::size_t, 128> table{};
@@ -95,6 +97,8 @@ std::size_t ShapeOfCharacter(char character) {
 }
 
 std::size_t HalfRestShape() { return HalfRest; }
+
+std::size_t QuarterNoteShape() { return QuarterNote; }
 
 std::size_t MissingCharacterShape() { return MissingGlyph; }
 

@@ -40,5 +40,7 @@ ShapeBounds BoundsOf(std::size_t index);
 // character; the font's box for a missing character otherwise.
 std::size_t ShapeOfCharacter(char character);
 std::size_t HalfRestShape();
+// The note of the tempo mark, its head's centre at its origin.
+std::size_t QuarterNoteShape();
 // The font's box for a character that it lacks.
 std::size_t MissingCharacterShape();

@@ -3,6 +3,8 @@
 #include "melody/decimal_text.h"
 #include "melody/glyph_shapes.h"
 #include "melody/page.h"
+#include "melody/text_font.h"
+#include "melody/xml_text.h"
 
 #include <algorithm>
 #include <array>
@@ -83,6 +85,49 @@ PathInPdf ToPdfPath(std::string_view path) {
   return pdf;
 }
 
+// A string of the content stream: the bytes of WinAnsiEncoding, the
+// delimiters and the backslash escaped, every byte outside printable ASCII
+// in octal.
+void AppendPdfString(std::string_view bytes, std::string& out) {
+  out += '(';
+  for (char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (byte == '(' || byte == ')' || byte == '\\') {
+      out += '\\';
+      out += byte;
+    } else if (value < 0x20 || value > 0x7E) {
+      out += '\\';
+      out += static_cast<char>('0' + (value >> 6));
+      out += static_cast<char>('0' + ((value >> 3) & 7));
+      out += static_cast<char>('0' + (value & 7));
+    } else {
+      out += byte;
+    }
+  }
+  out += ')';
+}
+
+// A text string of the document's information: UTF-16BE with its byte-order
+// mark, in hexadecimal.
+std::string TextString(std::string_view utf8) {
+  std::string hex = "<FEFF";
+  auto unit = [&](std::uint32_t value) {
+    std::array<char, 8> digits{};
+    std::snprintf(digits.data(), digits.size(), "%04X", static_cast<unsigned>(value));
+    hex += digits.data();
+  };
+  for (char32_t character : CharactersOf(utf8)) {
+    if (character >= 0x10000) {
+      const std::uint32_t above = character - 0x10000;
+      unit(0xD800 + (above >> 10));
+      unit(0xDC00 + (above & 0x3FF));
+    } else {
+      unit(character);
+    }
+  }
+  return hex + ">";
+}
+
 // The table gives each offset in ten digits.
 constexpr std::uint64_t LargestOffset = 9'999'999'999;
 
@@ -95,7 +140,8 @@ std::string OffsetEntry(std::uint64_t offset) {
 
 } // namespace
 
-PdfDevice::PdfDevice(OutputTarget& target) : target_(target), offsets_(FixedObjects) {
+PdfDevice::PdfDevice(OutputTarget& target, const ScoreHeading& heading)
+    : target_(target), title_(heading.title), offsets_(FixedObjects) {
   target_.Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   BeginObject(CatalogObject);
   target_.Put("<< /Type /Catalog /Pages " + Reference(PageTreeObject) + " >>\nendobj\n");
@@ -154,6 +200,48 @@ void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
   target_.Put(operators_);
 }
 
+// Each run of characters of WinAnsiEncoding is one text object in Helvetica;
+// a character outside it is the box, as wide as its advance.
+void PdfDevice::FillText(Point origin, double size, std::u32string_view text) {
+  double x = origin.x;
+  std::string run;
+  double runStart = x;
+  auto putRun = [&] {
+    if (run.empty()) {
+      return;
+    }
+    operators_.clear();
+    operators_.append("BT /F1 ");
+    AppendDecimal(operators_, size * PointsPerMillimetre);
+    operators_.append(" Tf ");
+    AppendDecimal(operators_, runStart * PointsPerMillimetre);
+    operators_ += ' ';
+    AppendDecimal(operators_, PageHeight - origin.y * PointsPerMillimetre);
+    operators_.append(" Td ");
+    AppendPdfString(run, operators_);
+    operators_.append(" Tj ET\n");
+    target_.Put(operators_);
+    run.clear();
+  };
+  for (char32_t character : text) {
+    const double advance = text_font::Advance(character) * size / 1000;
+    if (std::optional<unsigned char> byte = text_font::WinAnsiByte(character)) {
+      if (run.empty()) {
+        runStart = x;
+      }
+      run += static_cast<char>(*byte);
+    } else {
+      putRun();
+      const double capHeight = size / text_font::SizeForCapHeight(1);
+      const double line = size * 0.06;
+      StrokeRectangle({x + advance * 0.1 + line / 2, origin.y - capHeight + line / 2},
+                      advance * 0.8 - line, capHeight - line, line);
+    }
+    x += advance;
+  }
+  putRun();
+}
+
 void PdfDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
   target_.Put(Points(lineWidth) + " w " + Points(corner.x) + " " +
               DecimalText(PageHeight - (corner.y + height) * PointsPerMillimetre) + " " +
@@ -179,8 +267,24 @@ void PdfDevice::WriteShapes() {
     target_.Put("endstream\nendobj\n");
     resources.append(name).append(" ").append(Reference(object)).append(" ");
   }
+  const std::uint32_t font = NewObject();
+  BeginObject(font);
+  target_.Put("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+              ">>\nendobj\n");
   BeginObject(ResourcesObject);
-  target_.Put(resources + ">> >>\nendobj\n");
+  target_.Put(resources + ">> /Font << /F1 " + Reference(font) + " >> >>\nendobj\n");
+}
+
+std::uint32_t PdfDevice::WriteInformation() {
+  const std::uint32_t information = NewObject();
+  BeginObject(information);
+  std::string dictionary = "<< ";
+  if (!title_.empty()) {
+    dictionary += "/Title " + TextString(title_) + " ";
+  }
+  dictionary += "/Creator " + TextString("morsenotes") + " /Producer " + TextString(Software);
+  target_.Put(dictionary + " >>\nendobj\n");
+  return information;
 }
 
 void PdfDevice::WritePageTree() {
@@ -192,7 +296,7 @@ void PdfDevice::WritePageTree() {
   target_.Put("] /Count " + std::to_string(pageCount_) + " >>\nendobj\n");
 }
 
-void PdfDevice::WriteOffsetTable() {
+void PdfDevice::WriteOffsetTable(std::uint32_t information) {
   const std::uint64_t tableStart = target_.Size();
   if (tableStart > LargestOffset) {
     target_.Refuse("the notes are too many for a PDF document");
@@ -202,12 +306,13 @@ void PdfDevice::WriteOffsetTable() {
   for (const std::uint64_t offset : offsets_) {
     target_.Put(OffsetEntry(offset));
   }
-  target_.Put("trailer\n<< /Size " + size + " /Root " + Reference(CatalogObject) +
-              " >>\nstartxref\n" + std::to_string(tableStart) + "\n%%EOF\n");
+  target_.Put("trailer\n<< /Size " + size + " /Root " + Reference(CatalogObject) + " /Info " +
+              Reference(information) + " >>\nstartxref\n" + std::to_string(tableStart) +
+              "\n%%EOF\n");
 }
 
 void PdfDevice::Finish() {
   WriteShapes();
   WritePageTree();
-  WriteOffsetTable();
+  WriteOffsetTable(WriteInformation());
 }

@@ -8,6 +8,7 @@
 #include "channels/output_target.h"
 #include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
+#include "melody/score_heading.h"
 
 #include <cstdint>
 #include <map>
@@ -20,11 +21,13 @@ public:
   // The engraving fills A4 pages one after another.
   static constexpr bool PagedA4 = true;
 
-  explicit PdfDevice(OutputTarget& target);
+  // The document's title is the heading's, where it has one.
+  PdfDevice(OutputTarget& target, const ScoreHeading& heading);
 
   void BeginPage() override;
   void EndPage(double height) override;
   void FillShape(std::size_t shape, Point origin, double scale) override;
+  void FillText(Point origin, double size, std::u32string_view text) override;
   void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 
@@ -35,10 +38,12 @@ private:
   void BeginObject(std::uint32_t number);
   std::uint32_t NewObject();
   void WriteShapes();
+  std::uint32_t WriteInformation();
   void WritePageTree();
-  void WriteOffsetTable();
+  void WriteOffsetTable(std::uint32_t information);
 
   OutputTarget& target_;
+  std::string title_;
   // Where each object starts, indexed by its number less one.
   std::vector<std::uint64_t> offsets_;
   std::uint32_t pageCount_ = 0;

@@ -3,6 +3,8 @@
 #include "melody/decimal_text.h"
 #include "melody/glyph_shapes.h"
 #include "melody/page.h"
+#include "melody/text_font.h"
+#include "melody/xml_text.h"
 
 #include <array>
 #include <charconv>
@@ -20,7 +22,7 @@ std::string HeightField(double height) {
 
 } // namespace
 
-SvgDevice::SvgDevice(OutputTarget& target) : target_(target) {
+SvgDevice::SvgDevice(OutputTarget& target, const ScoreHeading& heading) : target_(target) {
   target_.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<svg xmlns=\"http://www.w3.org/2000/svg\" "
               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
@@ -34,6 +36,12 @@ SvgDevice::SvgDevice(OutputTarget& target) : target_(target) {
   viewBoxHeightField_ = target_.Size();
   target_.Put(HeightField(0));
   target_.Put("\">\n");
+  if (!heading.title.empty()) {
+    std::string title = "<title>";
+    AppendXmlText(heading.title, title);
+    title += "</title>\n";
+    target_.Put(title);
+  }
 }
 
 void SvgDevice::BeginPage() {
@@ -93,6 +101,23 @@ void SvgDevice::FillShape(std::size_t shape, Point origin, double scale) {
 
 void SvgDevice::FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) {
   PutUse(shape, origin, scale, number);
+}
+
+void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {
+  element_.clear();
+  element_.append("<text x=\"");
+  AppendDecimal(element_, origin.x);
+  element_.append("\" y=\"");
+  AppendDecimal(element_, origin.y);
+  element_.append("\" font-family=\"").append(text_font::SvgFamilies);
+  element_.append("\" font-size=\"");
+  AppendDecimal(element_, size);
+  element_.append("\" xml:space=\"preserve\">");
+  for (char32_t character : text) {
+    AppendXmlCharacter(character, element_);
+  }
+  element_.append("</text>\n");
+  target_.Put(element_);
 }
 
 void SvgDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {

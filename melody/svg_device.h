@@ -7,6 +7,7 @@
 #include "channels/output_target.h"
 #include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
+#include "melody/score_heading.h"
 
 #include <cstdint>
 #include <map>
@@ -18,7 +19,8 @@ public:
   // The engraving puts every line on the one page of the picture.
   static constexpr bool PagedA4 = false;
 
-  explicit SvgDevice(OutputTarget& target);
+  // The picture's title is the heading's, where it has one.
+  SvgDevice(OutputTarget& target, const ScoreHeading& heading);
 
   void BeginPage() override;
   void EndPage(double height) override;
@@ -26,6 +28,7 @@ public:
   // A note's use carries the id "n" and its number, for a page that marks
   // the note being played.
   void FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) override;
+  void FillText(Point origin, double size, std::u32string_view text) override;
   void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 

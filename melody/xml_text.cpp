@@ -70,7 +70,9 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-void AppendCharacter(char32_t c, std::string& out) {
+} // namespace
+
+void AppendXmlCharacter(char32_t c, std::string& out) {
   switch (c) {
   case '&':
     out += "&amp;";
@@ -94,15 +96,21 @@ void AppendCharacter(char32_t c, std::string& out) {
   }
 }
 
-} // namespace
-
-void AppendXmlText(std::string_view bytes, std::string& out) {
+std::u32string CharactersOf(std::string_view bytes) {
+  std::u32string characters;
   while (!bytes.empty()) {
     Decoded decoded = DecodeUtf8(bytes);
     if (decoded.length == 0) {
       decoded = {Windows1252(static_cast<unsigned char>(bytes[0])), 1};
     }
-    AppendCharacter(decoded.character, out);
+    characters.push_back(decoded.character);
     bytes.remove_prefix(decoded.length);
+  }
+  return characters;
+}
+
+void AppendXmlText(std::string_view bytes, std::string& out) {
+  for (char32_t character : CharactersOf(bytes)) {
+    AppendXmlCharacter(character, out);
   }
 }

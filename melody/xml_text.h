@@ -15,3 +15,8 @@
 #include <string_view>
 
 void AppendXmlText(std::string_view bytes, std::string& out);
+// One character as XML text, by the same rules.
+void AppendXmlCharacter(char32_t character, std::string& out);
+// The characters of the bytes as the rules above read them, those that XML
+// cannot hold included.
+std::u32string CharactersOf(std::string_view bytes);

@@ -60,12 +60,12 @@ void KeyAndMelody::Start() {
       writers_.push_back(output.makeWriter(*targets_.back(), request_));
       melody_.Add(*writers_.back());
     } else {
-      devices_.push_back(output.makeDevice(*targets_.back()));
+      devices_.push_back(output.makeDevice(*targets_.back(), request_));
       pictures.push_back({devices_.back().get(), output.pagedA4});
     }
   }
   if (!pictures.empty()) {
-    engraving_.emplace(pictures);
+    engraving_.emplace(pictures, request_.heading);
     melody_.Add(*engraving_);
   }
 }

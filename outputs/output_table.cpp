@@ -14,10 +14,10 @@ std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRe
   return std::make_unique<MusicXmlWriter>(target, request.heading);
 }
 
-std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target) {
-  return std::make_unique<SvgDevice>(target);
+std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target, const RunRequest& request) {
+  return std::make_unique<SvgDevice>(target, request.heading);
 }
 
-std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target) {
-  return std::make_unique<PdfDevice>(target);
+std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target, const RunRequest& request) {
+  return std::make_unique<PdfDevice>(target, request.heading);
 }

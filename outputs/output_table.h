@@ -31,14 +31,14 @@ struct OutputRow {
   // its pages A4 or one as tall as the lines need. Neither for the key,
   // which takes the words' Morse, not the melody.
   std::unique_ptr<MelodySink> (*makeWriter)(OutputTarget& target, const RunRequest& request);
-  std::unique_ptr<DrawingDevice> (*makeDevice)(OutputTarget& target);
+  std::unique_ptr<DrawingDevice> (*makeDevice)(OutputTarget& target, const RunRequest& request);
   bool pagedA4;
 };
 
 std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request);
-std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target);
-std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target);
+std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target, const RunRequest& request);
 
 inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
     {"midi", "also write the melody as a Standard MIDI File", true, MakeMidiWriter, nullptr, false},

@@ -56,17 +56,18 @@ class PdfDocument(unittest.TestCase):
     def test_every_line_follows_the_layout(self):
         for i, line in enumerate(self.lines):
             page, place = divmod(i, layout.LINES_PER_PAGE)
-            staff_top = layout.MARGIN + layout.ABOVE_STAFF + place * layout.STAFF_DISTANCE
+            staff_top = (layout.MARGIN + (layout.HEADING if page == 0 else 0)
+                         + layout.ABOVE_STAFF + place * layout.STAFF_DISTANCE)
             with self.subTest(line=i + 1):
                 _, rendering = self.renderings[page]
                 layout.check_line(self, rendering, line, staff_top, i == len(self.lines) - 1)
 
     def test_leaves_the_margins_blank(self):
-        for size, rendering in self.renderings:
+        for page, (size, rendering) in enumerate(self.renderings):
             # pdftoppm rounds the page's size in pixels up.
             for pixels, millimetres in zip(size, (layout.PAGE_WIDTH, layout.A4_HEIGHT)):
                 self.assertLessEqual(abs(pixels - millimetres * layout.PIXELS_PER_MM), 1)
-            layout.check_margins(self, rendering, layout.A4_HEIGHT)
+            layout.check_margins(self, rendering, layout.A4_HEIGHT, numbered=page > 0)
 
 
 def check(tools, notes, pdf):

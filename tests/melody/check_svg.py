@@ -36,7 +36,7 @@ class SvgPicture(unittest.TestCase):
                 cls.rendering = layout.Rendering(image)
 
     def height(self):
-        return 2 * layout.MARGIN + len(self.lines) * layout.STAFF_DISTANCE
+        return 2 * layout.MARGIN + layout.HEADING + len(self.lines) * layout.STAFF_DISTANCE
 
     def test_is_a4_wide_and_as_tall_as_its_lines(self):
         expected = (layout.PAGE_WIDTH * layout.PIXELS_PER_MM,
@@ -45,7 +45,8 @@ class SvgPicture(unittest.TestCase):
 
     def test_every_line_follows_the_layout(self):
         for i, line in enumerate(self.lines):
-            staff_top = layout.MARGIN + layout.ABOVE_STAFF + i * layout.STAFF_DISTANCE
+            staff_top = (layout.MARGIN + layout.HEADING + layout.ABOVE_STAFF
+                         + i * layout.STAFF_DISTANCE)
             with self.subTest(line=i + 1):
                 layout.check_line(self, self.rendering, line, staff_top, i == len(self.lines) - 1)
 

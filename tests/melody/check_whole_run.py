@@ -160,6 +160,21 @@ def check_a4_pages(pdf):
         sys.exit(f"check_whole_run: the PDF's pages are not all A4: {sizes}")
 
 
+def check_titles(folder):
+    """The title names the PDF document (pdfinfo) and the SVG picture, whose
+    programs the PDF names too."""
+    info = subprocess.run(["pdfinfo", os.path.join(folder, "noty.pdf")], capture_output=True,
+                          text=True, check=True).stdout
+    fields = dict(line.split(":", 1) for line in info.splitlines() if ":" in line)
+    found = {key: fields.get(key, "").strip() for key in ("Title", "Creator", "Producer")}
+    if found["Title"] != TITLE or found["Creator"] != "morsenotes" \
+            or not found["Producer"].startswith("morsenotes "):
+        sys.exit(f"check_whole_run: the PDF's information is {found}")
+    svg = read(folder, "noty.svg").decode("utf-8")
+    if f"<title>{TITLE}</title>" not in svg:
+        sys.exit("check_whole_run: the SVG has no title " + TITLE)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -194,6 +209,7 @@ def main():
             if subprocess.run(reader, check=False, stdout=subprocess.DEVNULL).returncode != 0:
                 sys.exit(f"check_whole_run: {reader[:2]} refused the output")
         check_a4_pages(os.path.join(folder, "noty.pdf"))
+        check_titles(folder)
 
         with open(os.path.join(folder, "vstup.txt"), "wb") as text:
             text.write(ROUND_TRIP_TEXT)

@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
   FileTarget svgFile(argv[2]);
   FileTarget pdfFile(argv[3]);
   // One engraving for both pictures, as a run draws them.
-  SvgDevice svg(svgFile);
-  PdfDevice pdf(pdfFile);
-  Engraving engraving({{&svg, SvgDevice::PagedA4}, {&pdf, PdfDevice::PagedA4}});
+  SvgDevice svg(svgFile, {});
+  PdfDevice pdf(pdfFile, {});
+  Engraving engraving({{&svg, SvgDevice::PagedA4}, {&pdf, PdfDevice::PagedA4}}, {});
   Play(argv[1], engraving);
   return 0;
 }

@@ -23,7 +23,12 @@ STAFF_GLYPH = 320 * SPACE / 100  # the font's advance of every staff glyph
 GLYPHS_PER_LINE = int((PAGE_WIDTH - 2 * MARGIN) // STAFF_GLYPH)
 STAFF_DISTANCE = 17.5
 ABOVE_STAFF = 7.0  # room for words and the clef above the first staff
-LINES_PER_PAGE = int((A4_HEIGHT - 2 * MARGIN) // STAFF_DISTANCE)
+HEADING = 11.5  # the title and the tempo mark above the first page's lines
+# A page's number, centred below the lines of every A4 page but the first:
+# its baseline 10 mm above the page's foot, its digits 3 mm tall.
+PAGE_NUMBER_BASELINE_ABOVE_FOOT = 10.0
+PAGE_NUMBER_BOX = (PAGE_WIDTH / 2 - 8, PAGE_WIDTH / 2 + 8)
+LINES_PER_PAGE = int((A4_HEIGHT - 2 * MARGIN - HEADING) // STAFF_DISTANCE)
 
 # Where the staff glyphs put ink, in millimetres from the glyph's left edge.
 BAR_LINE_X = 160 * SPACE / 100
@@ -130,11 +135,23 @@ def check_line(test, rendering, line, staff_top, last):
         x += STAFF_GLYPH
 
 
-def check_margins(test, rendering, height):
+def page_number_box(height):
+    """Where a page's number stands: left, right, top and bottom."""
+    baseline = height - PAGE_NUMBER_BASELINE_ABOVE_FOOT
+    return (*PAGE_NUMBER_BOX, baseline - 3.5, baseline + 0.5)
+
+
+def check_margins(test, rendering, height, numbered=False):
     """No ink in the margins of a page of that height, but for the few
     hundredths of a millimetre by which the staff lines of the font reach
-    past their glyph, so that no seam shows between glyphs."""
-    ink = rendering.ink
+    past their glyph, so that no seam shows between glyphs, and the page's
+    number where the page has one, which must be there."""
+    ink = rendering.ink.copy()
+    left, right, top, bottom_of_number = page_number_box(height)
+    number = rendering.inked(left, right, top, bottom_of_number)
+    if numbered:
+        test.assertGreater(number, 30, "no page number")
+        ink[rendering._rows(top, bottom_of_number), rendering._cols(left, right)] = False
     edge = round((MARGIN - STAFF_OVERHANG) * PIXELS_PER_MM)
     bottom = round((height - MARGIN) * PIXELS_PER_MM)
     outside = (ink[:edge].sum() + ink[bottom:].sum() + ink[:, :edge].sum()

@@ -20,7 +20,10 @@ namespace {
 // The page measures, in millimetres.
 constexpr double StaffGlyph = 5.6; // 320 font units at 1.75 mm a staff space
 constexpr double LeftEdge = 20;
-constexpr double FirstBaseline = 20 + 7 + 8.75; // margin, room above, top line to baseline
+// Margin, heading, room above, top line to baseline.
+constexpr double FirstBaseline = 20 + 11.5 + 7 + 8.75;
+// On the pages after the first, which have no heading.
+constexpr double LaterBaseline = 20 + 7 + 8.75;
 
 struct Glyph {
   char character; // 'R' for the half rest, '#' for any other shape
@@ -32,6 +35,12 @@ struct Line {
   std::vector<Glyph> glyphs;
 };
 
+struct Text {
+  std::u32string text;
+  Point origin;
+  double size;
+};
+
 char CharacterOf(std::size_t shape) {
   if (shape == HalfRestShape()) {
     return 'R';
@@ -40,15 +49,15 @@ char CharacterOf(std::size_t shape) {
   return name.size() == 1 ? name[0] : '#';
 }
 
-// Keeps the staff glyphs line by line, the words and boxes apart, and the
-// pages.
+// Keeps the staff glyphs line by line, the texts and the tempo's note
+// apart, and the pages.
 class RecordingDevice final : public DrawingDevice {
 public:
   void BeginPage() override { pages.push_back({}); }
   void EndPage(double height) override { pageHeights.push_back(height); }
-  void FillShape(std::size_t shape, Point origin, double scale) override {
-    if (scale < 0.01) {
-      words.push_back({CharacterOf(shape), origin.x});
+  void FillShape(std::size_t shape, Point origin, double) override {
+    if (shape == QuarterNoteShape()) {
+      tempoNotes.push_back(origin);
       return;
     }
     auto& page = pages.back();
@@ -57,14 +66,17 @@ public:
     }
     page.back().glyphs.push_back({CharacterOf(shape), origin.x});
   }
-  void StrokeRectangle(Point corner, double, double, double) override {
-    words.push_back({'?', corner.x});
+  void FillText(Point origin, double size, std::u32string_view text) override {
+    texts.push_back({std::u32string(text), origin, size});
   }
+  void StrokeRectangle(Point, double, double, double) override { ++boxes; }
   void Finish() override { finished = true; }
 
   std::vector<std::vector<Line>> pages;
   std::vector<double> pageHeights;
-  std::vector<Glyph> words;
+  std::vector<Text> texts;
+  std::vector<Point> tempoNotes;
+  int boxes = 0;
   bool finished = false;
 };
 
@@ -164,6 +176,8 @@ TEST(EngravingBars, EmptyBarsHoldAHalfRestAndTheLastBarLineIsTheFinalBar) {
   }
 }
 
+// A bar's words are one text in Helvetica's widths, its capitals 3.5 mm
+// tall, centred over the bar, its baseline 3 mm above the staff.
 TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
   RecordingDevice device;
   Engraving engraving(device, false);
@@ -177,18 +191,52 @@ TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
   melody.BarLine();
   melody.End();
   EXPECT_EQ(LineTexts(device), std::vector<std::string>{"+d/R/R*"});
-  // Letters are 520 font units wide at 3.5 mm for 620 units.
-  const double word = 520 * 3.5 / 620;
-  ASSERT_EQ(device.words.size(), 3U);
-  EXPECT_EQ(device.words[0].character, ',');
+  const double size = 3.5 * 1000 / 729;
+  // The tempo's "= 120", then one text a bar with words.
+  ASSERT_EQ(device.texts.size(), 3U);
+  EXPECT_EQ(device.texts[0].text, U"= 120");
+  const Text& comma = device.texts[1];
+  EXPECT_EQ(comma.text, U",");
+  EXPECT_NEAR(comma.size, size, 1e-9);
   const double restMiddle = LeftEdge + 3 * StaffGlyph + StaffGlyph / 2;
-  EXPECT_NEAR(device.words[0].x, restMiddle - word / 2, 1e-9);
-  // A character that is not printable ASCII is an open box, here two.
-  EXPECT_EQ(device.words[1].character, '?');
-  EXPECT_EQ(device.words[2].character, '?');
+  EXPECT_NEAR(comma.origin.x, restMiddle - 278 * size / 1000 / 2, 1e-9);
+  EXPECT_NEAR(comma.origin.y, FirstBaseline - 8.75 - 3, 1e-9);
+  // A byte of a one-byte code page is its Windows-1252 character.
+  const Text& letters = device.texts[2];
+  EXPECT_EQ(letters.text, U"\u00E9\u00FF");
   const double secondRestMiddle = LeftEdge + 5 * StaffGlyph + StaffGlyph / 2;
-  EXPECT_GT(device.words[1].x, secondRestMiddle - word);
-  EXPECT_LT(device.words[2].x, secondRestMiddle + word);
+  EXPECT_NEAR(letters.origin.x, secondRestMiddle - (556 + 500) * size / 1000 / 2, 1e-9);
+}
+
+// The title, when there is one, centred on the page, and the tempo mark at
+// the left margin, both above the first staff; the pages after the first
+// have no heading and show their number centred below their lines.
+TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
+  RecordingDevice device;
+  {
+    ScoreHeading heading;
+    heading.tempo = 96;
+    heading.title = "Vzkaz";
+    Engraving engraving(device, true, heading);
+    Play(engraving, Repeated("defga/", 60));
+  }
+  ASSERT_EQ(device.pages.size(), 2U);
+  ASSERT_GE(device.texts.size(), 3U);
+  const Text& title = device.texts[0];
+  EXPECT_EQ(title.text, U"Vzkaz");
+  const double titleSize = 5 * 1000.0 / 729;
+  const double titleWidth = (667 + 500 + 500 + 556 + 500) * titleSize / 1000;
+  EXPECT_NEAR(title.origin.x, (210 - titleWidth) / 2, 1e-9);
+  EXPECT_NEAR(title.origin.y, 25.5, 1e-9);
+  EXPECT_EQ(device.texts[1].text, U"= 96");
+  ASSERT_EQ(device.tempoNotes.size(), 1U);
+  EXPECT_GT(device.texts[1].origin.x, device.tempoNotes[0].x);
+  EXPECT_LT(device.texts[1].origin.y, FirstBaseline - 8.75 - 3 - 3.5);
+  EXPECT_EQ(device.pages[1].front().baseline, LaterBaseline);
+  const Text& number = device.texts.back();
+  EXPECT_EQ(number.text, U"2");
+  EXPECT_NEAR(number.origin.x, (210 - 556 * (3 * 1000.0 / 729) / 1000) / 2, 1e-9);
+  EXPECT_NEAR(number.origin.y, 297 - 10, 1e-9);
 }
 
 TEST(EngravingPages, AnA4PageHoldsFourteenLines) {
@@ -201,7 +249,8 @@ TEST(EngravingPages, AnA4PageHoldsFourteenLines) {
     const Drawn drawn = Engrave(Repeated("defga/", c.bars), true);
     EXPECT_EQ(drawn.device.pages.size(), c.pages) << c.bars << " bars";
     EXPECT_EQ(drawn.device.pageHeights, std::vector<double>(c.pages, 297.0)) << c.bars;
-    EXPECT_EQ(drawn.device.pages.back().front().baseline, FirstBaseline);
+    EXPECT_EQ(drawn.device.pages.back().front().baseline,
+              c.pages == 1 ? FirstBaseline : LaterBaseline);
     EXPECT_TRUE(drawn.device.finished);
   }
 }
@@ -210,7 +259,7 @@ TEST(EngravingPages, OneTallPageIsAsHighAsItsLinesAndMargins) {
   const struct {
     int bars;
     double height;
-  } cases[] = {{0, 40 + 17.5}, {4, 40 + 17.5}, {5, 40 + 35}, {60, 40 + 15 * 17.5}};
+  } cases[] = {{0, 51.5 + 17.5}, {4, 51.5 + 17.5}, {5, 51.5 + 35}, {60, 51.5 + 15 * 17.5}};
   for (const auto& c : cases) {
     const Drawn drawn = Engrave(Repeated("defga/", c.bars));
     EXPECT_EQ(drawn.device.pages.size(), 1U);
@@ -249,8 +298,8 @@ TEST(SvgWriter, WritesItsHeightIntoTheFieldsReservedAtTheStart) {
     SvgWriter writer(target);
     Play(writer, Repeated("defga/", 5));
   }
-  EXPECT_EQ(std::stod(Between(target.data, "height=\"", "mm\"")), 40 + 35);
-  EXPECT_EQ(Between(target.data, "viewBox=\"", "\""), "0 0 210 00000000000075");
+  EXPECT_EQ(std::stod(Between(target.data, "height=\"", "mm\"")), 51.5 + 35);
+  EXPECT_EQ(Between(target.data, "viewBox=\"", "\""), "0 0 210 000000000086.5");
   EXPECT_EQ(target.data.substr(target.data.size() - 7), "</svg>\n");
 }
 
@@ -268,8 +317,8 @@ TEST(SvgWriter, DefinesEachShapeOnceAndUsesItAfterThat) {
        at = target.data.find("<use ", at + 1)) {
     ++uses;
   }
-  EXPECT_EQ(definitions, 4U); // clef, d, bar line, final bar
-  EXPECT_EQ(uses, 1U + 9U);
+  EXPECT_EQ(definitions, 5U); // the tempo's note, clef, d, bar line, final bar
+  EXPECT_EQ(uses, 1U + 1U + 9U);
 }
 
 // Each note, and nothing else, carries its number in the melody, across bars
@@ -295,7 +344,8 @@ TEST(SvgWriter, EachNoteCarriesItsNumberInMelodyOrder) {
     expected.push_back("n" + std::to_string(note));
   }
   EXPECT_EQ(ids, expected);
-  // The clef of each line, the bar lines and the rests carry none.
+  // The clef of each line, the bar lines, the rests and the tempo's note
+  // carry none.
   EXPECT_GT(uses, ids.size() + 40);
 }
 

@@ -15,7 +15,7 @@
 template <class Device> class PictureWriter final : public MelodySink {
 public:
   explicit PictureWriter(OutputTarget& target)
-      : device_(target), engraving_(device_, Device::PagedA4) {}
+      : device_(target, {}), engraving_(device_, Device::PagedA4) {}
 
   void Note(MelodyNote note) override { engraving_.Note(note); }
   void Words(std::string_view text) override { engraving_.Words(text); }
