@@ -1,14 +1,70 @@
 #include "melody/melody_front_end.h"
 
-void MelodyFrontEnd::Note(MelodyNote note) {
+#include "melody/note_letter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+bool OwnStemDown(int degree) { return degree >= MiddleLineDegree; }
+
+} // namespace
+
+void MelodyFrontEnd::PassOn(MelodyNote note) {
   for (MelodySink* sink : Sinks()) {
     sink->Note(note);
   }
+}
+
+// A tie between the farthest notes above and below the middle line goes
+// down, as engravers set it.
+void MelodyFrontEnd::EndGroup(std::size_t count) {
+  if (count == 1) {
+    group_[0].beam = Beam::None;
+    group_[0].stemDown = OwnStemDown(group_[0].degree);
+  } else if (count > 1) {
+    int farthest = 0;
+    bool down = false;
+    for (std::size_t k = 0; k < count; ++k) {
+      const int distance = std::abs(group_[k].degree - MiddleLineDegree);
+      if (distance > farthest || (distance == farthest && OwnStemDown(group_[k].degree))) {
+        farthest = distance;
+        down = OwnStemDown(group_[k].degree);
+      }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      group_[k].beam = k == 0 ? Beam::Begin : k + 1 == count ? Beam::End : Beam::Continue;
+      group_[k].stemDown = down;
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    PassOn(group_[k]);
+  }
+  std::copy(group_.begin() + static_cast<std::ptrdiff_t>(count),
+            group_.begin() + static_cast<std::ptrdiff_t>(grouped_), group_.begin());
+  grouped_ -= count;
+}
+
+void MelodyFrontEnd::Note(MelodyNote note) {
   barOpen_ = true;
   barHasNote_ = true;
+  if (note.half) {
+    EndGroup();
+    note.beam = Beam::None;
+    note.stemDown = OwnStemDown(note.degree);
+    PassOn(note);
+    return;
+  }
+  if (grouped_ == MostBeamed) {
+    EndGroup(MostBeamed / 2);
+  }
+  group_[grouped_++] = note;
 }
 
 void MelodyFrontEnd::Words(std::string_view text) {
+  EndGroup();
   for (MelodySink* sink : Sinks()) {
     sink->Words(text);
   }
@@ -16,6 +72,7 @@ void MelodyFrontEnd::Words(std::string_view text) {
 }
 
 void MelodyFrontEnd::BarLine() {
+  EndGroup();
   for (MelodySink* sink : Sinks()) {
     if (!barHasNote_) {
       sink->Rest();

@@ -2,17 +2,25 @@
 
 // The notes as music, as every melody output receives them from the melody
 // front-end (melody/melody_front_end.h), which applies the bar rules once:
-// Note and Words calls in each bar, a Rest in every bar that holds no note,
+// Note and Words calls in each bar (each note with its beam and stem), a
+// Rest in every bar that holds no note,
 // each bar closed by BarLine, a LineBreak between two bars where the text
 // breaks its line, then End once. A melody has at least one bar.
 
 #include <string_view>
 
+// Where a note stands in a beam: an eighth beamed with the eighths next to
+// it, from the first of the group to the last, or none.
+enum class Beam { None, Begin, Continue, End };
+
 // A note of the melody: its pitch as a step of the scale, 0 for d' up to 9
-// for f'', and its length, a half note or an eighth.
+// for f'', and its length, a half note or an eighth; as the melody
+// front-end hands it on, its place in a beam and the way of its stem.
 struct MelodyNote {
   int degree;
   bool half;
+  Beam beam = Beam::None;
+  bool stemDown = false;
 };
 
 class MelodySink {

@@ -63,7 +63,7 @@ private:
 };
 
 // The element of each note, made once: a note's element depends only on
-// its pitch and its length.
+// its pitch, its length, its stem and its place in a beam.
 class NoteElement {
 public:
   constexpr NoteElement() = default;
@@ -76,7 +76,11 @@ public:
     Add("</octave></pitch>");
     Add(note.half ? "<duration>4</duration><voice>1</voice><type>half</type>"
                   : "<duration>1</duration><voice>1</voice><type>eighth</type>");
-    Add(note.degree >= MiddleLineDegree ? "<stem>down</stem>" : "<stem>up</stem>");
+    Add(note.stemDown ? "<stem>down</stem>" : "<stem>up</stem>");
+    constexpr std::array<std::string_view, 4> BeamElements = {"", "<beam number=\"1\">begin</beam>",
+                                                              "<beam number=\"1\">continue</beam>",
+                                                              "<beam number=\"1\">end</beam>"};
+    Add(BeamElements[static_cast<std::size_t>(note.beam)]);
     Add("</note>\n");
   }
   constexpr std::string_view View() const { return {text_.data(), size_}; }
@@ -87,19 +91,31 @@ private:
       text_[size_++] = c;
     }
   }
-  std::array<char, 160> text_{};
+  std::array<char, 192> text_{};
   std::size_t size_ = 0;
 };
 
+constexpr std::size_t BeamPlaces = 4;
+
 constexpr std::size_t ElementIndex(MelodyNote note) {
-  return static_cast<std::size_t>(note.degree) * 2 + (note.half ? 1 : 0);
+  const std::size_t pitchAndLength =
+      static_cast<std::size_t>(note.degree) * 2 + (note.half ? 1 : 0);
+  return (pitchAndLength * BeamPlaces + static_cast<std::size_t>(note.beam)) * 2 +
+         (note.stemDown ? 1 : 0);
 }
 
-constexpr std::array<NoteElement, 2 * EighthNoteLetters.size()> NoteElements = [] {
-  std::array<NoteElement, 2 * EighthNoteLetters.size()> elements{};
+constexpr std::size_t ElementCount = EighthNoteLetters.size() * 2 * BeamPlaces * 2;
+
+constexpr std::array<NoteElement, ElementCount> NoteElements = [] {
+  std::array<NoteElement, ElementCount> elements{};
   for (int degree = 0; degree < static_cast<int>(EighthNoteLetters.size()); ++degree) {
     for (bool half : {false, true}) {
-      elements[ElementIndex({degree, half})] = NoteElement({degree, half});
+      for (Beam beam : {Beam::None, Beam::Begin, Beam::Continue, Beam::End}) {
+        for (bool stemDown : {false, true}) {
+          const MelodyNote note{degree, half, beam, stemDown};
+          elements[ElementIndex(note)] = NoteElement(note);
+        }
+      }
     }
   }
   return elements;

@@ -45,13 +45,15 @@ def expected_measures(melody, with_stems):
     measures = []
     for bar in melody.bars:
         items = []
+        marks = iter(md.beams_and_stems([value for kind, value in bar if kind == "note"]))
         for kind, value in bar:
             if kind == "note":
                 degree = md.degree(value)
                 value_name = "half" if md.is_half(value) else "eighth"
-                stem = "down" if degree >= md.MIDDLE_LINE else "up"
+                beam, stem = next(marks)
                 items.append(("note", md.STEPS[degree], md.OCTAVES[degree], value_name,
-                              VALUE_QUARTERS[value_name]) + ((stem,) if with_stems else ()))
+                              VALUE_QUARTERS[value_name])
+                             + ((stem, beam) if with_stems else ()))
             else:
                 text = md.xml_text(value)
                 if text:
@@ -88,7 +90,8 @@ def measures_of(part, with_stems):
                     items.append(("note", text_of(element, "pitch/step"),
                                   int(text_of(element, "pitch/octave")),
                                   text_of(element, "type"), quarters)
-                                 + ((text_of(element, "stem"),) if with_stems else ()))
+                                 + ((text_of(element, "stem"), text_of(element, "beam[@number='1']"))
+                                    if with_stems else ()))
             elif element.tag == "barline":
                 bar_lines.append((len(measures), element.get("location"),
                                   text_of(element, "bar-style")))
@@ -251,7 +254,8 @@ def check_in_musescore(musescore, path, melody):
         check_first_measure(part, "MuseScore's MusicXML", with_time=False)
         check_tempo(part, melody.tempo, "MuseScore's MusicXML")
         check_system_breaks(part, melody, "MuseScore's MusicXML", exact=False)
-        check_measures(part, melody, "MuseScore's MusicXML", with_stems=False)
+        # MuseScore keeps our stems and beams: its rendering is ours.
+        check_measures(part, melody, "MuseScore's MusicXML", with_stems=True)
 
 
 def main():

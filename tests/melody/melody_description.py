@@ -103,6 +103,57 @@ def ticks(letter):
     return HALF_TICKS if is_half(letter) else EIGHTH_TICKS
 
 
+MOST_BEAMED = 8
+
+
+def _own_stem(degree):
+    return "down" if degree >= MIDDLE_LINE else "up"
+
+
+def beams_and_stems(letters):
+    """Each note of a bar as (beam, stem): the eighths next to each other are
+    beamed in groups of at most eight ("begin", "continue", "end"; a longer
+    run gives groups of four from its start while more than eight remain),
+    all stems of a group the way its note farthest from the middle line
+    wants (down on a tie); a lone eighth and a half note have their own
+    stem."""
+    marks = []
+    group = []
+
+    def end_group():
+        if len(group) == 1:
+            marks.append((None, _own_stem(group[0])))
+        elif group:
+            farthest = max(abs(d - MIDDLE_LINE) for d in group)
+            down = any(d - MIDDLE_LINE == farthest for d in group)
+            stem = "down" if down else "up"
+            for k in range(len(group)):
+                beam = "begin" if k == 0 else "end" if k == len(group) - 1 else "continue"
+                marks.append((beam, stem))
+        group.clear()
+
+    runs, run = [], []
+    for letter in letters:
+        if is_half(letter):
+            runs.append(run)
+            runs.append(letter)
+            run = []
+        else:
+            run.append(degree(letter))
+    runs.append(run)
+    for item in runs:
+        if isinstance(item, str):
+            marks.append((None, _own_stem(degree(item))))
+            continue
+        while len(item) > MOST_BEAMED:
+            group.extend(item[:MOST_BEAMED // 2])
+            item = item[MOST_BEAMED // 2:]
+            end_group()
+        group.extend(item)
+        end_group()
+    return marks
+
+
 def microseconds_per_quarter(tempo):
     return round(60_000_000 / tempo)
 
