@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 struct Point {
@@ -32,6 +33,9 @@ public:
   // Text in the text font (melody/text_font.h), its baseline starting at
   // `origin`, `size` millimetres to the em.
   virtual void FillText(Point origin, double size, std::u32string_view text) = 0;
+  // A filled polygon of straight edges; `part` names what it shows (a staff
+  // line, a stem, a beam, a bar line, a rest), for a device that can say so.
+  virtual void FillPolygon(std::span<const Point> corners, std::string_view part) = 0;
   // The outline of a rectangle, its top left corner at `corner`.
   virtual void StrokeRectangle(Point corner, double width, double height, double lineWidth) = 0;
   // After the last page: the picture is complete once this returns.

@@ -1,34 +1,37 @@
 #include "melody/engraving.h"
 
 #include "melody/glyph_shapes.h"
-#include "melody/note_letter.h"
 #include "melody/page.h"
 #include "melody/text_font.h"
 #include "melody/xml_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace engraving;
 
 namespace {
 
-// The staff glyphs of the font, as the shapes give them.
 const StaffMeasures Staff = StaffOfShapes();
-const double StaffScale = StaffHeight / 4 / Staff.space;
+const double StaffScale = Space / Staff.space;
 const double WordsSize = text_font::SizeForCapHeight(WordsHeight);
-constexpr char Clef = '+';
-constexpr double LineWidth = page::Width - 2 * Margin;
-
-double StaffAdvance() { return ShapeAt(ShapeOfCharacter(Clef)).advance * StaffScale; }
 
 Mark Shape(std::size_t shape, Point origin, double scale) {
-  return {MarkKind::Shape, shape, origin, scale, 0, 0, 0, {}};
+  Mark mark;
+  mark.shape = shape;
+  mark.origin = origin;
+  mark.scale = scale;
+  return mark;
 }
 
 Mark Text(std::u32string text, Point origin, double capHeight) {
-  return {MarkKind::Text, 0, origin, text_font::SizeForCapHeight(capHeight), 0, 0, 0,
-          std::move(text)};
+  Mark mark;
+  mark.kind = MarkKind::Text;
+  mark.origin = origin;
+  mark.scale = text_font::SizeForCapHeight(capHeight);
+  mark.text = std::move(text);
+  return mark;
 }
 
 std::u32string Digits(std::uint64_t number) {
@@ -71,32 +74,9 @@ Engraving::Engraving(const std::vector<PictureDevice>& devices, const ScoreHeadi
   }
 }
 
-std::size_t Engraving::GlyphsPerLine() {
-  return static_cast<std::size_t>(std::floor(LineWidth / StaffAdvance()));
-}
-
 std::size_t Engraving::LinesPerPage() {
   return static_cast<std::size_t>(
       std::floor((page::A4Height - 2 * Margin - HeadingHeight) / StaffDistance + 1e-9));
-}
-
-std::size_t Engraving::GlyphsOf(const Bar& bar) {
-  return std::max<std::size_t>(bar.notes.size(), 1) + 1;
-}
-
-void Engraving::Note(MelodyNote note) {
-  // A bar longer than a whole line is the one place where a line breaks
-  // inside a bar: holding it whole could take any amount of memory.
-  const std::size_t clefAndBarWithTheNote = 1 + GlyphsOf(open_) + 1;
-  if (clefAndBarWithTheNote > GlyphsPerLine() && !open_.notes.empty()) {
-    AddBar(std::move(open_));
-    open_ = Bar{};
-  }
-  if (open_.notes.empty()) {
-    open_.firstNote = notesSoFar_ + 1;
-  }
-  open_.notes += LetterOfNote(note);
-  ++notesSoFar_;
 }
 
 // A bar's words beyond what a line's width shows are left out: holding them
@@ -112,21 +92,48 @@ void Engraving::Words(std::string_view text) {
   }
 }
 
+bool Engraving::Fits(const EngravedBar& bar) const {
+  const BarWidths widths = WidthsOf(bar);
+  return lineWidths_.fixed + lineWidths_.stretch + widths.fixed + widths.stretch +
+             FinalExtraWidth() <=
+         LineWidth + 1e-9;
+}
+
+// A bar longer than a whole system is the one place where a system breaks
+// inside a bar: holding it whole could take any amount of memory.
+void Engraving::Note(MelodyNote note) {
+  EngravedBar withTheNote = open_;
+  withTheNote.notes.push_back(note);
+  withTheNote.closing = Closing::BarLine;
+  const BarWidths widths = WidthsOf(withTheNote);
+  if (ClefWidth() + widths.fixed + widths.stretch + FinalExtraWidth() > LineWidth &&
+      !open_.notes.empty()) {
+    open_.closing = Closing::Continues;
+    AddBar(std::move(open_));
+    open_ = EngravedBar{};
+  }
+  if (open_.notes.empty()) {
+    open_.firstNote = notesSoFar_ + 1;
+  }
+  open_.notes.push_back(note);
+  ++notesSoFar_;
+}
+
 void Engraving::BarLine() {
-  open_.closing = '/';
+  open_.closing = Closing::BarLine;
   AddBar(std::move(open_));
-  open_ = Bar{};
+  open_ = EngravedBar{};
 }
 
 void Engraving::LineBreak() {
   if (!line_.empty()) {
-    DrawLine();
+    DrawLine(false);
   }
 }
 
 void Engraving::End() {
-  line_.back().closing = '*';
-  DrawLine();
+  line_.back().closing = Closing::Final;
+  DrawLine(false);
   for (Pages& pages : devices_) {
     if (pages.pageOpen) {
       pages.picture.device->EndPage(PageHeight(pages));
@@ -135,66 +142,30 @@ void Engraving::End() {
   }
 }
 
-void Engraving::AddBar(Bar bar) {
-  if (glyphsInLine_ + GlyphsOf(bar) > GlyphsPerLine() && !line_.empty()) {
-    DrawLine();
+void Engraving::AddBar(EngravedBar bar) {
+  if (!line_.empty() && !Fits(bar)) {
+    DrawLine(true);
   }
-  glyphsInLine_ += GlyphsOf(bar);
+  if (line_.empty()) {
+    lineWidths_ = {ClefWidth(), 0};
+  }
+  const BarWidths widths = WidthsOf(bar);
+  lineWidths_.fixed += widths.fixed;
+  lineWidths_.stretch += widths.stretch;
   line_.push_back(std::move(bar));
 }
 
-void Engraving::DrawLine() {
-  const SetLine line = SetTheLine();
+void Engraving::DrawLine(bool justified) {
+  double stretch = 1;
+  if (justified && lineWidths_.stretch > 0) {
+    stretch = std::max(1.0, (LineWidth - lineWidths_.fixed) / lineWidths_.stretch);
+  }
+  const SetSystem system = SetTheSystem(line_, stretch);
   for (Pages& pages : devices_) {
-    DrawOn(pages, line);
+    DrawOn(pages, system.marks);
   }
   line_.clear();
-  glyphsInLine_ = 1;
-}
-
-// The line's marks, from the top of its staff down.
-SetLine Engraving::SetTheLine() const {
-  SetLine line;
-  const double baseline = Staff.topLine * StaffScale;
-  line.push_back(Shape(ShapeOfCharacter(Clef), {Margin, baseline}, StaffScale));
-  double x = Margin + StaffAdvance();
-  for (const Bar& bar : line_) {
-    const double start = x;
-    x = SetBar(bar, x, line);
-    SetWords(bar.words, (start + x) / 2, line);
-    if (bar.closing != 0) {
-      line.push_back(Shape(ShapeOfCharacter(bar.closing), {x, baseline}, StaffScale));
-      x += StaffAdvance();
-    }
-  }
-  return line;
-}
-
-// Sets the notes of the bar, or its half rest, from x; gives the x after
-// them.
-double Engraving::SetBar(const Bar& bar, double x, SetLine& line) {
-  const double baseline = Staff.topLine * StaffScale;
-  if (bar.rest) {
-    line.push_back(Shape(HalfRestShape(), {x, baseline}, StaffScale));
-    return x + ShapeAt(HalfRestShape()).advance * StaffScale;
-  }
-  std::uint64_t note = bar.firstNote;
-  for (const char letter : bar.notes) {
-    const std::size_t shape = ShapeOfCharacter(letter);
-    line.push_back(Shape(shape, {x, baseline}, StaffScale));
-    line.back().note = note++;
-    x += ShapeAt(shape).advance * StaffScale;
-  }
-  return x;
-}
-
-void Engraving::SetWords(const std::u32string& words, double centre, SetLine& line) {
-  if (words.empty()) {
-    return;
-  }
-  const double width = text_font::Width(words, WordsSize);
-  const double x = std::clamp(centre - width / 2, Margin, page::Width - Margin - width);
-  line.push_back(Text(words, {x, -WordsBaselineAboveStaff}, WordsHeight));
+  lineWidths_ = {};
 }
 
 void Engraving::DrawMark(DrawingDevice& device, const Mark& mark, double top) {
@@ -206,6 +177,14 @@ void Engraving::DrawMark(DrawingDevice& device, const Mark& mark, double top) {
   case MarkKind::Text:
     device.FillText(origin, mark.scale, mark.text);
     break;
+  case MarkKind::Polygon: {
+    std::vector<Point> corners = mark.corners;
+    for (Point& corner : corners) {
+      corner.y += top;
+    }
+    device.FillPolygon(corners, mark.part);
+    break;
+  }
   case MarkKind::Shape:
     if (mark.note != 0) {
       device.FillNote(mark.shape, origin, mark.scale, mark.note);

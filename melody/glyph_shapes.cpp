@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -97,6 +98,14 @@ std::size_t ShapeOfCharacter(char character) {
 }
 
 std::size_t HalfRestShape() { return HalfRest; }
+
+std::size_t ShapeNamed(std::string_view name) {
+  const std::size_t index = IndexOf(name);
+  if (index >= std::size(Shapes)) {
+    std::abort();
+  }
+  return index;
+}
 
 std::size_t QuarterNoteShape() { return QuarterNote; }
 

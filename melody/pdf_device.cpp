@@ -200,6 +200,20 @@ void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
   target_.Put(operators_);
 }
 
+void PdfDevice::FillPolygon(std::span<const Point> corners, std::string_view) {
+  operators_.clear();
+  const char* command = " m\n";
+  for (const Point& corner : corners) {
+    AppendDecimal(operators_, corner.x * PointsPerMillimetre);
+    operators_ += ' ';
+    AppendDecimal(operators_, PageHeight - corner.y * PointsPerMillimetre);
+    operators_ += command;
+    command = " l\n";
+  }
+  operators_.append("h f\n");
+  target_.Put(operators_);
+}
+
 // Each run of characters of WinAnsiEncoding is one text object in Helvetica;
 // a character outside it is the box, as wide as its advance.
 void PdfDevice::FillText(Point origin, double size, std::u32string_view text) {

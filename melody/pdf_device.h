@@ -28,6 +28,7 @@ public:
   void EndPage(double height) override;
   void FillShape(std::size_t shape, Point origin, double scale) override;
   void FillText(Point origin, double size, std::u32string_view text) override;
+  void FillPolygon(std::span<const Point> corners, std::string_view part) override;
   void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 

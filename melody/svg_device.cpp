@@ -103,6 +103,21 @@ void SvgDevice::FillNote(std::size_t shape, Point origin, double scale, std::uin
   PutUse(shape, origin, scale, number);
 }
 
+void SvgDevice::FillPolygon(std::span<const Point> corners, std::string_view part) {
+  element_.clear();
+  element_.append("<path class=\"").append(part).append("\" d=\"");
+  char command = 'M';
+  for (const Point& corner : corners) {
+    element_ += command;
+    AppendDecimal(element_, corner.x);
+    element_ += ' ';
+    AppendDecimal(element_, corner.y);
+    command = 'L';
+  }
+  element_.append("Z\"/>\n");
+  target_.Put(element_);
+}
+
 void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {
   element_.clear();
   element_.append("<text x=\"");

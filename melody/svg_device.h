@@ -29,6 +29,7 @@ public:
   // the note being played.
   void FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) override;
   void FillText(Point origin, double size, std::u32string_view text) override;
+  void FillPolygon(std::span<const Point> corners, std::string_view part) override;
   void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 

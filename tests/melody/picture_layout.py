@@ -1,13 +1,24 @@
 """The layout rules of the melody pictures, as a model of their own: which
-bars each line of staff holds and where it lies, and checks of a rendering
-against that model where the pixels show the rules (ink on the five staff
-lines, a clef at the start of each line, every bar line where a bar ends, the
-staff ending on a bar line, half rests in empty bars, words above theirs).
+bars each system holds and where they lie, and checks of a rendering against
+that model where the pixels show the rules (ink on the five staff lines from
+the clef to the system's last bar line and none past it, a clef at the start
+of each system, every bar line where its bar ends, a half rest in the middle
+of an empty bar, words above theirs).
 
 The notes are given in the letters of the RTF body: a note letter is a note,
 "/" ends a bar, "|" after a "/" is a line break of the text, any other
 character is words in its bar.
+
+The spacing, in staff spaces: the clef takes 3.2; a bar one after its bar
+line, then 2.6 for an eighth and twice that for a half note (each head 1.23
+wide), or 5.2 for a rest bar, then its bar line of 0.16; the final double bar
+adds 0.9. A system takes whole bars while they fit with the final bar's
+room; a system broken for want of room is stretched to the margin, its
+spaces (all but the heads, the rest and the bar lines) widened alike.
 """
+
+import os
+import re
 
 import numpy
 
@@ -18,9 +29,8 @@ DPI = 254
 PAGE_WIDTH = 210.0
 A4_HEIGHT = 297.0
 MARGIN = 20.0
+LINE_WIDTH = PAGE_WIDTH - 2 * MARGIN
 SPACE = 1.75  # a staff space: the staff is 7 mm high
-STAFF_GLYPH = 320 * SPACE / 100  # the font's advance of every staff glyph
-GLYPHS_PER_LINE = int((PAGE_WIDTH - 2 * MARGIN) // STAFF_GLYPH)
 STAFF_DISTANCE = 17.5
 ABOVE_STAFF = 7.0  # room for words and the clef above the first staff
 HEADING = 11.5  # the title and the tempo mark above the first page's lines
@@ -30,44 +40,96 @@ PAGE_NUMBER_BASELINE_ABOVE_FOOT = 10.0
 PAGE_NUMBER_BOX = (PAGE_WIDTH / 2 - 8, PAGE_WIDTH / 2 + 8)
 LINES_PER_PAGE = int((A4_HEIGHT - 2 * MARGIN - HEADING) // STAFF_DISTANCE)
 
-# Where the staff glyphs put ink, in millimetres from the glyph's left edge.
-BAR_LINE_X = 160 * SPACE / 100
-FINAL_THIN_X = 228 * SPACE / 100
-FINAL_THICK_X = 292 * SPACE / 100
-REST_X, REST_ABOVE_MIDDLE = 150 * SPACE / 100, 25 * SPACE / 100
-CLEF_WIDTH = STAFF_GLYPH
+CLEF_ROOM = 3.2 * SPACE
+AFTER_BAR_LINE = 1.0 * SPACE
+EIGHTH_ROOM = 2.6 * SPACE
+HALF_ROOM = 2 * EIGHTH_ROOM
+REST_BAR_ROOM = HALF_ROOM
+HEAD_WIDTH = 1.23 * SPACE
+REST_WIDTH = 1.2 * SPACE
+REST_HEIGHT = 0.5 * SPACE
+BAR_LINE = 0.16 * SPACE
+FINAL_EXTRA = 0.9 * SPACE
+THICK_LINE = 0.5 * SPACE
+WORDS_PADDING = 1.0 * SPACE
+WORDS_SIZE = 3.5 * 1000 / 729
 STAFF_OVERHANG = 0.2
 
 
+def _text_widths():
+    """Helvetica's widths by character, from the table that the pictures use."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "melody",
+                          "text_metrics.h")
+    with open(header, encoding="ascii") as file:
+        return {int(code, 16): int(width)
+                for code, width in re.findall(r"\{0x([0-9A-F]{4}), (\d+)\}", file.read())
+                if int(code, 16)}
+
+
+TEXT_WIDTHS = _text_widths()
+
+
+def words_width(words):
+    return sum(TEXT_WIDTHS.get(ord(c), 1000) for c in words) * WORDS_SIZE / 1000
+
+
+class Bar:
+    """A bar: its notes as (letter, ...), its words, and its widths."""
+
+    def __init__(self, piece):
+        self.notes = [c for c in piece if c in NOTE_LETTERS]
+        self.words = "".join(c for c in piece if c not in NOTE_LETTERS)
+        self.rest = not self.notes
+        fixed = BAR_LINE + len(self.notes) * HEAD_WIDTH + (REST_WIDTH if self.rest else 0)
+        stretch = AFTER_BAR_LINE + sum(
+            (HALF_ROOM if n.isupper() else EIGHTH_ROOM) - HEAD_WIDTH for n in self.notes)
+        if self.rest:
+            stretch += REST_BAR_ROOM - REST_WIDTH
+        content = fixed - BAR_LINE + stretch
+        if self.words:
+            stretch += max(0.0, words_width(self.words) + WORDS_PADDING - content)
+        self.fixed, self.stretch = fixed, stretch
+
+
 def bars(notes):
-    """Each bar as (count of notes, whether it holds words); an empty melody
-    is one empty bar."""
-    pieces = notes.replace("|", "").split("/")
+    """The bars of the notes; an empty melody is one empty bar."""
+    pieces = notes.split("/")
     found = pieces[:-1] + ([pieces[-1]] if pieces[-1] else [])
-    return [(sum(c in NOTE_LETTERS for c in piece), any(c not in NOTE_LETTERS for c in piece))
-            for piece in found or [""]]
+    return [Bar(piece) for piece in found or [""]]
+
+
+class System:
+    """A system's bars and where each starts and where its bar line stands."""
+
+    def __init__(self, bars_of_line, justified, final):
+        fixed = CLEF_ROOM + sum(b.fixed for b in bars_of_line)
+        stretch = sum(b.stretch for b in bars_of_line)
+        factor = max(1.0, (LINE_WIDTH - fixed) / stretch) if justified else 1.0
+        self.bars = []
+        x = MARGIN + CLEF_ROOM
+        for bar in bars_of_line:
+            end = x + bar.fixed - BAR_LINE + bar.stretch * factor
+            self.bars.append((x, end, bar))
+            x = end + BAR_LINE
+        self.final = final
+        self.staff_end = x + (FINAL_EXTRA if final else 0)
 
 
 def lines(notes):
-    """The bars of each line: a line takes whole bars while its glyphs (the
-    clef, each bar's notes or its rest, and its bar line) fit in the width,
-    and a line break of the text ends it."""
-    result = []
-    for text_line in notes.split("|"):
-        line, used = [], 1
+    """The systems of the notes: whole bars while they fit with the final
+    bar's room, each line of the text starting a system of its own."""
+    text_lines = notes.split("|")
+    systems = []
+    for number, text_line in enumerate(text_lines):
+        line, used = [], CLEF_ROOM
         for bar in bars(text_line):
-            glyphs = max(bar[0], 1) + 1
-            if line and used + glyphs > GLYPHS_PER_LINE:
-                result.append(line)
-                line, used = [], 1
+            if line and used + bar.fixed + bar.stretch + FINAL_EXTRA > LINE_WIDTH + 1e-9:
+                systems.append(System(line, True, False))
+                line, used = [], CLEF_ROOM
             line.append(bar)
-            used += glyphs
-        result.append(line)
-    return result
-
-
-def line_end(line):
-    return MARGIN + STAFF_GLYPH * (1 + sum(max(count, 1) + 1 for count, _ in line))
+            used += bar.fixed + bar.stretch
+        systems.append(System(line, False, number == len(text_lines) - 1))
+    return systems
 
 
 class Rendering:
@@ -97,42 +159,38 @@ class Rendering:
         return float(band.any(axis=1).mean())
 
 
-def check_line(test, rendering, line, staff_top, last):
-    """Checks one line of staff, its top line at staff_top, against the model."""
+def check_line(test, rendering, system, staff_top, last):
+    """Checks one system, its top line at staff_top, against the model."""
     bottom = staff_top + 4 * SPACE
-    end = line_end(line)
+    end = system.staff_end
     for k in range(5):
         y = staff_top + k * SPACE
         test.assertGreaterEqual(rendering.row_cover(y, MARGIN + 0.2, end - 0.2), 0.99,
-                                f"staff line {k + 1} of the line at {staff_top} mm")
-        test.assertEqual(rendering.row_cover(y, end + 0.5, PAGE_WIDTH - MARGIN), 0.0,
-                         f"staff line {k + 1} runs on past {end:.1f} mm")
-    clef = (MARGIN + 0.5, MARGIN + CLEF_WIDTH - 0.5)
+                                f"staff line {k + 1} of the system at {staff_top} mm")
+        if end + 1 < PAGE_WIDTH - MARGIN:
+            test.assertEqual(rendering.row_cover(y, end + 0.5, PAGE_WIDTH - MARGIN), 0.0,
+                             f"staff line {k + 1} runs on past {end:.1f} mm")
+    clef = (MARGIN + 0.5, MARGIN + CLEF_ROOM - 0.5)
     test.assertGreater(rendering.inked(*clef, staff_top - 2.5, staff_top - 0.5), 40,
                        f"no clef above the staff at {staff_top} mm")
     test.assertGreater(rendering.inked(*clef, bottom + 0.5, bottom + 2.5), 40,
                        f"no clef below the staff at {staff_top} mm")
-    x = MARGIN + CLEF_WIDTH
-    for number, (count, words) in enumerate(line):
-        start, x = x, x + STAFF_GLYPH * max(count, 1)
-        where = f"bar {number + 1} of the line at {staff_top} mm"
-        if count == 0:
-            test.assertGreater(rendering.inked(start + REST_X - 0.3, start + REST_X + 0.3,
-                                               staff_top + 2 * SPACE - REST_ABOVE_MIDDLE - 0.1,
-                                               staff_top + 2 * SPACE - REST_ABOVE_MIDDLE + 0.1),
+    for number, (start, bar_line, bar) in enumerate(system.bars):
+        where = f"bar {number + 1} of the system at {staff_top} mm"
+        middle = (start + bar_line) / 2
+        if bar.rest:
+            test.assertGreater(rendering.inked(middle - 0.3, middle + 0.3,
+                                               staff_top + 2 * SPACE - REST_HEIGHT + 0.1,
+                                               staff_top + 2 * SPACE - 0.1),
                                20, f"no half rest in {where}")
-        if words:
-            middle = (start + x) / 2
+        if bar.words:
             test.assertGreater(rendering.inked(middle - 3, middle + 3, staff_top - 6.7,
                                                staff_top - 2.0), 10, f"no words over {where}")
-        if last and number == len(line) - 1:
-            for offset in (FINAL_THIN_X, FINAL_THICK_X):
-                test.assertGreaterEqual(rendering.column_cover(x + offset, staff_top, bottom),
-                                        0.99, f"no final double bar after {where}")
-        else:
-            test.assertGreaterEqual(rendering.column_cover(x + BAR_LINE_X, staff_top, bottom),
-                                    0.99, f"no bar line after {where}")
-        x += STAFF_GLYPH
+        test.assertGreaterEqual(rendering.column_cover(bar_line + BAR_LINE / 2, staff_top, bottom),
+                                0.99, f"no bar line after {where}")
+    if system.final:
+        test.assertGreaterEqual(rendering.column_cover(end - THICK_LINE / 2, staff_top, bottom),
+                                0.99, f"no final double bar at {end:.1f} mm")
 
 
 def page_number_box(height):

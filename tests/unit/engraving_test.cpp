@@ -1,14 +1,20 @@
-// The layout rules of the engraving, seen through a device that records
-// what it is asked to draw, and the SVG and PDF writers on a target in
-// memory.
+// The layout rules of the engraving: a system set by its rules, as numbers
+// (rooms by duration, the space after a bar line, the rest in the middle of
+// its bar, one staff per system, beams and stems), and the engraving seen
+// through a device that records what it is asked to draw (systems filled
+// and justified, the heading, the pages); then the SVG and PDF writers on a
+// target in memory.
 
 #include "melody/engraving.h"
 #include "melody/glyph_shapes.h"
+#include "melody/system_layout.h"
 #include "melody_events.h"
 #include "picture_writers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -17,68 +23,339 @@
 
 namespace {
 
-// The page measures, in millimetres.
-constexpr double StaffGlyph = 5.6; // 320 font units at 1.75 mm a staff space
-constexpr double LeftEdge = 20;
-// Margin, heading, room above, top line to baseline.
-constexpr double FirstBaseline = 20 + 11.5 + 7 + 8.75;
-// On the pages after the first, which have no heading.
-constexpr double LaterBaseline = 20 + 7 + 8.75;
+using namespace engraving;
 
-struct Glyph {
-  char character; // 'R' for the half rest, '#' for any other shape
-  double x;
-};
+constexpr double Sp = 1.75; // a staff space in millimetres
+constexpr double RightMargin = 190;
+const double HeadWidthMm = ShapeAt(ShapeNamed("part_head_black")).advance * Sp / 100;
 
-struct Line {
-  double baseline;
-  std::vector<Glyph> glyphs;
-};
-
-struct Text {
-  std::u32string text;
-  Point origin;
-  double size;
-};
-
-char CharacterOf(std::size_t shape) {
-  if (shape == HalfRestShape()) {
-    return 'R';
+// The bars of a melody in the letters of the notes: a note letter is a note,
+// "/" ends a bar, any other character is words; each note with the beam and
+// stem that the melody front-end gives it.
+class BarCollector final : public MelodySink {
+public:
+  void Note(MelodyNote note) override {
+    if (bar.notes.empty()) {
+      bar.firstNote = ++notes;
+    } else {
+      ++notes;
+    }
+    bar.notes.push_back(note);
   }
-  const std::string_view name = ShapeAt(shape).name;
-  return name.size() == 1 ? name[0] : '#';
+  void Words(std::string_view text) override {
+    for (char c : text) {
+      bar.words.push_back(static_cast<unsigned char>(c));
+    }
+  }
+  void Rest() override { bar.rest = true; }
+  void BarLine() override {
+    bar.closing = Closing::BarLine;
+    bars.push_back(bar);
+    bar = {};
+  }
+  void LineBreak() override {}
+  void End() override { bars.back().closing = Closing::Final; }
+
+  std::vector<EngravedBar> bars;
+  EngravedBar bar;
+  std::uint64_t notes = 0;
+};
+
+SetSystem SystemOf(std::string_view melody, double stretch = 1) {
+  BarCollector collector;
+  Play(collector, melody);
+  return SetTheSystem(collector.bars, stretch);
 }
 
-// Keeps the staff glyphs line by line, the texts and the tempo's note
-// apart, and the pages.
+std::vector<const Mark*> Parts(const SetSystem& system, std::string_view part) {
+  std::vector<const Mark*> found;
+  for (const Mark& mark : system.marks) {
+    if (mark.kind == MarkKind::Polygon && mark.part == part) {
+      found.push_back(&mark);
+    }
+  }
+  return found;
+}
+
+std::vector<const Mark*> Heads(const SetSystem& system) {
+  std::vector<const Mark*> found;
+  for (const Mark& mark : system.marks) {
+    if (mark.kind == MarkKind::Shape && mark.note != 0) {
+      found.push_back(&mark);
+    }
+  }
+  return found;
+}
+
+// The least or the greatest x or y of a polygon's corners.
+double Extreme(const Mark& polygon, double Point::*axis, bool greatest) {
+  double value = polygon.corners.front().*axis;
+  for (const Point& corner : polygon.corners) {
+    value = greatest ? std::max(value, corner.*axis) : std::min(value, corner.*axis);
+  }
+  return value;
+}
+
+double Left(const Mark& polygon) { return Extreme(polygon, &Point::x, false); }
+double Right(const Mark& polygon) { return Extreme(polygon, &Point::x, true); }
+double Top(const Mark& polygon) { return Extreme(polygon, &Point::y, false); }
+double Bottom(const Mark& polygon) { return Extreme(polygon, &Point::y, true); }
+
+// A note's room grows with its value, by √2 each doubling: a half's is twice
+// an eighth's; a justified system widens them alike.
+TEST(SystemLayout, ANotesRoomGrowsWithItsValue) {
+  for (double stretch : {1.0, 1.37}) {
+    const SetSystem system = SystemOf("dDd/", stretch);
+    const auto heads = Heads(system);
+    ASSERT_EQ(heads.size(), 3U);
+    const double eighth = heads[1]->origin.x - heads[0]->origin.x;
+    const double half = heads[2]->origin.x - heads[1]->origin.x;
+    // The space after each head widens in proportion to the natural one.
+    const double spaceRatio = (5.2 * Sp - HeadWidthMm) / (2.6 * Sp - HeadWidthMm);
+    EXPECT_NEAR(half - HeadWidthMm, spaceRatio * (eighth - HeadWidthMm), 1e-9) << stretch;
+    if (stretch == 1.0) {
+      EXPECT_NEAR(eighth, 2.6 * Sp, 1e-9);
+      EXPECT_NEAR(half, 2 * eighth, 1e-9);
+    }
+  }
+}
+
+// About one space after a bar line, and after the clef, before the next
+// head; the bar line at the end of its bar's last room.
+TEST(SystemLayout, OneSpaceAfterABarLine) {
+  const SetSystem system = SystemOf("d/e/");
+  const auto heads = Heads(system);
+  const auto bars = Parts(system, "bar");
+  ASSERT_EQ(heads.size(), 2U);
+  ASSERT_EQ(bars.size(), 3U); // a bar line, then the final bar's two lines
+  EXPECT_NEAR(heads[0]->origin.x, Margin + 3.2 * Sp + Sp, 1e-9);
+  EXPECT_NEAR(heads[1]->origin.x, Right(*bars[0]) + Sp, 1e-9);
+  EXPECT_NEAR(Left(*bars[0]), heads[0]->origin.x + 2.6 * Sp, 1e-9);
+}
+
+TEST(SystemLayout, AHalfRestStandsInTheMiddleOfItsBarOnTheMiddleLine) {
+  const SetSystem system = SystemOf("d//e/");
+  const auto rests = Parts(system, "rest");
+  const auto bars = Parts(system, "bar");
+  ASSERT_EQ(rests.size(), 1U);
+  ASSERT_GE(bars.size(), 2U);
+  EXPECT_NEAR((Left(*rests[0]) + Right(*rests[0])) / 2, (Right(*bars[0]) + Left(*bars[1])) / 2,
+              1e-9);
+  EXPECT_NEAR(Bottom(*rests[0]), 2 * Sp, 1e-9);
+  EXPECT_NEAR(Bottom(*rests[0]) - Top(*rests[0]), 0.5 * Sp, 1e-9);
+}
+
+// Five staff lines, each drawn once from the system's start to its last bar
+// line, which is the final double bar's thick line at the end.
+TEST(SystemLayout, OneStaffFromTheStartToTheLastBarLine) {
+  const SetSystem system = SystemOf("deN/,/kl/");
+  const auto staff = Parts(system, "staff");
+  const auto bars = Parts(system, "bar");
+  ASSERT_EQ(staff.size(), 5U);
+  for (std::size_t k = 0; k < staff.size(); ++k) {
+    EXPECT_DOUBLE_EQ(Left(*staff[k]), Margin);
+    EXPECT_DOUBLE_EQ(Right(*staff[k]), system.staffEnd);
+    EXPECT_NEAR((Top(*staff[k]) + Bottom(*staff[k])) / 2, static_cast<double>(k) * Sp, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(Right(*bars.back()), system.staffEnd);
+  EXPECT_NEAR(Right(*bars.back()) - Left(*bars.back()), 0.5 * Sp, 1e-9);
+}
+
+struct Stem {
+  double x;
+  double top;
+  double bottom;
+};
+
+std::vector<Stem> StemsOf(const SetSystem& system) {
+  std::vector<Stem> stems;
+  for (const Mark* stem : Parts(system, "stem")) {
+    stems.push_back({(Left(*stem) + Right(*stem)) / 2, Top(*stem), Bottom(*stem)});
+  }
+  return stems;
+}
+
+// The y of the beam's edge at x, along the edge from `a` to `b`.
+double EdgeAt(Point a, Point b, double x) { return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x); }
+
+// Every stem of a group reaches the beam's outer edge, on the side of the
+// heads that the group's stems take; a group's stems are at least the
+// standard three and a half spaces.
+TEST(SystemLayout, BeamsJoinTheEighthsOfALetterAndMeetEveryStem) {
+  const struct {
+    const char* melody;
+    bool down;
+  } cases[] = {{"def/", false}, {"klm/", true},   {"dm/", false},
+               {"en/", true},   {"dgdg/", false}, {"nanan/", true}};
+  for (const auto& c : cases) {
+    const SetSystem system = SystemOf(c.melody);
+    const auto beams = Parts(system, "beam");
+    ASSERT_EQ(beams.size(), 1U) << c.melody;
+    const Mark& beam = *beams[0];
+    const Point outerStart = beam.corners[0];
+    const Point outerEnd = beam.corners[1];
+    const auto heads = Heads(system);
+    const auto stems = StemsOf(system);
+    ASSERT_EQ(stems.size(), heads.size()) << c.melody;
+    for (std::size_t k = 0; k < stems.size(); ++k) {
+      const double headY = heads[k]->origin.y;
+      const double outer = EdgeAt(outerStart, outerEnd, stems[k].x);
+      if (c.down) {
+        EXPECT_NEAR(stems[k].top, headY, 1e-9) << c.melody;
+        EXPECT_NEAR(stems[k].bottom, outer, 1e-9) << c.melody;
+        EXPECT_LT(stems[k].x, heads[k]->origin.x + HeadWidthMm / 2) << c.melody;
+      } else {
+        EXPECT_NEAR(stems[k].bottom, headY, 1e-9) << c.melody;
+        EXPECT_NEAR(stems[k].top, outer, 1e-9) << c.melody;
+        EXPECT_GT(stems[k].x, heads[k]->origin.x + HeadWidthMm / 2) << c.melody;
+      }
+      EXPECT_GE(stems[k].bottom - stems[k].top, 3.5 * Sp - 1e-9) << c.melody;
+    }
+    // No flags under a beam.
+    for (const Mark& mark : system.marks) {
+      EXPECT_FALSE(mark.kind == MarkKind::Shape && (mark.shape == ShapeNamed("part_flag_up") ||
+                                                    mark.shape == ShapeNamed("part_flag_down")))
+          << c.melody;
+    }
+  }
+}
+
+// A beam follows its notes up or down, at most one space from its first
+// stem to its last.
+TEST(SystemLayout, ABeamsSlopeIsLimited) {
+  const struct {
+    const char* melody;
+    double rise; // in spaces, up negative
+  } cases[] = {{"de/", -0.25}, {"dn/", -1.0}, {"nd/", 1.0}, {"gg/", 0.0}, {"hk/", -0.25}};
+  for (const auto& c : cases) {
+    const SetSystem system = SystemOf(c.melody);
+    const auto beams = Parts(system, "beam");
+    ASSERT_EQ(beams.size(), 1U) << c.melody;
+    const Point a = beams[0]->corners[0];
+    const Point b = beams[0]->corners[1];
+    const double stemToStem = b.x - a.x - 0.13 * Sp;
+    EXPECT_NEAR((b.y - a.y) * stemToStem / (b.x - a.x), c.rise * Sp, 1e-9) << c.melody;
+  }
+}
+
+// A lone eighth keeps its flag at its stem's free end; a half note has a
+// stem and neither flag nor beam.
+TEST(SystemLayout, ALoneEighthHasItsFlag) {
+  const SetSystem system = SystemOf("d/n/D/");
+  const auto stems = StemsOf(system);
+  ASSERT_EQ(stems.size(), 3U);
+  std::vector<const Mark*> flags;
+  for (const Mark& mark : system.marks) {
+    if (mark.kind == MarkKind::Shape &&
+        (mark.shape == ShapeNamed("part_flag_up") || mark.shape == ShapeNamed("part_flag_down"))) {
+      flags.push_back(&mark);
+    }
+  }
+  ASSERT_EQ(flags.size(), 2U);
+  EXPECT_EQ(flags[0]->shape, ShapeNamed("part_flag_up"));
+  EXPECT_NEAR(flags[0]->origin.y, stems[0].top, 1e-9);
+  EXPECT_EQ(flags[1]->shape, ShapeNamed("part_flag_down"));
+  EXPECT_NEAR(flags[1]->origin.y, stems[1].bottom, 1e-9);
+  EXPECT_TRUE(Parts(system, "beam").empty());
+}
+
+// The notes (a head with its flag), the rests and the bar lines of a system
+// of every kind of bar stand apart.
+TEST(SystemLayout, NoTwoGlyphsTouch) {
+  const SetSystem system = SystemOf("dnd/NnD/d/klmn/e//ahah/F/");
+  struct Box {
+    double left;
+    double right;
+  };
+  std::vector<Box> boxes;
+  for (const Mark& mark : system.marks) {
+    if (mark.kind == MarkKind::Shape && mark.note != 0) {
+      boxes.push_back({mark.origin.x, mark.origin.x + HeadWidthMm});
+    } else if (mark.kind == MarkKind::Shape && mark.shape == ShapeNamed("part_flag_up")) {
+      // A flag belongs to the head just set: the note reaches as far.
+      const ShapeBounds bounds = BoundsOf(mark.shape);
+      boxes.back().right = std::max(boxes.back().right, mark.origin.x + bounds.right * Sp / 100);
+    } else if (mark.kind == MarkKind::Polygon &&
+               (std::string_view(mark.part) == "bar" || std::string_view(mark.part) == "rest")) {
+      boxes.push_back({Left(mark), Right(mark)});
+    }
+  }
+  std::sort(boxes.begin(), boxes.end(), [](Box a, Box b) { return a.left < b.left; });
+  for (std::size_t k = 1; k < boxes.size(); ++k) {
+    EXPECT_GT(boxes[k].left, boxes[k - 1].right + 0.2 * Sp)
+        << k << ": " << boxes[k - 1].left << " " << boxes[k - 1].right << " " << boxes[k].left;
+  }
+}
+
+// Keeps what the engraving draws: each system from its clef on, its heads,
+// polygons and texts; the pages and their heights.
 class RecordingDevice final : public DrawingDevice {
 public:
+  struct System {
+    double staffTop = 0;
+    std::vector<Point> heads;
+    std::vector<std::vector<Point>> staff;
+    std::vector<std::vector<Point>> bars;
+    std::size_t rests = 0;
+  };
+  struct Text {
+    std::u32string text;
+    Point origin;
+    double size;
+  };
+
   void BeginPage() override { pages.push_back({}); }
   void EndPage(double height) override { pageHeights.push_back(height); }
   void FillShape(std::size_t shape, Point origin, double) override {
     if (shape == QuarterNoteShape()) {
       tempoNotes.push_back(origin);
-      return;
+    } else if (shape == ShapeNamed("part_clef")) {
+      pages.back().push_back({origin.y - 8.75, {}, {}, {}, 0});
     }
-    auto& page = pages.back();
-    if (page.empty() || page.back().baseline != origin.y) {
-      page.push_back({origin.y, {}});
-    }
-    page.back().glyphs.push_back({CharacterOf(shape), origin.x});
+  }
+  void FillNote(std::size_t, Point origin, double, std::uint64_t number) override {
+    pages.back().back().heads.push_back(origin);
+    numbers.push_back(number);
   }
   void FillText(Point origin, double size, std::u32string_view text) override {
     texts.push_back({std::u32string(text), origin, size});
   }
-  void StrokeRectangle(Point, double, double, double) override { ++boxes; }
+  void FillPolygon(std::span<const Point> corners, std::string_view part) override {
+    System& system = pages.back().back();
+    if (part == "staff") {
+      system.staff.emplace_back(corners.begin(), corners.end());
+    } else if (part == "bar") {
+      system.bars.emplace_back(corners.begin(), corners.end());
+    } else if (part == "rest") {
+      ++system.rests;
+    }
+  }
+  void StrokeRectangle(Point, double, double, double) override {}
   void Finish() override { finished = true; }
 
-  std::vector<std::vector<Line>> pages;
+  std::vector<System> Systems() const {
+    std::vector<System> all;
+    for (const auto& page : pages) {
+      all.insert(all.end(), page.begin(), page.end());
+    }
+    return all;
+  }
+
+  std::vector<std::vector<System>> pages;
   std::vector<double> pageHeights;
   std::vector<Text> texts;
   std::vector<Point> tempoNotes;
-  int boxes = 0;
+  std::vector<std::uint64_t> numbers;
   bool finished = false;
 };
+
+double StaffEnd(const RecordingDevice::System& system) {
+  double end = 0;
+  for (const Point& corner : system.staff.front()) {
+    end = std::max(end, corner.x);
+  }
+  return end;
+}
 
 std::string Repeated(std::string_view bar, int count) {
   std::string notes;
@@ -88,96 +365,86 @@ std::string Repeated(std::string_view bar, int count) {
   return notes;
 }
 
-// The staff glyphs of each line as characters, over all pages.
-std::vector<std::string> LineTexts(const RecordingDevice& device) {
-  std::vector<std::string> texts;
-  for (const auto& page : device.pages) {
-    for (const Line& line : page) {
-      std::string text;
-      for (const Glyph& glyph : line.glyphs) {
-        text += glyph.character;
-      }
-      texts.push_back(text);
+RecordingDevice Engrave(std::string_view notes, bool pagedA4 = false,
+                        const ScoreHeading& heading = {}) {
+  RecordingDevice device;
+  Engraving engraving(device, pagedA4, heading);
+  Play(engraving, notes);
+  return device;
+}
+
+// Every system broken for want of room ends at the right margin, the last
+// and one ended by a line break of the text at their natural width; each has
+// its five staff lines.
+TEST(EngravingSystems, BrokenForWantOfRoomAreJustified) {
+  const std::string line = Repeated("defga/NM/", 8);
+  const std::size_t systemsOfALine = Engrave(line).Systems().size();
+  ASSERT_GE(systemsOfALine, 2U);
+  const RecordingDevice device = Engrave(line + "|kD/kD/kD/|" + line);
+  const auto systems = device.Systems();
+  ASSERT_EQ(systems.size(), 2 * systemsOfALine + 1);
+  for (std::size_t k = 0; k < systems.size(); ++k) {
+    EXPECT_EQ(systems[k].staff.size(), 5U) << k;
+    const bool endsALine =
+        k + 1 == systemsOfALine || k == systemsOfALine || k + 1 == systems.size();
+    if (endsALine) {
+      EXPECT_LT(StaffEnd(systems[k]), RightMargin - 5) << k;
+    } else {
+      EXPECT_NEAR(StaffEnd(systems[k]), RightMargin, 0.1 * Sp) << k;
     }
   }
-  return texts;
+  EXPECT_EQ(systems[systemsOfALine].heads.size(), 6U);
 }
 
-struct Drawn {
-  RecordingDevice device;
-  std::vector<std::string> lines;
-};
-
-Drawn Engrave(std::string_view notes, bool pagedA4 = false) {
-  Drawn drawn;
-  Engraving engraving(drawn.device, pagedA4);
-  Play(engraving, notes);
-  drawn.lines = LineTexts(drawn.device);
-  return drawn;
-}
-
-TEST(EngravingLines, FillsALineWithWholeBarsOnly) {
-  // A bar of five notes takes six glyphs: after the clef, four bars fill 25
-  // of the 30 glyphs of a line, and a fifth would need 31.
-  const Drawn drawn = Engrave(Repeated("defga/", 10));
-  const std::string fourBars = "+" + Repeated("defga/", 4);
-  EXPECT_EQ(drawn.lines, (std::vector<std::string>{fourBars, fourBars, "+defga/defga*"}));
-}
-
-TEST(EngravingLines, AFullLineTakesExactlyThirtyGlyphs) {
-  // Clef and bars of 28 and of 0 notes: 1 + 29 = 30, then 1 + 2 on the next.
-  const std::string long_bar(28, 'd');
-  const Drawn drawn = Engrave(long_bar + "//");
-  EXPECT_EQ(drawn.lines, (std::vector<std::string>{"+" + long_bar + "/", "+R*"}));
-}
-
-TEST(EngravingLines, EveryLineStartsWithAClefAtTheMarginAndGoesDownAStaffDistance) {
-  const Drawn drawn = Engrave(Repeated("DEFGA/", 10));
-  const auto& lines = drawn.device.pages.at(0);
-  ASSERT_EQ(lines.size(), 3U);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].glyphs.front().character, '+');
-    EXPECT_DOUBLE_EQ(lines[i].glyphs.front().x, LeftEdge);
-    EXPECT_NEAR(lines[i].baseline, FirstBaseline + 17.5 * static_cast<double>(i), 1e-9);
+TEST(EngravingSystems, EverySystemStartsWithAClefAndGoesDownAStaffDistance) {
+  const RecordingDevice device = Engrave(Repeated("DEFGA/", 10));
+  const auto systems = device.Systems();
+  ASSERT_GE(systems.size(), 3U);
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    EXPECT_NEAR(systems[i].staffTop, 20 + 11.5 + 7 + 17.5 * static_cast<double>(i), 1e-9);
   }
 }
 
-TEST(EngravingLines, GlyphsSitSideBySideAtTheFontsAdvance) {
-  const Drawn drawn = Engrave("dE/");
-  const auto& glyphs = drawn.device.pages.at(0).at(0).glyphs;
-  ASSERT_EQ(glyphs.size(), 4U);
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    EXPECT_NEAR(glyphs[i].x, LeftEdge + StaffGlyph * static_cast<double>(i), 1e-9);
+TEST(EngravingSystems, ABarLongerThanASystemIsTheOnlyOneBrokenInside) {
+  const RecordingDevice device = Engrave(std::string(60, 'k') + "/");
+  const auto systems = device.Systems();
+  ASSERT_EQ(systems.size(), 2U);
+  EXPECT_TRUE(systems[0].bars.empty());
+  EXPECT_EQ(systems[0].heads.size() + systems[1].heads.size(), 60U);
+  EXPECT_NEAR(StaffEnd(systems[0]), RightMargin, 0.01);
+  std::vector<std::uint64_t> expected(60);
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    expected[k] = k + 1;
   }
-}
-
-TEST(EngravingLines, ABarLongerThanALineIsTheOnlyOneBrokenInside) {
-  const std::string notes(40, 'k');
-  const Drawn drawn = Engrave(notes + "/");
-  EXPECT_EQ(drawn.lines, (std::vector<std::string>{"+" + std::string(28, 'k'),
-                                                   "+" + std::string(12, 'k') + "*"}));
+  EXPECT_EQ(device.numbers, expected);
 }
 
 TEST(EngravingBars, EmptyBarsHoldAHalfRestAndTheLastBarLineIsTheFinalBar) {
   const struct {
     std::string_view notes;
-    std::string_view line;
+    std::size_t heads;
+    std::size_t rests;
+    std::size_t barLines;
   } cases[] = {
-      {"", "+R*"},        // no bar at all: one bar with a half rest
-      {"/", "+R*"},       // one empty bar
-      {"dd/", "+dd*"},    // the final bar closes the last bar
-      {"dd", "+dd*"},     // a bar the melody leaves open
-      {"dd//", "+dd/R*"}, // the word's end leaves an empty bar
-      {"ddm/FFK/", "+ddm/FFK*"},
+      {"", 0, 1, 2},     // no bar at all: one bar with a half rest, the final bar
+      {"/", 0, 1, 2},    // one empty bar
+      {"dd/", 2, 0, 2},  // the final bar closes the last bar
+      {"dd", 2, 0, 2},   // a bar the melody leaves open
+      {"dd//", 2, 1, 3}, // the word's end leaves an empty bar
+      {"ddm/FFK/", 6, 0, 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Engrave(c.notes).lines, std::vector<std::string>{std::string(c.line)})
-        << "notes " << c.notes;
+    const auto systems = Engrave(c.notes).Systems();
+    ASSERT_EQ(systems.size(), 1U) << c.notes;
+    EXPECT_EQ(systems[0].heads.size(), c.heads) << c.notes;
+    EXPECT_EQ(systems[0].rests, c.rests) << c.notes;
+    EXPECT_EQ(systems[0].bars.size(), c.barLines) << c.notes;
   }
 }
 
 // A bar's words are one text in Helvetica's widths, its capitals 3.5 mm
-// tall, centred over the bar, its baseline 3 mm above the staff.
+// tall, centred over the bar, its baseline 3 mm above the staff; a bar
+// widens to hold them.
 TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
   RecordingDevice device;
   Engraving engraving(device, false);
@@ -190,39 +457,50 @@ TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
   melody.Words("\xFF");
   melody.BarLine();
   melody.End();
-  EXPECT_EQ(LineTexts(device), std::vector<std::string>{"+d/R/R*"});
+  const auto systems = device.Systems();
+  ASSERT_EQ(systems.size(), 1U);
   const double size = 3.5 * 1000 / 729;
-  // The tempo's "= 120", then one text a bar with words.
   ASSERT_EQ(device.texts.size(), 3U);
   EXPECT_EQ(device.texts[0].text, U"= 120");
-  const Text& comma = device.texts[1];
+  const auto& bars = systems[0].bars;
+  ASSERT_EQ(bars.size(), 4U);
+  auto middleOf = [&](std::size_t bar) { return (bars[bar][1].x + bars[bar + 1][0].x) / 2; };
+  const auto& comma = device.texts[1];
   EXPECT_EQ(comma.text, U",");
   EXPECT_NEAR(comma.size, size, 1e-9);
-  const double restMiddle = LeftEdge + 3 * StaffGlyph + StaffGlyph / 2;
-  EXPECT_NEAR(comma.origin.x, restMiddle - 278 * size / 1000 / 2, 1e-9);
-  EXPECT_NEAR(comma.origin.y, FirstBaseline - 8.75 - 3, 1e-9);
+  EXPECT_NEAR(comma.origin.x, middleOf(0) - 278 * size / 1000 / 2, 1e-9);
+  EXPECT_NEAR(comma.origin.y, systems[0].staffTop - 3, 1e-9);
   // A byte of a one-byte code page is its Windows-1252 character.
-  const Text& letters = device.texts[2];
+  const auto& letters = device.texts[2];
   EXPECT_EQ(letters.text, U"\u00E9\u00FF");
-  const double secondRestMiddle = LeftEdge + 5 * StaffGlyph + StaffGlyph / 2;
-  EXPECT_NEAR(letters.origin.x, secondRestMiddle - (556 + 500) * size / 1000 / 2, 1e-9);
+  EXPECT_NEAR(letters.origin.x, middleOf(1) - (556 + 500) * size / 1000 / 2, 1e-9);
+}
+
+TEST(EngravingWords, ABarWidensToHoldItsWords) {
+  RecordingDevice device;
+  Engraving engraving(device, false);
+  LetterMelody melody(engraving);
+  melody.Words("\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94"); // three em dashes
+  melody.BarLine();
+  melody.End();
+  const auto systems = device.Systems();
+  ASSERT_EQ(systems.size(), 1U);
+  const auto& bars = systems[0].bars;
+  const double size = 3.5 * 1000 / 729;
+  EXPECT_GE(bars[0][0].x - (Margin + 3.2 * Sp), 3 * 1000 * size / 1000 + Sp - 1e-9);
 }
 
 // The title, when there is one, centred on the page, and the tempo mark at
 // the left margin, both above the first staff; the pages after the first
-// have no heading and show their number centred below their lines.
+// have no heading and show their number centred below their systems.
 TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
-  RecordingDevice device;
-  {
-    ScoreHeading heading;
-    heading.tempo = 96;
-    heading.title = "Vzkaz";
-    Engraving engraving(device, true, heading);
-    Play(engraving, Repeated("defga/", 60));
-  }
+  ScoreHeading heading;
+  heading.tempo = 96;
+  heading.title = "Vzkaz";
+  const RecordingDevice device = Engrave(Repeated("defga/", 100), true, heading);
   ASSERT_EQ(device.pages.size(), 2U);
   ASSERT_GE(device.texts.size(), 3U);
-  const Text& title = device.texts[0];
+  const auto& title = device.texts[0];
   EXPECT_EQ(title.text, U"Vzkaz");
   const double titleSize = 5 * 1000.0 / 729;
   const double titleWidth = (667 + 500 + 500 + 556 + 500) * titleSize / 1000;
@@ -231,39 +509,32 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   EXPECT_EQ(device.texts[1].text, U"= 96");
   ASSERT_EQ(device.tempoNotes.size(), 1U);
   EXPECT_GT(device.texts[1].origin.x, device.tempoNotes[0].x);
-  EXPECT_LT(device.texts[1].origin.y, FirstBaseline - 8.75 - 3 - 3.5);
-  EXPECT_EQ(device.pages[1].front().baseline, LaterBaseline);
-  const Text& number = device.texts.back();
+  EXPECT_LT(device.texts[1].origin.y, device.pages[0][0].staffTop - 3 - 3.5);
+  EXPECT_NEAR(device.pages[1].front().staffTop, 20 + 7, 1e-9);
+  const auto& number = device.texts.back();
   EXPECT_EQ(number.text, U"2");
   EXPECT_NEAR(number.origin.x, (210 - 556 * (3 * 1000.0 / 729) / 1000) / 2, 1e-9);
   EXPECT_NEAR(number.origin.y, 297 - 10, 1e-9);
 }
 
-TEST(EngravingPages, AnA4PageHoldsFourteenLines) {
-  const struct {
-    int bars;
-    std::size_t pages;
-  } cases[] = {{4, 1}, {56, 1}, {57, 2}, {112, 2}, {113, 3}};
-  for (const auto& c : cases) {
-    // Four bars of five notes to a line.
-    const Drawn drawn = Engrave(Repeated("defga/", c.bars), true);
-    EXPECT_EQ(drawn.device.pages.size(), c.pages) << c.bars << " bars";
-    EXPECT_EQ(drawn.device.pageHeights, std::vector<double>(c.pages, 297.0)) << c.bars;
-    EXPECT_EQ(drawn.device.pages.back().front().baseline,
-              c.pages == 1 ? FirstBaseline : LaterBaseline);
-    EXPECT_TRUE(drawn.device.finished);
+TEST(EngravingPages, AnA4PageHoldsFourteenSystems) {
+  for (int systems : {1, 14, 15, 28, 29}) {
+    // A bar longer than half a system: one bar to each.
+    const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", systems), true);
+    const std::size_t pages = (static_cast<std::size_t>(systems) + 13) / 14;
+    EXPECT_EQ(device.Systems().size(), static_cast<std::size_t>(systems));
+    EXPECT_EQ(device.pages.size(), pages) << systems;
+    EXPECT_EQ(device.pageHeights, std::vector<double>(pages, 297.0)) << systems;
+    EXPECT_TRUE(device.finished);
   }
 }
 
-TEST(EngravingPages, OneTallPageIsAsHighAsItsLinesAndMargins) {
-  const struct {
-    int bars;
-    double height;
-  } cases[] = {{0, 51.5 + 17.5}, {4, 51.5 + 17.5}, {5, 51.5 + 35}, {60, 51.5 + 15 * 17.5}};
-  for (const auto& c : cases) {
-    const Drawn drawn = Engrave(Repeated("defga/", c.bars));
-    EXPECT_EQ(drawn.device.pages.size(), 1U);
-    EXPECT_EQ(drawn.device.pageHeights, std::vector<double>{c.height}) << c.bars << " bars";
+TEST(EngravingPages, OneTallPageIsAsHighAsItsSystemsAndMargins) {
+  for (int systems : {1, 2, 15}) {
+    const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", systems));
+    EXPECT_EQ(device.pages.size(), 1U);
+    EXPECT_EQ(device.pageHeights, std::vector<double>{51.5 + 17.5 * static_cast<double>(systems)})
+        << systems;
   }
 }
 
@@ -296,7 +567,7 @@ TEST(SvgWriter, WritesItsHeightIntoTheFieldsReservedAtTheStart) {
   MemoryTarget target;
   {
     SvgWriter writer(target);
-    Play(writer, Repeated("defga/", 5));
+    Play(writer, Repeated("defga/", 8));
   }
   EXPECT_EQ(std::stod(Between(target.data, "height=\"", "mm\"")), 51.5 + 35);
   EXPECT_EQ(Between(target.data, "viewBox=\"", "\""), "0 0 210 000000000086.5");
@@ -306,7 +577,7 @@ TEST(SvgWriter, WritesItsHeightIntoTheFieldsReservedAtTheStart) {
 TEST(SvgWriter, DefinesEachShapeOnceAndUsesItAfterThat) {
   MemoryTarget target;
   SvgWriter writer(target);
-  Play(writer, Repeated("dd/", 3));
+  Play(writer, Repeated("dd/", 3) + "d/");
   std::size_t definitions = 0;
   for (std::size_t at = target.data.find("<path id="); at != std::string::npos;
        at = target.data.find("<path id=", at + 1)) {
@@ -317,8 +588,9 @@ TEST(SvgWriter, DefinesEachShapeOnceAndUsesItAfterThat) {
        at = target.data.find("<use ", at + 1)) {
     ++uses;
   }
-  EXPECT_EQ(definitions, 5U); // the tempo's note, clef, d, bar line, final bar
-  EXPECT_EQ(uses, 1U + 1U + 9U);
+  // The tempo's note, the clef, the black head, the lone eighth's flag.
+  EXPECT_EQ(definitions, 4U);
+  EXPECT_EQ(uses, 1U + 1U + 7U + 1U);
 }
 
 // Each note, and nothing else, carries its number in the melody, across bars
@@ -344,9 +616,8 @@ TEST(SvgWriter, EachNoteCarriesItsNumberInMelodyOrder) {
     expected.push_back("n" + std::to_string(note));
   }
   EXPECT_EQ(ids, expected);
-  // The clef of each line, the bar lines, the rests and the tempo's note
-  // carry none.
-  EXPECT_GT(uses, ids.size() + 40);
+  // The other uses (the clefs, the flags, the tempo's note) carry none.
+  EXPECT_GT(uses, ids.size());
 }
 
 // The objects of a PDF file as its offset table gives them.
@@ -365,7 +636,7 @@ std::map<int, std::size_t> ObjectOffsets(const std::string& pdf) {
 }
 
 TEST(PdfWriter, EveryObjectStartsWhereTheOffsetTableSays) {
-  for (const int bars : {0, 57}) {
+  for (const int bars : {0, 100}) {
     MemoryTarget target;
     {
       PdfWriter writer(target);

@@ -1,0 +1,268 @@
+#include "melody/system_layout.h"
+
+#include "melody/glyph_shapes.h"
+#include "melody/page.h"
+#include "melody/text_font.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace engraving {
+
+namespace {
+
+const StaffMeasures Staff = StaffOfShapes();
+// Millimetres a font unit, at the staff's size.
+const double UnitScale = Space / Staff.space;
+const double WordsSize = text_font::SizeForCapHeight(WordsHeight);
+
+const std::size_t ClefShape = ShapeNamed("part_clef");
+const std::size_t BlackHead = ShapeNamed("part_head_black");
+const std::size_t WhiteHead = ShapeNamed("part_head_white");
+const std::size_t FlagUp = ShapeNamed("part_flag_up");
+const std::size_t FlagDown = ShapeNamed("part_flag_down");
+
+double HeadWidth() { return ShapeAt(BlackHead).advance * UnitScale; }
+
+double RoomOf(const MelodyNote& note) { return (note.half ? HalfRoom : EighthRoom) * Space; }
+
+double WordsWidth(const EngravedBar& bar) {
+  return bar.words.empty() ? 0 : text_font::Width(bar.words, WordsSize) + WordsPadding * Space;
+}
+
+double ClosingWidth(Closing closing) {
+  switch (closing) {
+  case Closing::Continues:
+    return 0;
+  case Closing::BarLine:
+    return BarLineThickness * Space;
+  case Closing::Final:
+    return BarLineThickness * Space + FinalExtraWidth();
+  }
+  return 0;
+}
+
+Mark Polygon(std::vector<Point> corners, const char* part) {
+  Mark mark;
+  mark.kind = MarkKind::Polygon;
+  mark.corners = std::move(corners);
+  mark.part = part;
+  return mark;
+}
+
+Mark Rectangle(double left, double top, double right, double bottom, const char* part) {
+  return Polygon({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, part);
+}
+
+Mark ShapeMark(std::size_t shape, Point origin, std::uint64_t note = 0) {
+  Mark mark;
+  mark.shape = shape;
+  mark.origin = origin;
+  mark.scale = UnitScale;
+  mark.note = note;
+  return mark;
+}
+
+// A note whose head is set, waiting for its stem: alone, or with the rest of
+// its beamed group.
+struct PlacedNote {
+  double headLeft;
+  double headY;
+  bool stemDown;
+  bool half;
+};
+
+double StemX(const PlacedNote& note) {
+  return note.stemDown ? note.headLeft + StemThickness * Space / 2
+                       : note.headLeft + HeadWidth() - StemThickness * Space / 2;
+}
+
+void SetStem(double x, double from, double to, SetLine& marks) {
+  const double half = StemThickness * Space / 2;
+  marks.push_back(Rectangle(x - half, std::min(from, to), x + half, std::max(from, to), "stem"));
+}
+
+// A lone note's stem, an eighth's with its flag at the stem's free end.
+void SetLoneStem(const PlacedNote& note, SetLine& marks) {
+  const double end = note.headY + (note.stemDown ? 1 : -1) * StemLength * Space;
+  SetStem(StemX(note), note.headY, end, marks);
+  if (!note.half) {
+    const double right = StemX(note) + StemThickness * Space / 2;
+    marks.push_back(ShapeMark(note.stemDown ? FlagDown : FlagUp, {right, end}));
+  }
+}
+
+// The beam follows the group from its first note to its last, its rise
+// limited, as far from the heads as the shortest stem of standard length
+// allows; every stem is lengthened to meet the beam's outer edge.
+void SetBeamedGroup(std::span<const PlacedNote> group, SetLine& marks) {
+  if (group.size() == 1) {
+    SetLoneStem(group.front(), marks);
+    return;
+  }
+  const bool down = group.front().stemDown;
+  const double firstX = StemX(group.front());
+  const double lastX = StemX(group.back());
+  const double rise = std::clamp((group.back().headY - group.front().headY) / 2,
+                                 -MostBeamRise * Space, MostBeamRise * Space);
+  const double slope = lastX > firstX ? rise / (lastX - firstX) : 0;
+  const double sign = down ? 1 : -1;
+  // The outer edge where it meets the first stem.
+  double edge = group.front().headY + sign * StemLength * Space;
+  for (const PlacedNote& note : group) {
+    const double wanted = note.headY + sign * StemLength * Space - slope * (StemX(note) - firstX);
+    edge = down ? std::max(edge, wanted) : std::min(edge, wanted);
+  }
+  auto outerAt = [&](double x) { return edge + slope * (x - firstX); };
+  for (const PlacedNote& note : group) {
+    SetStem(StemX(note), note.headY, outerAt(StemX(note)), marks);
+  }
+  const double half = StemThickness * Space / 2;
+  const double left = firstX - half;
+  const double right = lastX + half;
+  const double inner = -sign * BeamThickness * Space;
+  marks.push_back(Polygon({{left, outerAt(left)},
+                           {right, outerAt(right)},
+                           {right, outerAt(right) + inner},
+                           {left, outerAt(left) + inner}},
+                          "beam"));
+}
+
+class SystemSetter {
+public:
+  explicit SystemSetter(double stretch) : stretch_(stretch) {}
+
+  void SetClef() {
+    marks_.push_back(ShapeMark(ClefShape, {Margin, Staff.topLine * UnitScale}));
+    x_ = Margin + ClefWidth();
+  }
+
+  void SetBar(const EngravedBar& bar) {
+    const double start = x_;
+    const BarWidths widths = WidthsOf(bar);
+    const double end = start + widths.fixed + widths.stretch * stretch_ - ClosingWidth(bar.closing);
+    x_ += AfterBarLine * Space * stretch_;
+    std::uint64_t number = bar.firstNote;
+    for (const MelodyNote& note : bar.notes) {
+      SetNote(note, number++);
+    }
+    EndGroup();
+    if (bar.rest) {
+      const double middle = (start + end) / 2;
+      const double line = 2 * Space;
+      marks_.push_back(Rectangle(middle - HalfRestWidth * Space / 2, line - HalfRestHeight * Space,
+                                 middle + HalfRestWidth * Space / 2, line, "rest"));
+    }
+    SetWords(bar.words, (start + end) / 2);
+    x_ = end;
+    SetClosing(bar.closing);
+  }
+
+  SetSystem Finish() {
+    EndGroup();
+    const double half = StaffLineThickness * Space / 2;
+    for (int k = 0; k < 5; ++k) {
+      const double y = k * Space;
+      marks_.push_back(Rectangle(Margin, y - half, x_, y + half, "staff"));
+    }
+    return {std::move(marks_), x_};
+  }
+
+private:
+  void SetNote(const MelodyNote& note, std::uint64_t number) {
+    const PlacedNote placed{x_, HeadHeight(note.degree), note.stemDown, note.half};
+    marks_.push_back(ShapeMark(note.half ? WhiteHead : BlackHead, {x_, placed.headY}, number));
+    x_ += HeadWidth() + (RoomOf(note) - HeadWidth()) * stretch_;
+    if (note.beam == Beam::None) {
+      EndGroup();
+      SetLoneStem(placed, marks_);
+      return;
+    }
+    if (note.beam == Beam::Begin) {
+      EndGroup();
+    }
+    group_.push_back(placed);
+    if (note.beam == Beam::End) {
+      EndGroup();
+    }
+  }
+
+  // A group that a line break cut is set with the notes that this system
+  // holds.
+  void EndGroup() {
+    if (!group_.empty()) {
+      SetBeamedGroup(group_, marks_);
+      group_.clear();
+    }
+  }
+
+  void SetWords(const std::u32string& words, double centre) {
+    if (words.empty()) {
+      return;
+    }
+    const double width = text_font::Width(words, WordsSize);
+    Mark mark;
+    mark.kind = MarkKind::Text;
+    mark.origin = {std::clamp(centre - width / 2, Margin, page::Width - Margin - width),
+                   -WordsBaselineAboveStaff};
+    mark.scale = WordsSize;
+    mark.text = words;
+    marks_.push_back(std::move(mark));
+  }
+
+  void SetClosing(Closing closing) {
+    if (closing == Closing::Continues) {
+      return;
+    }
+    const double top = -StaffLineThickness * Space / 2;
+    const double bottom = 4 * Space + StaffLineThickness * Space / 2;
+    marks_.push_back(Rectangle(x_, top, x_ + BarLineThickness * Space, bottom, "bar"));
+    x_ += BarLineThickness * Space;
+    if (closing == Closing::Final) {
+      x_ += FinalGap * Space;
+      marks_.push_back(Rectangle(x_, top, x_ + FinalThickness * Space, bottom, "bar"));
+      x_ += FinalThickness * Space;
+    }
+  }
+
+  double stretch_;
+  double x_ = Margin;
+  SetLine marks_;
+  std::vector<PlacedNote> group_;
+};
+
+} // namespace
+
+double HeadHeight(int degree) { return (4.5 - 0.5 * degree) * Space; }
+
+double ClefWidth() { return ClefRoom * Space; }
+
+double FinalExtraWidth() { return (FinalGap + FinalThickness) * Space; }
+
+// A bar's words need their width and some room about them: where the notes
+// take less, the bar's spaces grow.
+BarWidths WidthsOf(const EngravedBar& bar) {
+  BarWidths widths{ClosingWidth(bar.closing), AfterBarLine * Space};
+  for (const MelodyNote& note : bar.notes) {
+    widths.fixed += HeadWidth();
+    widths.stretch += RoomOf(note) - HeadWidth();
+  }
+  if (bar.rest) {
+    widths.fixed += HalfRestWidth * Space;
+    widths.stretch += (RestBarRoom - HalfRestWidth) * Space;
+  }
+  const double content = widths.fixed - ClosingWidth(bar.closing) + widths.stretch;
+  widths.stretch += std::max(0.0, WordsWidth(bar) - content);
+  return widths;
+}
+
+SetSystem SetTheSystem(std::span<const EngravedBar> bars, double stretch) {
+  SystemSetter setter(stretch);
+  setter.SetClef();
+  for (const EngravedBar& bar : bars) {
+    setter.SetBar(bar);
+  }
+  return setter.Finish();
+}
+
+} // namespace engraving
