@@ -74,9 +74,10 @@ Engraving::Engraving(const std::vector<PictureDevice>& devices, const ScoreHeadi
   }
 }
 
-std::size_t Engraving::LinesPerPage() {
-  return static_cast<std::size_t>(
-      std::floor((page::A4Height - 2 * Margin - HeadingHeight) / StaffDistance + 1e-9));
+std::size_t Engraving::LinesPerPage(bool firstPage) {
+  const double room =
+      page::A4Height - 2 * Margin - LastSystemExtra - (firstPage ? HeadingHeight : 0);
+  return static_cast<std::size_t>(std::floor(room / StaffDistance + 1e-9));
 }
 
 // A bar's words beyond what a line's width shows are left out: holding them
@@ -226,14 +227,14 @@ void Engraving::DrawOn(Pages& pages, const SetLine& line) const {
     DrawMark(*pages.picture.device, mark, staffTop);
   }
   ++pages.linesOnPage;
-  if (pages.picture.pagedA4 && pages.linesOnPage == LinesPerPage()) {
+  if (pages.picture.pagedA4 && pages.linesOnPage == LinesPerPage(pages.pageCount == 1)) {
     pages.picture.device->EndPage(page::A4Height);
     pages.pageOpen = false;
   }
 }
 
 double Engraving::PageHeight(const Pages& pages) {
-  return pages.picture.pagedA4
-             ? page::A4Height
-             : 2 * Margin + HeadingHeight + static_cast<double>(pages.linesOnPage) * StaffDistance;
+  return pages.picture.pagedA4 ? page::A4Height
+                               : 2 * Margin + HeadingHeight + LastSystemExtra +
+                                     static_cast<double>(pages.linesOnPage) * StaffDistance;
 }

@@ -27,6 +27,10 @@ inline constexpr double TempoHeight = 2.5;
 inline constexpr double TempoBaseline = Margin + 10.5;
 inline constexpr double PageNumberHeight = 3;
 inline constexpr double PageNumberBaselineBelowPage = Margin / 2;
+// The stems and beams below a staff reach down as far as this past the room
+// that every system has below its staff: the last system of a page needs it
+// too, so that nothing reaches into the bottom margin.
+inline constexpr double LastSystemExtra = 3;
 } // namespace engraving
 
 // A device that the engraving draws on, and how its pages are cut: systems
@@ -53,9 +57,9 @@ public:
   void LineBreak() override;
   void End() override;
 
-  // The count of systems that an A4 page holds, the first below its heading
-  // too.
-  static std::size_t LinesPerPage();
+  // The count of systems that an A4 page holds: the first page below its
+  // heading, the others from the top margin.
+  static std::size_t LinesPerPage(bool firstPage);
 
 private:
   struct Pages {

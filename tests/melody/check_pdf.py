@@ -7,7 +7,6 @@ Usage: check_pdf.py --qpdf PATH --pdfinfo PATH --pdftoppm PATH --notes NOTES FIL
 
 import argparse
 import glob
-import math
 import os
 import re
 import subprocess
@@ -32,7 +31,7 @@ class PdfDocument(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.lines = layout.lines(cls.NOTES)
-        cls.pages = math.ceil(len(cls.lines) / layout.LINES_PER_PAGE)
+        cls.pages = layout.page_count(len(cls.lines))
         cls.renderings = []
         with tempfile.TemporaryDirectory() as folder:
             _run([cls.PDFTOPPM, "-r", str(layout.DPI), "-gray", cls.PDF,
@@ -45,7 +44,7 @@ class PdfDocument(unittest.TestCase):
         check = _run([self.QPDF, "--check", self.PDF])
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
-    def test_has_an_a4_portrait_page_for_every_fourteen_lines(self):
+    def test_has_as_many_a4_portrait_pages_as_its_systems_need(self):
         info = _run([self.PDFINFO, "-f", "1", "-l", str(self.pages + 1), self.PDF])
         self.assertEqual(info.returncode, 0, info.stderr)
         self.assertEqual(re.findall(r"^Pages: +(\d+)$", info.stdout, re.MULTILINE), [str(self.pages)])
@@ -55,7 +54,7 @@ class PdfDocument(unittest.TestCase):
 
     def test_every_line_follows_the_layout(self):
         for i, line in enumerate(self.lines):
-            page, place = divmod(i, layout.LINES_PER_PAGE)
+            page, place = layout.page_and_place(i)
             staff_top = (layout.MARGIN + (layout.HEADING if page == 0 else 0)
                          + layout.ABOVE_STAFF + place * layout.STAFF_DISTANCE)
             with self.subTest(line=i + 1):

@@ -1,5 +1,6 @@
 """Draws a few melodies as SVG and PDF with draw_melody and checks each
-file with check_svg.py and check_pdf.py.
+file with check_svg.py and check_pdf.py, and the numbers of both with
+check_geometry.py.
 
 Usage: check_picture_cases.py --draw PATH --rsvg-convert PATH --qpdf PATH
        --pdfinfo PATH --pdftoppm PATH
@@ -11,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 
+import check_geometry
 import check_pdf
 import check_svg
 
@@ -22,6 +24,7 @@ CASES = [
     ("empty", ""),
     ("words", "d/,/Ah//\u00e9/?\u00ff/\u00e9/kln"),
     ("lines", "ddm/FFK/geg//|aDADM//|d/"),
+    ("beams", "defga/klmn/dn/en/gg/dAd/defgahklm/" * 3),
     ("two-pages", "ddm/FFK//geg/,/aDADM/hKl/?/lmnNM/\u00e9/" * 13),
 ]
 
@@ -41,6 +44,8 @@ def main():
                 failed.append(name + ".svg")
             if not check_pdf.check((args.qpdf, args.pdfinfo, args.pdftoppm), notes, pdf):
                 failed.append(name + ".pdf")
+            if not check_geometry.check(notes, svg, pdf):
+                failed.append(name + " geometry")
     if failed:
         print("failed:", ", ".join(failed))
     return 1 if failed else 0

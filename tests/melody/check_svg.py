@@ -36,7 +36,8 @@ class SvgPicture(unittest.TestCase):
                 cls.rendering = layout.Rendering(image)
 
     def height(self):
-        return 2 * layout.MARGIN + layout.HEADING + len(self.lines) * layout.STAFF_DISTANCE
+        return (2 * layout.MARGIN + layout.HEADING + layout.LAST_SYSTEM_EXTRA
+                + len(self.lines) * layout.STAFF_DISTANCE)
 
     def test_is_a4_wide_and_as_tall_as_its_lines(self):
         expected = (layout.PAGE_WIDTH * layout.PIXELS_PER_MM,

@@ -38,7 +38,22 @@ HEADING = 11.5  # the title and the tempo mark above the first page's lines
 # its baseline 10 mm above the page's foot, its digits 3 mm tall.
 PAGE_NUMBER_BASELINE_ABOVE_FOOT = 10.0
 PAGE_NUMBER_BOX = (PAGE_WIDTH / 2 - 8, PAGE_WIDTH / 2 + 8)
-LINES_PER_PAGE = int((A4_HEIGHT - 2 * MARGIN - HEADING) // STAFF_DISTANCE)
+# Below the last system of a page, for its stems and beams.
+LAST_SYSTEM_EXTRA = 3.0
+FIRST_PAGE_LINES = int((A4_HEIGHT - 2 * MARGIN - HEADING - LAST_SYSTEM_EXTRA) // STAFF_DISTANCE)
+LINES_PER_PAGE = int((A4_HEIGHT - 2 * MARGIN - LAST_SYSTEM_EXTRA) // STAFF_DISTANCE)
+
+
+def page_and_place(line):
+    """The A4 page of a system, from 0, and its place on the page."""
+    if line < FIRST_PAGE_LINES:
+        return 0, line
+    page, place = divmod(line - FIRST_PAGE_LINES, LINES_PER_PAGE)
+    return page + 1, place
+
+
+def page_count(lines_count):
+    return page_and_place(max(lines_count, 1) - 1)[0] + 1
 
 CLEF_ROOM = 3.2 * SPACE
 AFTER_BAR_LINE = 1.0 * SPACE

@@ -497,7 +497,7 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   ScoreHeading heading;
   heading.tempo = 96;
   heading.title = "Vzkaz";
-  const RecordingDevice device = Engrave(Repeated("defga/", 100), true, heading);
+  const RecordingDevice device = Engrave(Repeated("defga/", 90), true, heading);
   ASSERT_EQ(device.pages.size(), 2U);
   ASSERT_GE(device.texts.size(), 3U);
   const auto& title = device.texts[0];
@@ -517,14 +517,19 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   EXPECT_NEAR(number.origin.y, 297 - 10, 1e-9);
 }
 
-TEST(EngravingPages, AnA4PageHoldsFourteenSystems) {
-  for (int systems : {1, 14, 15, 28, 29}) {
+// The first page holds thirteen systems below its heading, every other
+// fourteen: the last system of a page keeps room for its stems and beams.
+TEST(EngravingPages, AnA4PageHoldsThirteenSystemsAndThenFourteen) {
+  const struct {
+    int systems;
+    std::size_t pages;
+  } cases[] = {{1, 1}, {13, 1}, {14, 2}, {27, 2}, {28, 3}};
+  for (const auto& c : cases) {
     // A bar longer than half a system: one bar to each.
-    const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", systems), true);
-    const std::size_t pages = (static_cast<std::size_t>(systems) + 13) / 14;
-    EXPECT_EQ(device.Systems().size(), static_cast<std::size_t>(systems));
-    EXPECT_EQ(device.pages.size(), pages) << systems;
-    EXPECT_EQ(device.pageHeights, std::vector<double>(pages, 297.0)) << systems;
+    const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", c.systems), true);
+    EXPECT_EQ(device.Systems().size(), static_cast<std::size_t>(c.systems));
+    EXPECT_EQ(device.pages.size(), c.pages) << c.systems;
+    EXPECT_EQ(device.pageHeights, std::vector<double>(c.pages, 297.0)) << c.systems;
     EXPECT_TRUE(device.finished);
   }
 }
@@ -533,7 +538,7 @@ TEST(EngravingPages, OneTallPageIsAsHighAsItsSystemsAndMargins) {
   for (int systems : {1, 2, 15}) {
     const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", systems));
     EXPECT_EQ(device.pages.size(), 1U);
-    EXPECT_EQ(device.pageHeights, std::vector<double>{51.5 + 17.5 * static_cast<double>(systems)})
+    EXPECT_EQ(device.pageHeights, std::vector<double>{54.5 + 17.5 * static_cast<double>(systems)})
         << systems;
   }
 }
@@ -569,8 +574,8 @@ TEST(SvgWriter, WritesItsHeightIntoTheFieldsReservedAtTheStart) {
     SvgWriter writer(target);
     Play(writer, Repeated("defga/", 8));
   }
-  EXPECT_EQ(std::stod(Between(target.data, "height=\"", "mm\"")), 51.5 + 35);
-  EXPECT_EQ(Between(target.data, "viewBox=\"", "\""), "0 0 210 000000000086.5");
+  EXPECT_EQ(std::stod(Between(target.data, "height=\"", "mm\"")), 54.5 + 35);
+  EXPECT_EQ(Between(target.data, "viewBox=\"", "\""), "0 0 210 000000000089.5");
   EXPECT_EQ(target.data.substr(target.data.size() - 7), "</svg>\n");
 }
 

@@ -98,7 +98,9 @@ def every_output_in_the_middle_of_the_input(program, folder):
     process = subprocess.Popen(program + EVERY_OUTPUT, cwd=folder, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     feed = os.open(fifo, os.O_WRONLY)
-    os.write(feed, b"SOS " * 100)
+    # The key goes out a block of 64 KiB at a time: 6000 words give more than
+    # one.
+    os.write(feed, b"SOS " * 6000)
     wait_until(lambda: len(read(os.path.join(folder, "noty.rtf")) or b"") > len(HEADER)
                and len(read(os.path.join(folder, "klic.txt")) or b"") > len(OLD_OUTPUT),
                process)
