@@ -2,7 +2,10 @@
 the note letters d e f g a h k l m n (eighth notes) and D E F G A H K L M N
 (half notes), "/" a bar line, "+" a clef, "*" a final double bar, all on a
 stretch of staff, and plain stroke letters for the rest of printable ASCII.
-The outlines come from noty_shapes.def, which the melody pictures draw too.
+The outlines come from noty_shapes.def, which the melody pictures draw too:
+the staff glyphs are composed here of its parts (the heads, the flags, the
+clef) with stems, bar lines and staff lines, as the pictures compose their
+notes.
 
 Usage: make_noty_font.py --shapes noty_shapes.def --output noty.ttf --version 1.0.0
 Runs with Debian's python3-fontforge.
@@ -21,9 +24,34 @@ DESCENT = 200
 
 _SHAPE_LINE = re.compile(r'SHAPE\("((?:[^"\\]|\\.)+)", (\d+), "([^"]*)"\)$')
 # The staff's measures, which the pictures read; the glyphs carry the staff.
-_STAFF_LINE = re.compile(r"STAFF\(\d+, \d+\)$")
+_STAFF_LINE = re.compile(r"STAFF\((\d+), (\d+)\)$")
+
+# The staff glyphs, in font units: each as wide as the clef's advance, its
+# staff lines reaching a little past both edges so that neighbours join
+# without a seam; the final bar ends the staff at its thick line.
+STAFF_ADVANCE = 320
+STAFF_OVERLAP = 4
+STAFF_LINE_THICKNESS = 14
+NOTE_LETTERS = "defgahklmn"
+MIDDLE_LINE_DEGREE = 5
+HEAD_LEFT = 89
+STEM_THICKNESS = 13
+STEM_LENGTH = 350
+BAR_LINE = (152, 168)
+FINAL_THIN = (220, 236)
+FINAL_THICK = (264, 320)
 _PATH_TOKEN = re.compile(r"[MLCZ]|-?\d+")
 _OPERANDS = {"M": 2, "L": 2, "C": 6, "Z": 0}
+
+
+def read_staff(path):
+    """The staff's space and the height of its top line, in font units."""
+    with open(path, encoding="ascii") as source:
+        for line in source:
+            match = _STAFF_LINE.match(line.strip())
+            if match:
+                return int(match.group(1)), int(match.group(2))
+    raise ValueError(f"{path}: no STAFF line")
 
 
 def read_shapes(path):
@@ -40,6 +68,66 @@ def read_shapes(path):
             name = re.sub(r"\\(.)", r"\1", match.group(1))
             shapes.append((name, int(match.group(2)), match.group(3)))
     return shapes
+
+
+def _rectangle(left, bottom, right, top):
+    return f"M{left} {bottom}L{left} {top}L{right} {top}L{right} {bottom}Z"
+
+
+def _moved(data, dx, dy):
+    """The path moved by (dx, dy)."""
+    moved = []
+    for command, values in _commands(data):
+        shifted = [v + (dx if i % 2 == 0 else dy) for i, v in enumerate(values)]
+        moved.append(command + " ".join(str(v) for v in shifted))
+    return "".join(moved)
+
+
+def _staff(staff, right=STAFF_ADVANCE + STAFF_OVERLAP):
+    space, top = staff
+    half = STAFF_LINE_THICKNESS // 2
+    return [_rectangle(-STAFF_OVERLAP, top - k * space - half, right, top - k * space + half)
+            for k in range(5)]
+
+
+def _note(staff, parts, degree, half):
+    """A note on its stretch of staff: its head, its stem (up below the middle
+    line, down from it), and an eighth's flag at the stem's free end."""
+    space, top = staff
+    centre = top - 4 * space - space // 2 + degree * space // 2
+    head = parts["part_head_white" if half else "part_head_black"]
+    right = HEAD_LEFT + head[0]
+    drawn = [_moved(head[1], HEAD_LEFT, centre)]
+    if degree < MIDDLE_LINE_DEGREE:
+        end = centre + STEM_LENGTH
+        drawn.append(_rectangle(right - STEM_THICKNESS, centre, right, end))
+        if not half:
+            drawn.append(_moved(parts["part_flag_up"][1], right, end))
+    else:
+        end = centre - STEM_LENGTH
+        drawn.append(_rectangle(HEAD_LEFT, end, HEAD_LEFT + STEM_THICKNESS, centre))
+        if not half:
+            drawn.append(_moved(parts["part_flag_down"][1], HEAD_LEFT + STEM_THICKNESS, end))
+    return drawn
+
+
+def staff_glyphs(staff, parts):
+    """The staff glyphs as (character, advance, the path data of each part),
+    composed of the parts: the notes, the bar line, the final bar and the
+    clef."""
+    space, top = staff
+    bottom, above = top - 4 * space - STAFF_LINE_THICKNESS // 2, top + STAFF_LINE_THICKNESS // 2
+    glyphs = []
+    for degree, letter in enumerate(NOTE_LETTERS):
+        for char, half in ((letter, False), (letter.upper(), True)):
+            glyphs.append((char, STAFF_ADVANCE, _staff(staff) + _note(staff, parts, degree, half)))
+    glyphs.append(("/", STAFF_ADVANCE, _staff(staff) + [_rectangle(BAR_LINE[0], bottom,
+                                                                     BAR_LINE[1], above)]))
+    glyphs.append(("*", STAFF_ADVANCE, _staff(staff, FINAL_THICK[1])
+                   + [_rectangle(FINAL_THIN[0], bottom, FINAL_THIN[1], above),
+                      _rectangle(FINAL_THICK[0], bottom, FINAL_THICK[1], above)]))
+    glyphs.append(("+", STAFF_ADVANCE, [parts["part_clef"][1]] + _staff(staff)))
+    return glyphs
 
 
 def _commands(data):
@@ -95,11 +183,24 @@ def _draw_glyphs(font, shapes):
             glyph = font.createChar(ord(name))
         else:
             continue
-        layer = fontforge.layer()
-        for contour in contours(data):
-            layer += contour
-        glyph.foreground = layer
         glyph.width = advance
+        if isinstance(data, str):
+            layer = fontforge.layer()
+            for contour in contours(data):
+                layer += contour
+            glyph.foreground = layer
+            continue
+        # Composed of overlapping parts, the outline is made one: each part
+        # turned the way its own nesting wants, then all joined.
+        layer = fontforge.layer()
+        for part in data:
+            part_layer = fontforge.layer()
+            for contour in contours(part):
+                part_layer += contour
+            part_layer.correctDirection()
+            layer += part_layer
+        glyph.foreground = layer
+        glyph.removeOverlap()
 
 
 def _set_line_metrics(font):
@@ -125,7 +226,9 @@ def main():
     args = parser.parse_args()
 
     font = _new_font(args.version)
-    _draw_glyphs(font, read_shapes(args.shapes))
+    shapes = read_shapes(args.shapes)
+    parts = {name: (advance, data) for name, advance, data in shapes}
+    _draw_glyphs(font, shapes + staff_glyphs(read_staff(args.shapes), parts))
     _set_line_metrics(font)
     font.generate(args.output)
     return 0

@@ -72,32 +72,12 @@ constexpr std::size_t IndexOf(std::string_view name) {
   return std::size(Shapes);
 }
 
-constexpr std::size_t MissingGlyph = IndexOf(".notdef");
-constexpr std::size_t HalfRest = IndexOf("half_rest");
 constexpr std::size_t QuarterNote = IndexOf("quarter_note");
-static_assert(MissingGlyph < std::size(Shapes) && HalfRest < std::size(Shapes) &&
-              QuarterNote < std::size(Shapes));
-
-constexpr std::array<std::size_t, 128> CharacterShapes = [] {
-  std::array<std::size_t, 128> table{};
-  for (std::size_t code = 0; code < table.size(); ++code) {
-    const char character = static_cast<char>(code);
-    const std::size_t index = IndexOf(std::string_view(&character, 1));
-    table[code] = index < std::size(Shapes) ? index : MissingGlyph;
-  }
-  return table;
-}();
+static_assert(QuarterNote < std::size(Shapes));
 
 } // namespace
 
 const GlyphShape& ShapeAt(std::size_t index) { return Shapes[index]; }
-
-std::size_t ShapeOfCharacter(char character) {
-  const auto code = static_cast<unsigned char>(character);
-  return code < CharacterShapes.size() ? CharacterShapes[code] : MissingGlyph;
-}
-
-std::size_t HalfRestShape() { return HalfRest; }
 
 std::size_t ShapeNamed(std::string_view name) {
   const std::size_t index = IndexOf(name);
@@ -108,8 +88,6 @@ std::size_t ShapeNamed(std::string_view name) {
 }
 
 std::size_t QuarterNoteShape() { return QuarterNote; }
-
-std::size_t MissingCharacterShape() { return MissingGlyph; }
 
 StaffMeasures StaffOfShapes() { return Staff; }
 

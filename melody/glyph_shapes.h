@@ -36,14 +36,8 @@ const GlyphShape& ShapeAt(std::size_t index);
 StaffMeasures StaffOfShapes();
 ShapeBounds BoundsOf(std::size_t index);
 
-// The index of the glyph of a printable ASCII character or a staff
-// character; the font's box for a missing character otherwise.
-std::size_t ShapeOfCharacter(char character);
-std::size_t HalfRestShape();
 // The shape of that name; a name that the shapes lack stops at the first
 // use, as a fault of the program.
 std::size_t ShapeNamed(std::string_view name);
 // The note of the tempo mark, its head's centre at its origin.
 std::size_t QuarterNoteShape();
-// The font's box for a character that it lacks.
-std::size_t MissingCharacterShape();
