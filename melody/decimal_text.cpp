@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -76,9 +77,10 @@ char* UnitsBackwards(Unsigned units, Unsigned scale, int decimals, char* end) {
 // conversion of the library.
 void AppendDecimal(std::string& out, double value, int decimals) {
   const std::uint64_t scale = PowersOfTen[static_cast<std::size_t>(decimals)];
-  const std::uint64_t units =
-      RoundedHalfUp(std::fmin(std::fabs(value) * static_cast<double>(scale), LargestScaled));
-  std::array<char, 24> text{};
+  // Written so that a NaN, which no comparison holds for, takes the bound.
+  const double magnitude = std::fabs(value) * static_cast<double>(scale);
+  const std::uint64_t units = RoundedHalfUp(magnitude < LargestScaled ? magnitude : LargestScaled);
+  std::array<char, 24> text;
   char* const end = text.data() + text.size();
   // Most numbers of a picture fit 32 bits, whose division is the cheaper.
   char* start = units <= UINT32_MAX
@@ -89,6 +91,19 @@ void AppendDecimal(std::string& out, double value, int decimals) {
     *--start = '-';
   }
   out.append(start, end);
+}
+
+const std::string& DecimalCache::Text(double value, int decimals) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ULL) >> 58U];
+  if (slot.decimals != decimals || !(slot.value == value)) {
+    slot.value = value;
+    slot.decimals = decimals;
+    slot.text.clear();
+    AppendDecimal(slot.text, value, decimals);
+  }
+  return slot.text;
 }
 
 std::string DecimalText(double value, int decimals) {

@@ -3,6 +3,7 @@
 // Numbers as the picture formats write them: fixed decimals with a point,
 // whatever the locale.
 
+#include <array>
 #include <string>
 
 // Appends `value` with `decimals` digits (0 to 6) after the point, rounded
@@ -12,20 +13,18 @@
 void AppendDecimal(std::string& out, double value, int decimals = 3);
 std::string DecimalText(double value, int decimals = 3);
 
-// The text of a number that repeats from call to call (the height of a line
-// of glyphs), made again only when the number changes.
-class RepeatedDecimal {
+// The texts of the numbers that repeat from call to call (the heights of a
+// system's heads and stems, the widths of its stems), each made again only
+// when another number has taken its slot since.
+class DecimalCache {
 public:
-  const std::string& Text(double value) {
-    if (text_.empty() || value != value_) {
-      value_ = value;
-      text_.clear();
-      AppendDecimal(text_, value);
-    }
-    return text_;
-  }
+  const std::string& Text(double value, int decimals = 3);
 
 private:
-  double value_ = 0;
-  std::string text_;
+  struct Slot {
+    double value = 0;
+    int decimals = -1;
+    std::string text;
+  };
+  std::array<Slot, 64> slots_{};
 };

@@ -103,16 +103,15 @@ bool Engraving::Fits(const EngravedBar& bar) const {
 // A bar longer than a whole system is the one place where a system breaks
 // inside a bar: holding it whole could take any amount of memory.
 void Engraving::Note(MelodyNote note) {
-  EngravedBar withTheNote = open_;
-  withTheNote.notes.push_back(note);
-  withTheNote.closing = Closing::BarLine;
-  const BarWidths widths = WidthsOf(withTheNote);
-  if (ClefWidth() + widths.fixed + widths.stretch + FinalExtraWidth() > LineWidth &&
+  const double withTheNote = openRooms_ + NoteRoom(note);
+  if (ClefWidth() + BarFrameWidth() + withTheNote + FinalExtraWidth() > LineWidth &&
       !open_.notes.empty()) {
     open_.closing = Closing::Continues;
     AddBar(std::move(open_));
     open_ = EngravedBar{};
+    openRooms_ = 0;
   }
+  openRooms_ += NoteRoom(note);
   if (open_.notes.empty()) {
     open_.firstNote = notesSoFar_ + 1;
   }
@@ -124,6 +123,7 @@ void Engraving::BarLine() {
   open_.closing = Closing::BarLine;
   AddBar(std::move(open_));
   open_ = EngravedBar{};
+  openRooms_ = 0;
 }
 
 void Engraving::LineBreak() {
@@ -178,8 +178,13 @@ void Engraving::DrawMark(DrawingDevice& device, const Mark& mark, double top) {
   case MarkKind::Text:
     device.FillText(origin, mark.scale, mark.text);
     break;
+  case MarkKind::Rectangle:
+    device.FillRectangle({mark.corners[0].x, mark.corners[0].y + top},
+                         mark.corners[1].x - mark.corners[0].x,
+                         mark.corners[2].y - mark.corners[0].y, mark.part);
+    break;
   case MarkKind::Polygon: {
-    std::vector<Point> corners = mark.corners;
+    std::array<Point, 4> corners = mark.corners;
     for (Point& corner : corners) {
       corner.y += top;
     }
@@ -223,9 +228,12 @@ void Engraving::DrawOn(Pages& pages, const SetLine& line) const {
   const double heading = pages.pageCount == 1 ? HeadingHeight : 0;
   const double staffTop =
       Margin + heading + AboveStaff + static_cast<double>(pages.linesOnPage) * StaffDistance;
+  DrawingDevice& device = *pages.picture.device;
+  device.BeginSystem(staffTop);
   for (const Mark& mark : line) {
-    DrawMark(*pages.picture.device, mark, staffTop);
+    DrawMark(device, mark, 0);
   }
+  device.EndSystem();
   ++pages.linesOnPage;
   if (pages.picture.pagedA4 && pages.linesOnPage == LinesPerPage(pages.pageCount == 1)) {
     pages.picture.device->EndPage(page::A4Height);

@@ -84,5 +84,7 @@ private:
   // The natural widths of the system so far, its clef included.
   engraving::BarWidths lineWidths_;
   engraving::EngravedBar open_;
+  // The natural rooms of the open bar's notes.
+  double openRooms_ = 0;
   std::uint64_t notesSoFar_ = 0;
 };

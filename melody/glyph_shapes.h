@@ -41,3 +41,6 @@ ShapeBounds BoundsOf(std::size_t index);
 std::size_t ShapeNamed(std::string_view name);
 // The note of the tempo mark, its head's centre at its origin.
 std::size_t QuarterNoteShape();
+// A note that no beam joins as one shape, its head's left edge and centre
+// at its origin: the head with its stem, up or down, and an eighth's flag.
+std::size_t LoneNoteShape(bool half, bool stemDown);

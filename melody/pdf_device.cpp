@@ -3,6 +3,7 @@
 #include "melody/decimal_text.h"
 #include "melody/glyph_shapes.h"
 #include "melody/page.h"
+#include "melody/system_layout.h"
 #include "melody/text_font.h"
 #include "melody/xml_text.h"
 
@@ -172,6 +173,17 @@ void PdfDevice::BeginPage() {
   ++pageCount_;
 }
 
+// Within a system the page's y runs from the staff's top, a translation of
+// the page's own.
+void PdfDevice::BeginSystem(double top) {
+  operators_.assign("q 1 0 0 1 0 ");
+  AppendDecimal(operators_, -top * PointsPerMillimetre, engraving::PositionDecimals);
+  operators_.append(" cm\n");
+  target_.Put(operators_);
+}
+
+void PdfDevice::EndSystem() { target_.Put("Q\n"); }
+
 void PdfDevice::EndPage(double) {
   const std::uint64_t length = target_.Size() - contentStart_;
   target_.Put("endstream\nendobj\n");
@@ -193,9 +205,10 @@ void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
   const std::string& name = ShapeName(shape, scale);
   operators_.clear();
   operators_.append("q 1 0 0 1 ");
-  AppendDecimal(operators_, origin.x * PointsPerMillimetre);
+  AppendDecimal(operators_, origin.x * PointsPerMillimetre, engraving::PositionDecimals);
   operators_ += ' ';
-  operators_.append(lineHeight_.Text(PageHeight - origin.y * PointsPerMillimetre));
+  operators_.append(
+      repeated_.Text(PageHeight - origin.y * PointsPerMillimetre, engraving::PositionDecimals));
   operators_.append(" cm ").append(name).append(" Do Q\n");
   target_.Put(operators_);
 }
@@ -204,13 +217,28 @@ void PdfDevice::FillPolygon(std::span<const Point> corners, std::string_view) {
   operators_.clear();
   const char* command = " m\n";
   for (const Point& corner : corners) {
-    AppendDecimal(operators_, corner.x * PointsPerMillimetre);
+    AppendDecimal(operators_, corner.x * PointsPerMillimetre, engraving::PositionDecimals);
     operators_ += ' ';
-    AppendDecimal(operators_, PageHeight - corner.y * PointsPerMillimetre);
+    operators_.append(
+        repeated_.Text(PageHeight - corner.y * PointsPerMillimetre, engraving::PositionDecimals));
     operators_ += command;
     command = " l\n";
   }
   operators_.append("h f\n");
+  target_.Put(operators_);
+}
+
+void PdfDevice::FillRectangle(Point corner, double width, double height, std::string_view) {
+  operators_.clear();
+  AppendDecimal(operators_, corner.x * PointsPerMillimetre, engraving::PositionDecimals);
+  operators_ += ' ';
+  operators_.append(repeated_.Text(PageHeight - (corner.y + height) * PointsPerMillimetre,
+                                   engraving::PositionDecimals));
+  operators_ += ' ';
+  operators_.append(repeated_.Text(width * PointsPerMillimetre, engraving::PositionDecimals));
+  operators_ += ' ';
+  operators_.append(repeated_.Text(height * PointsPerMillimetre, engraving::PositionDecimals));
+  operators_.append(" re f\n");
   target_.Put(operators_);
 }
 

@@ -25,10 +25,13 @@ public:
   PdfDevice(OutputTarget& target, const ScoreHeading& heading);
 
   void BeginPage() override;
+  void BeginSystem(double top) override;
+  void EndSystem() override;
   void EndPage(double height) override;
   void FillShape(std::size_t shape, Point origin, double scale) override;
   void FillText(Point origin, double size, std::u32string_view text) override;
   void FillPolygon(std::span<const Point> corners, std::string_view part) override;
+  void FillRectangle(Point corner, double width, double height, std::string_view part) override;
   void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 
@@ -52,5 +55,5 @@ private:
   std::uint32_t lengthObject_ = 0;
   std::map<std::pair<std::size_t, double>, std::string> shapeNames_;
   std::string operators_;
-  RepeatedDecimal lineHeight_;
+  DecimalCache repeated_;
 };

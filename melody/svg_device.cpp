@@ -3,6 +3,7 @@
 #include "melody/decimal_text.h"
 #include "melody/glyph_shapes.h"
 #include "melody/page.h"
+#include "melody/system_layout.h"
 #include "melody/text_font.h"
 #include "melody/xml_text.h"
 
@@ -48,6 +49,15 @@ void SvgDevice::BeginPage() {
   target_.Put("<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
 }
 
+void SvgDevice::BeginSystem(double top) {
+  element_.assign("<g transform=\"translate(0 ");
+  AppendDecimal(element_, top, engraving::PositionDecimals);
+  element_.append(")\">\n");
+  target_.Put(element_);
+}
+
+void SvgDevice::EndSystem() { target_.Put("</g>\n"); }
+
 void SvgDevice::EndPage(double height) {
   const std::string field = HeightField(height);
   if (field.size() != HeightFieldWidth) {
@@ -90,8 +100,10 @@ void SvgDevice::PutUse(std::size_t shape, Point origin, double scale, std::uint6
     element_.append("\" ");
   }
   element_.append("xlink:href=\"#").append(id).append("\" x=\"");
-  AppendDecimal(element_, origin.x);
-  element_.append("\" y=\"").append(lineHeight_.Text(origin.y)).append("\"/>\n");
+  AppendDecimal(element_, origin.x, engraving::PositionDecimals);
+  element_.append("\" y=\"")
+      .append(repeated_.Text(origin.y, engraving::PositionDecimals))
+      .append("\"/>\n");
   target_.Put(element_);
 }
 
@@ -109,12 +121,23 @@ void SvgDevice::FillPolygon(std::span<const Point> corners, std::string_view par
   char command = 'M';
   for (const Point& corner : corners) {
     element_ += command;
-    AppendDecimal(element_, corner.x);
+    AppendDecimal(element_, corner.x, engraving::PositionDecimals);
     element_ += ' ';
-    AppendDecimal(element_, corner.y);
+    AppendDecimal(element_, corner.y, engraving::PositionDecimals);
     command = 'L';
   }
   element_.append("Z\"/>\n");
+  target_.Put(element_);
+}
+
+void SvgDevice::FillRectangle(Point corner, double width, double height, std::string_view part) {
+  element_.clear();
+  element_.append("<rect class=\"").append(part).append("\" x=\"");
+  AppendDecimal(element_, corner.x, engraving::PositionDecimals);
+  element_.append("\" y=\"").append(repeated_.Text(corner.y, engraving::PositionDecimals));
+  element_.append("\" width=\"").append(repeated_.Text(width, engraving::PositionDecimals));
+  element_.append("\" height=\"").append(repeated_.Text(height, engraving::PositionDecimals));
+  element_.append("\"/>\n");
   target_.Put(element_);
 }
 

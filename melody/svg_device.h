@@ -23,6 +23,8 @@ public:
   SvgDevice(OutputTarget& target, const ScoreHeading& heading);
 
   void BeginPage() override;
+  void BeginSystem(double top) override;
+  void EndSystem() override;
   void EndPage(double height) override;
   void FillShape(std::size_t shape, Point origin, double scale) override;
   // A note's use carries the id "n" and its number, for a page that marks
@@ -30,6 +32,7 @@ public:
   void FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) override;
   void FillText(Point origin, double size, std::u32string_view text) override;
   void FillPolygon(std::span<const Point> corners, std::string_view part) override;
+  void FillRectangle(Point corner, double width, double height, std::string_view part) override;
   void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 
@@ -44,5 +47,5 @@ private:
   std::uint64_t viewBoxHeightField_ = 0;
   std::map<std::pair<std::size_t, double>, std::string> shapeIds_;
   std::string element_;
-  RepeatedDecimal lineHeight_;
+  DecimalCache repeated_;
 };

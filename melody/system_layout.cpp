@@ -18,7 +18,6 @@ const double WordsSize = text_font::SizeForCapHeight(WordsHeight);
 
 const std::size_t ClefShape = ShapeNamed("part_clef");
 const std::size_t BlackHead = ShapeNamed("part_head_black");
-const std::size_t WhiteHead = ShapeNamed("part_head_white");
 const std::size_t FlagUp = ShapeNamed("part_flag_up");
 const std::size_t FlagDown = ShapeNamed("part_flag_down");
 
@@ -42,16 +41,18 @@ double ClosingWidth(Closing closing) {
   return 0;
 }
 
-Mark Polygon(std::vector<Point> corners, const char* part) {
+Mark Polygon(std::array<Point, 4> corners, const char* part) {
   Mark mark;
   mark.kind = MarkKind::Polygon;
-  mark.corners = std::move(corners);
+  mark.corners = corners;
   mark.part = part;
   return mark;
 }
 
 Mark Rectangle(double left, double top, double right, double bottom, const char* part) {
-  return Polygon({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, part);
+  Mark mark = Polygon({{{left, top}, {right, top}, {right, bottom}, {left, bottom}}}, part);
+  mark.kind = MarkKind::Rectangle;
+  return mark;
 }
 
 Mark ShapeMark(std::size_t shape, Point origin, std::uint64_t note = 0) {
@@ -82,7 +83,8 @@ void SetStem(double x, double from, double to, SetLine& marks) {
   marks.push_back(Rectangle(x - half, std::min(from, to), x + half, std::max(from, to), "stem"));
 }
 
-// A lone note's stem, an eighth's with its flag at the stem's free end.
+// The stem of a note that a beamed group left alone at the end of a system,
+// with its flag at the stem's free end.
 void SetLoneStem(const PlacedNote& note, SetLine& marks) {
   const double end = note.headY + (note.stemDown ? 1 : -1) * StemLength * Space;
   SetStem(StemX(note), note.headY, end, marks);
@@ -121,10 +123,10 @@ void SetBeamedGroup(std::span<const PlacedNote> group, SetLine& marks) {
   const double left = firstX - half;
   const double right = lastX + half;
   const double inner = -sign * BeamThickness * Space;
-  marks.push_back(Polygon({{left, outerAt(left)},
-                           {right, outerAt(right)},
-                           {right, outerAt(right) + inner},
-                           {left, outerAt(left) + inner}},
+  marks.push_back(Polygon({{{left, outerAt(left)},
+                            {right, outerAt(right)},
+                            {right, outerAt(right) + inner},
+                            {left, outerAt(left) + inner}}},
                           "beam"));
 }
 
@@ -171,13 +173,14 @@ public:
 private:
   void SetNote(const MelodyNote& note, std::uint64_t number) {
     const PlacedNote placed{x_, HeadHeight(note.degree), note.stemDown, note.half};
-    marks_.push_back(ShapeMark(note.half ? WhiteHead : BlackHead, {x_, placed.headY}, number));
     x_ += HeadWidth() + (RoomOf(note) - HeadWidth()) * stretch_;
     if (note.beam == Beam::None) {
       EndGroup();
-      SetLoneStem(placed, marks_);
+      marks_.push_back(ShapeMark(LoneNoteShape(note.half, note.stemDown),
+                                 {placed.headLeft, placed.headY}, number));
       return;
     }
+    marks_.push_back(ShapeMark(BlackHead, {placed.headLeft, placed.headY}, number));
     if (note.beam == Beam::Begin) {
       EndGroup();
     }
@@ -236,6 +239,10 @@ private:
 double HeadHeight(int degree) { return (4.5 - 0.5 * degree) * Space; }
 
 double ClefWidth() { return ClefRoom * Space; }
+
+double NoteRoom(const MelodyNote& note) { return RoomOf(note); }
+
+double BarFrameWidth() { return (AfterBarLine + BarLineThickness) * Space; }
 
 double FinalExtraWidth() { return (FinalGap + FinalThickness) * Space; }
 

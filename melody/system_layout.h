@@ -11,6 +11,7 @@
 #include "melody/drawing_device.h"
 #include "melody/melody_sink.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,6 +28,8 @@ inline constexpr double StaffDistance = 17.5;
 inline constexpr double LineWidth = 210 - 2 * Margin;
 // Above each staff, within its distance: room for the words and the clef.
 inline constexpr double AboveStaff = 7;
+// The decimals of the pictures' positions: a hundredth of a millimetre.
+inline constexpr int PositionDecimals = 2;
 // The capitals of the words.
 inline constexpr double WordsHeight = 3.5;
 inline constexpr double WordsBaselineAboveStaff = 3;
@@ -55,12 +58,13 @@ inline constexpr double BeamThickness = 0.5;
 // A beam rises or falls at most this much from its first stem to its last.
 inline constexpr double MostBeamRise = 1.0;
 
-enum class MarkKind { Shape, Box, Text, Polygon };
+enum class MarkKind { Shape, Box, Text, Rectangle, Polygon };
 
 // What a system draws, placed across the page and from the top of its staff
 // down: a shape of the font at its scale (a note's with its number in the
 // melody), the outline of a box whose scale is the width of its outline,
-// text whose scale is its size, or a filled polygon.
+// text whose scale is its size, or a filled rectangle (its corners from the
+// top left on, clockwise) or quadrilateral.
 struct Mark {
   MarkKind kind = MarkKind::Shape;
   std::size_t shape = 0;
@@ -70,8 +74,9 @@ struct Mark {
   double height = 0;
   std::uint64_t note = 0;
   std::u32string text;
-  std::vector<Point> corners;
-  // What a polygon is: "staff", "stem", "beam", "bar", "rest".
+  std::array<Point, 4> corners{};
+  // What a rectangle or quadrilateral is: "staff", "stem", "beam", "bar",
+  // "rest".
   const char* part = "";
 };
 using SetLine = std::vector<Mark>;
@@ -98,6 +103,10 @@ struct BarWidths {
 };
 
 BarWidths WidthsOf(const EngravedBar& bar);
+// A note's room at the natural spacing, its head and the space after it.
+double NoteRoom(const MelodyNote& note);
+// What a bar with a bar line takes besides its notes.
+double BarFrameWidth();
 // The clef's room at the start of every system.
 double ClefWidth();
 // What the final double bar adds to a bar line.

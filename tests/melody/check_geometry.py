@@ -16,12 +16,15 @@ import unittest
 
 import picture_layout as layout
 
-TOLERANCE = 0.01  # millimetres
+TOLERANCE = 0.015  # millimetres: the files give positions to a hundredth
 POINTS_PER_MM = 72 / 25.4
 HEAD_WIDTH = 1.23 * layout.SPACE
 MOST_BEAMED = 8
 
 _PATH = re.compile(r'<path class="(\w+)" d="([^"]*)"/>')
+_RECT = re.compile(r'<rect class="(\w+)" x="([-\d.]+)" y="([-\d.]+)" width="([-\d.]+)" '
+                   r'height="([-\d.]+)"/>')
+_SYSTEM = re.compile(r'<g transform="translate\(0 ([-\d.]+)\)">')
 _HEAD = re.compile(r'<use id="n(\d+)" xlink:href="#s\d+" x="([-\d.]+)" y="([-\d.]+)"/>')
 _NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
 
@@ -35,16 +38,26 @@ def svg_systems(text):
     """The SVG's systems in order: each its polygons by part and its heads,
     a system ending with its five staff lines."""
     systems, current = [], {"polygons": [], "heads": []}
-    items = sorted([(m.start(), "path", m) for m in _PATH.finditer(text)]
+    items = sorted([(m.start(), "system", m) for m in _SYSTEM.finditer(text)]
+                   + [(m.start(), "path", m) for m in _PATH.finditer(text)]
+                   + [(m.start(), "rect", m) for m in _RECT.finditer(text)]
                    + [(m.start(), "head", m) for m in _HEAD.finditer(text)])
-    staff_lines = 0
+    staff_lines, top = 0, 0.0
     for _, kind, match in items:
+        if kind == "system":
+            top = float(match.group(1))
+            continue
         if kind == "head":
             current["heads"].append((int(match.group(1)), float(match.group(2)),
-                                     float(match.group(3))))
+                                     float(match.group(3)) + top))
             continue
-        part, corners = match.group(1), _points(match.group(2))
-        current["polygons"].append((part, corners))
+        if kind == "rect":
+            x, y, width, height = (float(v) for v in match.groups()[1:])
+            part, corners = match.group(1), [(x, y), (x + width, y), (x + width, y + height),
+                                              (x, y + height)]
+        else:
+            part, corners = match.group(1), _points(match.group(2))
+        current["polygons"].append((part, [(x, y + top) for x, y in corners]))
         staff_lines = staff_lines + 1 if part == "staff" else 0
         if staff_lines == 5:
             systems.append(current)
@@ -53,13 +66,18 @@ def svg_systems(text):
 
 
 def pdf_polygons(data):
-    """The corners of every filled polygon of the PDF's content streams."""
+    """The corners of every filled polygon and rectangle of the PDF's content
+    streams."""
     polygons = []
     for stream in re.findall(rb"stream\n(.*?)endstream", data, re.DOTALL):
         corners = []
         for line in stream.decode("latin-1").splitlines():
             fields = line.split()
-            if len(fields) == 3 and fields[2] in ("m", "l"):
+            if len(fields) == 6 and fields[4:] == ["re", "f"]:
+                x, y, width, height = (float(v) for v in fields[:4])
+                polygons.append([(x, y), (x + width, y), (x + width, y + height),
+                                 (x, y + height)])
+            elif len(fields) == 3 and fields[2] in ("m", "l"):
                 corners.append((float(fields[0]), float(fields[1])))
             elif line == "h f":
                 polygons.append(corners)

@@ -70,7 +70,7 @@ SetSystem SystemOf(std::string_view melody, double stretch = 1) {
 std::vector<const Mark*> Parts(const SetSystem& system, std::string_view part) {
   std::vector<const Mark*> found;
   for (const Mark& mark : system.marks) {
-    if (mark.kind == MarkKind::Polygon && mark.part == part) {
+    if ((mark.kind == MarkKind::Polygon || mark.kind == MarkKind::Rectangle) && mark.part == part) {
       found.push_back(&mark);
     }
   }
@@ -238,25 +238,27 @@ TEST(SystemLayout, ABeamsSlopeIsLimited) {
   }
 }
 
-// A lone eighth keeps its flag at its stem's free end; a half note has a
-// stem and neither flag nor beam.
-TEST(SystemLayout, ALoneEighthHasItsFlag) {
+// A note that no beam joins is one shape: its head, its stem (up below the
+// middle line, down from it) and an eighth's flag at the stem's free end,
+// three and a half spaces from the head's centre.
+TEST(SystemLayout, ALoneNoteIsItsHeadStemAndFlag) {
   const SetSystem system = SystemOf("d/n/D/");
-  const auto stems = StemsOf(system);
-  ASSERT_EQ(stems.size(), 3U);
-  std::vector<const Mark*> flags;
-  for (const Mark& mark : system.marks) {
-    if (mark.kind == MarkKind::Shape &&
-        (mark.shape == ShapeNamed("part_flag_up") || mark.shape == ShapeNamed("part_flag_down"))) {
-      flags.push_back(&mark);
-    }
-  }
-  ASSERT_EQ(flags.size(), 2U);
-  EXPECT_EQ(flags[0]->shape, ShapeNamed("part_flag_up"));
-  EXPECT_NEAR(flags[0]->origin.y, stems[0].top, 1e-9);
-  EXPECT_EQ(flags[1]->shape, ShapeNamed("part_flag_down"));
-  EXPECT_NEAR(flags[1]->origin.y, stems[1].bottom, 1e-9);
+  const auto heads = Heads(system);
+  ASSERT_EQ(heads.size(), 3U);
+  EXPECT_EQ(heads[0]->shape, LoneNoteShape(false, false));
+  EXPECT_EQ(heads[1]->shape, LoneNoteShape(false, true));
+  EXPECT_EQ(heads[2]->shape, LoneNoteShape(true, false));
+  EXPECT_TRUE(Parts(system, "stem").empty());
   EXPECT_TRUE(Parts(system, "beam").empty());
+  const ShapeBounds up = BoundsOf(LoneNoteShape(false, false));
+  const ShapeBounds down = BoundsOf(LoneNoteShape(false, true));
+  const ShapeBounds half = BoundsOf(LoneNoteShape(true, false));
+  const int headRight = BoundsOf(ShapeNamed("part_head_white")).right;
+  EXPECT_EQ(up.top, 350);
+  EXPECT_GT(up.right, headRight + 50); // the flag
+  EXPECT_EQ(down.bottom, -350);
+  EXPECT_EQ(half.top, 350);
+  EXPECT_EQ(half.right, headRight); // no flag
 }
 
 // The notes (a head with its flag), the rests and the bar lines of a system
@@ -275,7 +277,7 @@ TEST(SystemLayout, NoTwoGlyphsTouch) {
       // A flag belongs to the head just set: the note reaches as far.
       const ShapeBounds bounds = BoundsOf(mark.shape);
       boxes.back().right = std::max(boxes.back().right, mark.origin.x + bounds.right * Sp / 100);
-    } else if (mark.kind == MarkKind::Polygon &&
+    } else if (mark.kind == MarkKind::Rectangle &&
                (std::string_view(mark.part) == "bar" || std::string_view(mark.part) == "rest")) {
       boxes.push_back({Left(mark), Right(mark)});
     }
@@ -306,7 +308,10 @@ public:
 
   void BeginPage() override { pages.push_back({}); }
   void EndPage(double height) override { pageHeights.push_back(height); }
+  void BeginSystem(double top) override { systemTop = top; }
+  void EndSystem() override { systemTop = 0; }
   void FillShape(std::size_t shape, Point origin, double) override {
+    origin.y += systemTop;
     if (shape == QuarterNoteShape()) {
       tempoNotes.push_back(origin);
     } else if (shape == ShapeNamed("part_clef")) {
@@ -314,21 +319,34 @@ public:
     }
   }
   void FillNote(std::size_t, Point origin, double, std::uint64_t number) override {
+    origin.y += systemTop;
     pages.back().back().heads.push_back(origin);
     numbers.push_back(number);
   }
   void FillText(Point origin, double size, std::u32string_view text) override {
+    origin.y += systemTop;
     texts.push_back({std::u32string(text), origin, size});
   }
   void FillPolygon(std::span<const Point> corners, std::string_view part) override {
     System& system = pages.back().back();
+    std::vector<Point> placed(corners.begin(), corners.end());
+    for (Point& corner : placed) {
+      corner.y += systemTop;
+    }
     if (part == "staff") {
-      system.staff.emplace_back(corners.begin(), corners.end());
+      system.staff.push_back(placed);
     } else if (part == "bar") {
-      system.bars.emplace_back(corners.begin(), corners.end());
+      system.bars.push_back(placed);
     } else if (part == "rest") {
       ++system.rests;
     }
+  }
+  void FillRectangle(Point corner, double width, double height, std::string_view part) override {
+    const std::array<Point, 4> corners{{{corner.x, corner.y},
+                                        {corner.x + width, corner.y},
+                                        {corner.x + width, corner.y + height},
+                                        {corner.x, corner.y + height}}};
+    FillPolygon(corners, part);
   }
   void StrokeRectangle(Point, double, double, double) override {}
   void Finish() override { finished = true; }
@@ -346,6 +364,7 @@ public:
   std::vector<Text> texts;
   std::vector<Point> tempoNotes;
   std::vector<std::uint64_t> numbers;
+  double systemTop = 0;
   bool finished = false;
 };
 
@@ -593,9 +612,9 @@ TEST(SvgWriter, DefinesEachShapeOnceAndUsesItAfterThat) {
        at = target.data.find("<use ", at + 1)) {
     ++uses;
   }
-  // The tempo's note, the clef, the black head, the lone eighth's flag.
+  // The tempo's note, the clef, the black head, the lone eighth.
   EXPECT_EQ(definitions, 4U);
-  EXPECT_EQ(uses, 1U + 1U + 7U + 1U);
+  EXPECT_EQ(uses, 1U + 1U + 7U);
 }
 
 // Each note, and nothing else, carries its number in the melody, across bars
