@@ -59,7 +59,17 @@ template <typename Unsigned> char* DigitsBackwards(Unsigned value, int width, ch
 template <typename Unsigned>
 char* UnitsBackwards(Unsigned units, Unsigned scale, int decimals, char* end) {
   Unsigned fraction = units % scale;
-  if (fraction != 0) {
+  if (decimals == 2 && fraction != 0) {
+    // Hundredths, the pictures' positions: one digit or two.
+    if (fraction % 10 == 0) {
+      *--end = static_cast<char>('0' + fraction / 10);
+    } else {
+      end -= 2;
+      end[0] = DigitPairs[2 * static_cast<std::size_t>(fraction)];
+      end[1] = DigitPairs[2 * static_cast<std::size_t>(fraction) + 1];
+    }
+    *--end = '.';
+  } else if (fraction != 0) {
     int fractionDigits = decimals;
     while (fraction % 10 == 0) {
       fraction /= 10;
@@ -75,13 +85,11 @@ char* UnitsBackwards(Unsigned units, Unsigned scale, int decimals, char* end) {
 
 // Whole numbers only, so that the text is exact and needs no floating-point
 // conversion of the library.
-void AppendDecimal(std::string& out, double value, int decimals) {
+char* DecimalBackwards(double value, int decimals, char* end) {
   const std::uint64_t scale = PowersOfTen[static_cast<std::size_t>(decimals)];
   // Written so that a NaN, which no comparison holds for, takes the bound.
   const double magnitude = std::fabs(value) * static_cast<double>(scale);
   const std::uint64_t units = RoundedHalfUp(magnitude < LargestScaled ? magnitude : LargestScaled);
-  std::array<char, 24> text;
-  char* const end = text.data() + text.size();
   // Most numbers of a picture fit 32 bits, whose division is the cheaper.
   char* start = units <= UINT32_MAX
                     ? UnitsBackwards(static_cast<std::uint32_t>(units),
@@ -90,7 +98,13 @@ void AppendDecimal(std::string& out, double value, int decimals) {
   if (value < 0 && units != 0) {
     *--start = '-';
   }
-  out.append(start, end);
+  return start;
+}
+
+void AppendDecimal(std::string& out, double value, int decimals) {
+  std::array<char, MostDecimalLength> text;
+  char* const end = text.data() + text.size();
+  out.append(DecimalBackwards(value, decimals, end), end);
 }
 
 const std::string& DecimalCache::Text(double value, int decimals) {

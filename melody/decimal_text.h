@@ -4,6 +4,7 @@
 // whatever the locale.
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 // Appends `value` with `decimals` digits (0 to 6) after the point, rounded
@@ -11,6 +12,10 @@
 // "-3", "0"). A value of 10^18 units of the last decimal or more, far beyond
 // any size of a picture, is written as that bound.
 void AppendDecimal(std::string& out, double value, int decimals = 3);
+// The same text, written so that it ends at `end`, which at least
+// MostDecimalLength bytes precede; gives where it starts.
+inline constexpr std::size_t MostDecimalLength = 24;
+char* DecimalBackwards(double value, int decimals, char* end);
 std::string DecimalText(double value, int decimals = 3);
 
 // The texts of the numbers that repeat from call to call (the heights of a

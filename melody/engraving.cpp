@@ -93,8 +93,7 @@ void Engraving::Words(std::string_view text) {
   }
 }
 
-bool Engraving::Fits(const EngravedBar& bar) const {
-  const BarWidths widths = WidthsOf(bar);
+bool Engraving::Fits(const BarWidths& widths) const {
   return lineWidths_.fixed + lineWidths_.stretch + widths.fixed + widths.stretch +
              FinalExtraWidth() <=
          LineWidth + 1e-9;
@@ -144,13 +143,13 @@ void Engraving::End() {
 }
 
 void Engraving::AddBar(EngravedBar bar) {
-  if (!line_.empty() && !Fits(bar)) {
+  const BarWidths widths = WidthsOf(bar);
+  if (!line_.empty() && !Fits(widths)) {
     DrawLine(true);
   }
   if (line_.empty()) {
     lineWidths_ = {ClefWidth(), 0};
   }
-  const BarWidths widths = WidthsOf(bar);
   lineWidths_.fixed += widths.fixed;
   lineWidths_.stretch += widths.stretch;
   line_.push_back(std::move(bar));

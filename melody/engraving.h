@@ -69,7 +69,7 @@ private:
     std::size_t pageCount = 0;
   };
 
-  bool Fits(const engraving::EngravedBar& bar) const;
+  bool Fits(const engraving::BarWidths& widths) const;
   void AddBar(engraving::EngravedBar bar);
   // Draws the system; a justified one is widened to the right margin.
   void DrawLine(bool justified);

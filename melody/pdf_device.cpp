@@ -199,47 +199,39 @@ const std::string& PdfDevice::ShapeName(std::size_t shape, double scale) {
   return place->second;
 }
 
-// The operators are made in one string kept for the next, so that a glyph
-// costs no allocation.
 void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
   const std::string& name = ShapeName(shape, scale);
-  operators_.clear();
-  operators_.append("q 1 0 0 1 ");
-  AppendDecimal(operators_, origin.x * PointsPerMillimetre, engraving::PositionDecimals);
-  operators_ += ' ';
-  operators_.append(
+  shape_.Clear();
+  shape_.Add("q 1 0 0 1 ").Number(origin.x * PointsPerMillimetre, engraving::PositionDecimals);
+  shape_.Add(' ').Add(
       repeated_.Text(PageHeight - origin.y * PointsPerMillimetre, engraving::PositionDecimals));
-  operators_.append(" cm ").append(name).append(" Do Q\n");
-  target_.Put(operators_);
+  shape_.Add(" cm ").Add(name).Add(" Do Q\n");
+  target_.Put(shape_.View());
 }
 
 void PdfDevice::FillPolygon(std::span<const Point> corners, std::string_view) {
-  operators_.clear();
-  const char* command = " m\n";
+  shape_.Clear();
+  std::string_view command = " m\n";
   for (const Point& corner : corners) {
-    AppendDecimal(operators_, corner.x * PointsPerMillimetre, engraving::PositionDecimals);
-    operators_ += ' ';
-    operators_.append(
+    shape_.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
+    shape_.Add(
         repeated_.Text(PageHeight - corner.y * PointsPerMillimetre, engraving::PositionDecimals));
-    operators_ += command;
+    shape_.Add(command);
     command = " l\n";
   }
-  operators_.append("h f\n");
-  target_.Put(operators_);
+  shape_.Add("h f\n");
+  target_.Put(shape_.View());
 }
 
 void PdfDevice::FillRectangle(Point corner, double width, double height, std::string_view) {
-  operators_.clear();
-  AppendDecimal(operators_, corner.x * PointsPerMillimetre, engraving::PositionDecimals);
-  operators_ += ' ';
-  operators_.append(repeated_.Text(PageHeight - (corner.y + height) * PointsPerMillimetre,
-                                   engraving::PositionDecimals));
-  operators_ += ' ';
-  operators_.append(repeated_.Text(width * PointsPerMillimetre, engraving::PositionDecimals));
-  operators_ += ' ';
-  operators_.append(repeated_.Text(height * PointsPerMillimetre, engraving::PositionDecimals));
-  operators_.append(" re f\n");
-  target_.Put(operators_);
+  shape_.Clear();
+  shape_.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
+  shape_.Add(repeated_.Text(PageHeight - (corner.y + height) * PointsPerMillimetre,
+                            engraving::PositionDecimals));
+  shape_.Add(' ').Add(repeated_.Text(width * PointsPerMillimetre, engraving::PositionDecimals));
+  shape_.Add(' ').Add(repeated_.Text(height * PointsPerMillimetre, engraving::PositionDecimals));
+  shape_.Add(" re f\n");
+  target_.Put(shape_.View());
 }
 
 // Each run of characters of WinAnsiEncoding is one text object in Helvetica;

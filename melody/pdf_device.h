@@ -8,6 +8,7 @@
 #include "channels/output_target.h"
 #include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
+#include "melody/element_text.h"
 #include "melody/score_heading.h"
 
 #include <cstdint>
@@ -56,4 +57,5 @@ private:
   std::map<std::pair<std::size_t, double>, std::string> shapeNames_;
   std::string operators_;
   DecimalCache repeated_;
+  ElementText shape_;
 };

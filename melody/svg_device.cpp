@@ -7,8 +7,6 @@
 #include "melody/text_font.h"
 #include "melody/xml_text.h"
 
-#include <array>
-#include <charconv>
 #include <string_view>
 
 namespace {
@@ -87,24 +85,17 @@ const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
   return place->second;
 }
 
-// The element is made in one string kept for the next, so that a glyph
-// costs no allocation.
 void SvgDevice::PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number) {
   const std::string& id = ShapeId(shape, scale);
-  element_.clear();
-  element_.append("<use ");
+  shape_.Clear();
+  shape_.Add("<use ");
   if (number != 0) {
-    std::array<char, 24> digits{};
-    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-    element_.append("id=\"n").append(digits.data(), static_cast<std::size_t>(end - digits.data()));
-    element_.append("\" ");
+    shape_.Add("id=\"n").Number(static_cast<double>(number), 0).Add("\" ");
   }
-  element_.append("xlink:href=\"#").append(id).append("\" x=\"");
-  AppendDecimal(element_, origin.x, engraving::PositionDecimals);
-  element_.append("\" y=\"")
-      .append(repeated_.Text(origin.y, engraving::PositionDecimals))
-      .append("\"/>\n");
-  target_.Put(element_);
+  shape_.Add("xlink:href=\"#").Add(id).Add("\" x=\"");
+  shape_.Number(origin.x, engraving::PositionDecimals).Add("\" y=\"");
+  shape_.Add(repeated_.Text(origin.y, engraving::PositionDecimals)).Add("\"/>\n");
+  target_.Put(shape_.View());
 }
 
 void SvgDevice::FillShape(std::size_t shape, Point origin, double scale) {
@@ -116,29 +107,26 @@ void SvgDevice::FillNote(std::size_t shape, Point origin, double scale, std::uin
 }
 
 void SvgDevice::FillPolygon(std::span<const Point> corners, std::string_view part) {
-  element_.clear();
-  element_.append("<path class=\"").append(part).append("\" d=\"");
+  shape_.Clear();
+  shape_.Add("<path class=\"").Add(part).Add("\" d=\"");
   char command = 'M';
   for (const Point& corner : corners) {
-    element_ += command;
-    AppendDecimal(element_, corner.x, engraving::PositionDecimals);
-    element_ += ' ';
-    AppendDecimal(element_, corner.y, engraving::PositionDecimals);
+    shape_.Add(command).Number(corner.x, engraving::PositionDecimals).Add(' ');
+    shape_.Number(corner.y, engraving::PositionDecimals);
     command = 'L';
   }
-  element_.append("Z\"/>\n");
-  target_.Put(element_);
+  shape_.Add("Z\"/>\n");
+  target_.Put(shape_.View());
 }
 
 void SvgDevice::FillRectangle(Point corner, double width, double height, std::string_view part) {
-  element_.clear();
-  element_.append("<rect class=\"").append(part).append("\" x=\"");
-  AppendDecimal(element_, corner.x, engraving::PositionDecimals);
-  element_.append("\" y=\"").append(repeated_.Text(corner.y, engraving::PositionDecimals));
-  element_.append("\" width=\"").append(repeated_.Text(width, engraving::PositionDecimals));
-  element_.append("\" height=\"").append(repeated_.Text(height, engraving::PositionDecimals));
-  element_.append("\"/>\n");
-  target_.Put(element_);
+  shape_.Clear();
+  shape_.Add("<rect class=\"").Add(part).Add("\" x=\"");
+  shape_.Number(corner.x, engraving::PositionDecimals).Add("\" y=\"");
+  shape_.Add(repeated_.Text(corner.y, engraving::PositionDecimals)).Add("\" width=\"");
+  shape_.Add(repeated_.Text(width, engraving::PositionDecimals)).Add("\" height=\"");
+  shape_.Add(repeated_.Text(height, engraving::PositionDecimals)).Add("\"/>\n");
+  target_.Put(shape_.View());
 }
 
 void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {

@@ -7,6 +7,7 @@
 #include "channels/output_target.h"
 #include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
+#include "melody/element_text.h"
 #include "melody/score_heading.h"
 
 #include <cstdint>
@@ -48,4 +49,5 @@ private:
   std::map<std::pair<std::size_t, double>, std::string> shapeIds_;
   std::string element_;
   DecimalCache repeated_;
+  ElementText shape_;
 };

@@ -132,7 +132,10 @@ void SetBeamedGroup(std::span<const PlacedNote> group, SetLine& marks) {
 
 class SystemSetter {
 public:
-  explicit SystemSetter(double stretch) : stretch_(stretch) {}
+  // About six marks a bar: its notes, stems, beam and bar line.
+  SystemSetter(double stretch, std::size_t bars) : stretch_(stretch) {
+    marks_.reserve(8 * bars + 8);
+  }
 
   void SetClef() {
     marks_.push_back(ShapeMark(ClefShape, {Margin, Staff.topLine * UnitScale}));
@@ -264,7 +267,7 @@ BarWidths WidthsOf(const EngravedBar& bar) {
 }
 
 SetSystem SetTheSystem(std::span<const EngravedBar> bars, double stretch) {
-  SystemSetter setter(stretch);
+  SystemSetter setter(stretch, bars.size());
   setter.SetClef();
   for (const EngravedBar& bar : bars) {
     setter.SetBar(bar);

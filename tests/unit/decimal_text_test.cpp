@@ -21,6 +21,11 @@ TEST(DecimalText, FixedDecimalsWithoutTrailingZeros) {
       {100, 2, "100"},
       {0.0175, 6, "0.0175"},
       {1e12, 2, "1000000000000"},
+      // Hundredths, as the pictures write their positions.
+      {3.07, 2, "3.07"},
+      {2.3, 2, "2.3"},
+      {-41.99, 2, "-41.99"},
+      {0.01, 2, "0.01"},
       // Halves of the last place round away from zero.
       {0.125, 2, "0.13"},
       {-0.125, 2, "-0.13"},
