@@ -107,17 +107,19 @@ void AppendDecimal(std::string& out, double value, int decimals) {
   out.append(DecimalBackwards(value, decimals, end), end);
 }
 
-const std::string& DecimalCache::Text(double value, int decimals) {
+// A slot keeps its text ending in the middle of its bytes.
+std::string_view DecimalCache::Text(double value, int decimals) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ULL) >> 58U];
   if (slot.decimals != decimals || !(slot.value == value)) {
     slot.value = value;
     slot.decimals = decimals;
-    slot.text.clear();
-    AppendDecimal(slot.text, value, decimals);
+    char* const end = slot.text.data() + MostDecimalLength;
+    slot.start =
+        static_cast<std::size_t>(DecimalBackwards(value, decimals, end) - slot.text.data());
   }
-  return slot.text;
+  return {slot.text.data() + slot.start, MostDecimalLength - slot.start};
 }
 
 std::string DecimalText(double value, int decimals) {

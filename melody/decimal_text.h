@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Appends `value` with `decimals` digits (0 to 6) after the point, rounded
 // half away from zero, trailing zeros and a trailing point left out ("12.5",
@@ -23,13 +24,17 @@ std::string DecimalText(double value, int decimals = 3);
 // when another number has taken its slot since.
 class DecimalCache {
 public:
-  const std::string& Text(double value, int decimals = 3);
+  // The text, with MostDecimalLength bytes readable from its start.
+  std::string_view Text(double value, int decimals = 3);
 
 private:
   struct Slot {
     double value = 0;
     int decimals = -1;
-    std::string text;
+    std::size_t start = 0;
+    // The text ends in the middle, so that the bytes after it are the
+    // slot's own.
+    std::array<char, 2 * MostDecimalLength> text{};
   };
   std::array<Slot, 64> slots_{};
 };

@@ -143,14 +143,14 @@ std::string OffsetEntry(std::uint64_t offset) {
 
 PdfDevice::PdfDevice(OutputTarget& target, const ScoreHeading& heading)
     : target_(target), title_(heading.title), offsets_(FixedObjects) {
-  target_.Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  Target().Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   BeginObject(CatalogObject);
-  target_.Put("<< /Type /Catalog /Pages " + Reference(PageTreeObject) + " >>\nendobj\n");
+  Target().Put("<< /Type /Catalog /Pages " + Reference(PageTreeObject) + " >>\nendobj\n");
 }
 
 void PdfDevice::BeginObject(std::uint32_t number) {
-  offsets_[number - 1] = target_.Size();
-  target_.Put(std::to_string(number) + " 0 obj\n");
+  offsets_[number - 1] = Target().Size();
+  Target().Put(std::to_string(number) + " 0 obj\n");
 }
 
 std::uint32_t PdfDevice::NewObject() {
@@ -163,12 +163,12 @@ void PdfDevice::BeginPage() {
   const std::uint32_t content = NewObject();
   const std::uint32_t length = NewObject();
   BeginObject(page);
-  target_.Put("<< /Type /Page /Parent " + Reference(PageTreeObject) + " /MediaBox [0 0 " +
-              DecimalText(PageWidth) + " " + DecimalText(PageHeight) + "] /Resources " +
-              Reference(ResourcesObject) + " /Contents " + Reference(content) + " >>\nendobj\n");
+  Target().Put("<< /Type /Page /Parent " + Reference(PageTreeObject) + " /MediaBox [0 0 " +
+               DecimalText(PageWidth) + " " + DecimalText(PageHeight) + "] /Resources " +
+               Reference(ResourcesObject) + " /Contents " + Reference(content) + " >>\nendobj\n");
   BeginObject(content);
-  target_.Put("<< /Length " + Reference(length) + " >>\nstream\n");
-  contentStart_ = target_.Size();
+  Target().Put("<< /Length " + Reference(length) + " >>\nstream\n");
+  contentStart_ = Target().Size();
   lengthObject_ = length;
   ++pageCount_;
 }
@@ -179,16 +179,16 @@ void PdfDevice::BeginSystem(double top) {
   operators_.assign("q 1 0 0 1 0 ");
   AppendDecimal(operators_, -top * PointsPerMillimetre, engraving::PositionDecimals);
   operators_.append(" cm\n");
-  target_.Put(operators_);
+  Target().Put(operators_);
 }
 
-void PdfDevice::EndSystem() { target_.Put("Q\n"); }
+void PdfDevice::EndSystem() { Target().Put("Q\n"); }
 
 void PdfDevice::EndPage(double) {
-  const std::uint64_t length = target_.Size() - contentStart_;
-  target_.Put("endstream\nendobj\n");
+  const std::uint64_t length = Target().Size() - contentStart_;
+  Target().Put("endstream\nendobj\n");
   BeginObject(lengthObject_);
-  target_.Put(std::to_string(length) + "\nendobj\n");
+  Target().Put(std::to_string(length) + "\nendobj\n");
 }
 
 const std::string& PdfDevice::ShapeName(std::size_t shape, double scale) {
@@ -201,37 +201,34 @@ const std::string& PdfDevice::ShapeName(std::size_t shape, double scale) {
 
 void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
   const std::string& name = ShapeName(shape, scale);
-  shape_.Clear();
-  shape_.Add("q 1 0 0 1 ").Number(origin.x * PointsPerMillimetre, engraving::PositionDecimals);
-  shape_.Add(' ').Add(
+  ElementText& text = Shapes();
+  text.Add("q 1 0 0 1 ").Number(origin.x * PointsPerMillimetre, engraving::PositionDecimals);
+  text.Add(' ').AddShort(
       repeated_.Text(PageHeight - origin.y * PointsPerMillimetre, engraving::PositionDecimals));
-  shape_.Add(" cm ").Add(name).Add(" Do Q\n");
-  target_.Put(shape_.View());
+  text.Add(" cm ").Add(name).Add(" Do Q\n");
 }
 
 void PdfDevice::FillPolygon(std::span<const Point> corners, std::string_view) {
-  shape_.Clear();
+  ElementText& text = Shapes();
   std::string_view command = " m\n";
   for (const Point& corner : corners) {
-    shape_.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
-    shape_.Add(
+    text.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
+    text.AddShort(
         repeated_.Text(PageHeight - corner.y * PointsPerMillimetre, engraving::PositionDecimals));
-    shape_.Add(command);
+    text.Add(command);
     command = " l\n";
   }
-  shape_.Add("h f\n");
-  target_.Put(shape_.View());
+  text.Add("h f\n");
 }
 
 void PdfDevice::FillRectangle(Point corner, double width, double height, std::string_view) {
-  shape_.Clear();
-  shape_.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
-  shape_.Add(repeated_.Text(PageHeight - (corner.y + height) * PointsPerMillimetre,
-                            engraving::PositionDecimals));
-  shape_.Add(' ').Add(repeated_.Text(width * PointsPerMillimetre, engraving::PositionDecimals));
-  shape_.Add(' ').Add(repeated_.Text(height * PointsPerMillimetre, engraving::PositionDecimals));
-  shape_.Add(" re f\n");
-  target_.Put(shape_.View());
+  ElementText& text = Shapes();
+  text.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
+  text.AddShort(repeated_.Text(PageHeight - (corner.y + height) * PointsPerMillimetre,
+                               engraving::PositionDecimals));
+  text.Add(' ').AddShort(repeated_.Text(width * PointsPerMillimetre, engraving::PositionDecimals));
+  text.Add(' ').AddShort(repeated_.Text(height * PointsPerMillimetre, engraving::PositionDecimals));
+  text.Add(" re f\n");
 }
 
 // Each run of characters of WinAnsiEncoding is one text object in Helvetica;
@@ -254,7 +251,7 @@ void PdfDevice::FillText(Point origin, double size, std::u32string_view text) {
     operators_.append(" Td ");
     AppendPdfString(run, operators_);
     operators_.append(" Tj ET\n");
-    target_.Put(operators_);
+    Target().Put(operators_);
     run.clear();
   };
   for (char32_t character : text) {
@@ -277,9 +274,9 @@ void PdfDevice::FillText(Point origin, double size, std::u32string_view text) {
 }
 
 void PdfDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
-  target_.Put(Points(lineWidth) + " w " + Points(corner.x) + " " +
-              DecimalText(PageHeight - (corner.y + height) * PointsPerMillimetre) + " " +
-              Points(width) + " " + Points(height) + " re S\n");
+  Target().Put(Points(lineWidth) + " w " + Points(corner.x) + " " +
+               DecimalText(PageHeight - (corner.y + height) * PointsPerMillimetre) + " " +
+               Points(width) + " " + Points(height) + " re S\n");
 }
 
 void PdfDevice::WriteShapes() {
@@ -296,17 +293,17 @@ void PdfDevice::WriteShapes() {
     head.append(DecimalText(path.box[3])).append("] /Matrix [").append(points);
     head.append(" 0 0 ").append(points).append(" 0 0] /Length ");
     head.append(std::to_string(path.operators.size())).append(" >>\nstream\n");
-    target_.Put(head);
-    target_.Put(path.operators);
-    target_.Put("endstream\nendobj\n");
+    Target().Put(head);
+    Target().Put(path.operators);
+    Target().Put("endstream\nendobj\n");
     resources.append(name).append(" ").append(Reference(object)).append(" ");
   }
   const std::uint32_t font = NewObject();
   BeginObject(font);
-  target_.Put("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-              ">>\nendobj\n");
+  Target().Put("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+               ">>\nendobj\n");
   BeginObject(ResourcesObject);
-  target_.Put(resources + ">> /Font << /F1 " + Reference(font) + " >> >>\nendobj\n");
+  Target().Put(resources + ">> /Font << /F1 " + Reference(font) + " >> >>\nendobj\n");
 }
 
 std::uint32_t PdfDevice::WriteInformation() {
@@ -317,36 +314,55 @@ std::uint32_t PdfDevice::WriteInformation() {
     dictionary += "/Title " + TextString(title_) + " ";
   }
   dictionary += "/Creator " + TextString("morsenotes") + " /Producer " + TextString(Software);
-  target_.Put(dictionary + " >>\nendobj\n");
+  Target().Put(dictionary + " >>\nendobj\n");
   return information;
 }
 
 void PdfDevice::WritePageTree() {
   BeginObject(PageTreeObject);
-  target_.Put("<< /Type /Pages /Kids [");
+  Target().Put("<< /Type /Pages /Kids [");
   for (std::uint32_t page = 0; page < pageCount_; ++page) {
-    target_.Put(Reference(PageObject(page)) + " ");
+    Target().Put(Reference(PageObject(page)) + " ");
   }
-  target_.Put("] /Count " + std::to_string(pageCount_) + " >>\nendobj\n");
+  Target().Put("] /Count " + std::to_string(pageCount_) + " >>\nendobj\n");
 }
 
 void PdfDevice::WriteOffsetTable(std::uint32_t information) {
-  const std::uint64_t tableStart = target_.Size();
+  const std::uint64_t tableStart = Target().Size();
   if (tableStart > LargestOffset) {
-    target_.Refuse("the notes are too many for a PDF document");
+    Target().Refuse("the notes are too many for a PDF document");
   }
   const std::string size = std::to_string(offsets_.size() + 1);
-  target_.Put("xref\n0 " + size + "\n0000000000 65535 f \n");
+  Target().Put("xref\n0 " + size + "\n0000000000 65535 f \n");
   for (const std::uint64_t offset : offsets_) {
-    target_.Put(OffsetEntry(offset));
+    Target().Put(OffsetEntry(offset));
   }
-  target_.Put("trailer\n<< /Size " + size + " /Root " + Reference(CatalogObject) + " /Info " +
-              Reference(information) + " >>\nstartxref\n" + std::to_string(tableStart) +
-              "\n%%EOF\n");
+  Target().Put("trailer\n<< /Size " + size + " /Root " + Reference(CatalogObject) + " /Info " +
+               Reference(information) + " >>\nstartxref\n" + std::to_string(tableStart) +
+               "\n%%EOF\n");
 }
 
 void PdfDevice::Finish() {
   WriteShapes();
   WritePageTree();
   WriteOffsetTable(WriteInformation());
+}
+
+ElementText& PdfDevice::Shapes() {
+  if (shape_.Free() < ElementText::MostShape) {
+    Flush();
+  }
+  return shape_;
+}
+
+void PdfDevice::Flush() {
+  if (!shape_.View().empty()) {
+    target_.Put(shape_.View());
+    shape_.Clear();
+  }
+}
+
+OutputTarget& PdfDevice::Target() {
+  Flush();
+  return target_;
 }

@@ -37,6 +37,9 @@ public:
   void Finish() override;
 
 private:
+  ElementText& Shapes();
+  void Flush();
+  OutputTarget& Target();
   // The resource name of the shape at that scale.
   const std::string& ShapeName(std::size_t shape, double scale);
   // Starts object `number` here.
@@ -57,5 +60,7 @@ private:
   std::map<std::pair<std::size_t, double>, std::string> shapeNames_;
   std::string operators_;
   DecimalCache repeated_;
+  // The shapes not yet handed to the target; anything else put, and the
+  // target's size, waits until they are.
   ElementText shape_;
 };

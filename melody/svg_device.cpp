@@ -22,47 +22,47 @@ std::string HeightField(double height) {
 } // namespace
 
 SvgDevice::SvgDevice(OutputTarget& target, const ScoreHeading& heading) : target_(target) {
-  target_.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
-  target_.Put(DecimalText(page::Width));
-  target_.Put("mm\" height=\"");
-  heightField_ = target_.Size();
-  target_.Put(HeightField(0));
-  target_.Put("mm\" viewBox=\"0 0 ");
-  target_.Put(DecimalText(page::Width));
-  target_.Put(" ");
-  viewBoxHeightField_ = target_.Size();
-  target_.Put(HeightField(0));
-  target_.Put("\">\n");
+  Target().Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+  Target().Put(DecimalText(page::Width));
+  Target().Put("mm\" height=\"");
+  heightField_ = Target().Size();
+  Target().Put(HeightField(0));
+  Target().Put("mm\" viewBox=\"0 0 ");
+  Target().Put(DecimalText(page::Width));
+  Target().Put(" ");
+  viewBoxHeightField_ = Target().Size();
+  Target().Put(HeightField(0));
+  Target().Put("\">\n");
   if (!heading.title.empty()) {
     std::string title = "<title>";
     AppendXmlText(heading.title, title);
     title += "</title>\n";
-    target_.Put(title);
+    Target().Put(title);
   }
 }
 
 void SvgDevice::BeginPage() {
-  target_.Put("<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
+  Target().Put("<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
 }
 
 void SvgDevice::BeginSystem(double top) {
   element_.assign("<g transform=\"translate(0 ");
   AppendDecimal(element_, top, engraving::PositionDecimals);
   element_.append(")\">\n");
-  target_.Put(element_);
+  Target().Put(element_);
 }
 
-void SvgDevice::EndSystem() { target_.Put("</g>\n"); }
+void SvgDevice::EndSystem() { Target().Put("</g>\n"); }
 
 void SvgDevice::EndPage(double height) {
   const std::string field = HeightField(height);
   if (field.size() != HeightFieldWidth) {
-    target_.Refuse("the picture is too tall for an SVG");
+    Target().Refuse("the picture is too tall for an SVG");
   }
-  target_.PutAt(heightField_, field);
-  target_.PutAt(viewBoxHeightField_, field);
+  Target().PutAt(heightField_, field);
+  Target().PutAt(viewBoxHeightField_, field);
 }
 
 const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
@@ -72,30 +72,29 @@ const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
     // where a string is replaced or prefixed.
     place->second.push_back('s');
     place->second += std::to_string(shapeIds_.size());
-    target_.Put("<defs><path id=\"");
-    target_.Put(place->second);
-    target_.Put("\" transform=\"scale(");
-    target_.Put(DecimalText(scale, 6));
-    target_.Put(" ");
-    target_.Put(DecimalText(-scale, 6));
-    target_.Put(")\" d=\"");
-    target_.Put(ShapeAt(shape).path);
-    target_.Put("\"/></defs>\n");
+    Target().Put("<defs><path id=\"");
+    Target().Put(place->second);
+    Target().Put("\" transform=\"scale(");
+    Target().Put(DecimalText(scale, 6));
+    Target().Put(" ");
+    Target().Put(DecimalText(-scale, 6));
+    Target().Put(")\" d=\"");
+    Target().Put(ShapeAt(shape).path);
+    Target().Put("\"/></defs>\n");
   }
   return place->second;
 }
 
 void SvgDevice::PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number) {
   const std::string& id = ShapeId(shape, scale);
-  shape_.Clear();
-  shape_.Add("<use ");
+  ElementText& text = Shapes();
+  text.Add("<use ");
   if (number != 0) {
-    shape_.Add("id=\"n").Number(static_cast<double>(number), 0).Add("\" ");
+    text.Add("id=\"n").Number(static_cast<double>(number), 0).Add("\" ");
   }
-  shape_.Add("xlink:href=\"#").Add(id).Add("\" x=\"");
-  shape_.Number(origin.x, engraving::PositionDecimals).Add("\" y=\"");
-  shape_.Add(repeated_.Text(origin.y, engraving::PositionDecimals)).Add("\"/>\n");
-  target_.Put(shape_.View());
+  text.Add("xlink:href=\"#").Add(id).Add("\" x=\"");
+  text.Number(origin.x, engraving::PositionDecimals).Add("\" y=\"");
+  text.AddShort(repeated_.Text(origin.y, engraving::PositionDecimals)).Add("\"/>\n");
 }
 
 void SvgDevice::FillShape(std::size_t shape, Point origin, double scale) {
@@ -107,26 +106,24 @@ void SvgDevice::FillNote(std::size_t shape, Point origin, double scale, std::uin
 }
 
 void SvgDevice::FillPolygon(std::span<const Point> corners, std::string_view part) {
-  shape_.Clear();
-  shape_.Add("<path class=\"").Add(part).Add("\" d=\"");
+  ElementText& text = Shapes();
+  text.Add("<path class=\"").Add(part).Add("\" d=\"");
   char command = 'M';
   for (const Point& corner : corners) {
-    shape_.Add(command).Number(corner.x, engraving::PositionDecimals).Add(' ');
-    shape_.Number(corner.y, engraving::PositionDecimals);
+    text.Add(command).Number(corner.x, engraving::PositionDecimals).Add(' ');
+    text.Number(corner.y, engraving::PositionDecimals);
     command = 'L';
   }
-  shape_.Add("Z\"/>\n");
-  target_.Put(shape_.View());
+  text.Add("Z\"/>\n");
 }
 
 void SvgDevice::FillRectangle(Point corner, double width, double height, std::string_view part) {
-  shape_.Clear();
-  shape_.Add("<rect class=\"").Add(part).Add("\" x=\"");
-  shape_.Number(corner.x, engraving::PositionDecimals).Add("\" y=\"");
-  shape_.Add(repeated_.Text(corner.y, engraving::PositionDecimals)).Add("\" width=\"");
-  shape_.Add(repeated_.Text(width, engraving::PositionDecimals)).Add("\" height=\"");
-  shape_.Add(repeated_.Text(height, engraving::PositionDecimals)).Add("\"/>\n");
-  target_.Put(shape_.View());
+  ElementText& text = Shapes();
+  text.Add("<rect class=\"").Add(part).Add("\" x=\"");
+  text.Number(corner.x, engraving::PositionDecimals).Add("\" y=\"");
+  text.AddShort(repeated_.Text(corner.y, engraving::PositionDecimals)).Add("\" width=\"");
+  text.AddShort(repeated_.Text(width, engraving::PositionDecimals)).Add("\" height=\"");
+  text.AddShort(repeated_.Text(height, engraving::PositionDecimals)).Add("\"/>\n");
 }
 
 void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {
@@ -143,14 +140,33 @@ void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {
     AppendXmlCharacter(character, element_);
   }
   element_.append("</text>\n");
-  target_.Put(element_);
+  Target().Put(element_);
 }
 
 void SvgDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
-  target_.Put("<rect x=\"" + DecimalText(corner.x) + "\" y=\"" + DecimalText(corner.y) +
-              "\" width=\"" + DecimalText(width) + "\" height=\"" + DecimalText(height) +
-              "\" fill=\"none\" stroke=\"#000\" stroke-width=\"" + DecimalText(lineWidth) +
-              "\"/>\n");
+  Target().Put("<rect x=\"" + DecimalText(corner.x) + "\" y=\"" + DecimalText(corner.y) +
+               "\" width=\"" + DecimalText(width) + "\" height=\"" + DecimalText(height) +
+               "\" fill=\"none\" stroke=\"#000\" stroke-width=\"" + DecimalText(lineWidth) +
+               "\"/>\n");
 }
 
-void SvgDevice::Finish() { target_.Put("</svg>\n"); }
+void SvgDevice::Finish() { Target().Put("</svg>\n"); }
+
+ElementText& SvgDevice::Shapes() {
+  if (shape_.Free() < ElementText::MostShape) {
+    Flush();
+  }
+  return shape_;
+}
+
+void SvgDevice::Flush() {
+  if (!shape_.View().empty()) {
+    target_.Put(shape_.View());
+    shape_.Clear();
+  }
+}
+
+OutputTarget& SvgDevice::Target() {
+  Flush();
+  return target_;
+}

@@ -38,6 +38,9 @@ public:
   void Finish() override;
 
 private:
+  ElementText& Shapes();
+  void Flush();
+  OutputTarget& Target();
   // A use of the shape; a note's, numbered from 1, has its id.
   void PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number);
   // The id of the shape at that scale, defined in the picture on first use.
@@ -49,5 +52,7 @@ private:
   std::map<std::pair<std::size_t, double>, std::string> shapeIds_;
   std::string element_;
   DecimalCache repeated_;
+  // The shapes not yet handed to the target; anything else put, and the
+  // target's size, waits until they are.
   ElementText shape_;
 };
