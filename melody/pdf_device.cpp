@@ -192,11 +192,8 @@ void PdfDevice::EndPage(double) {
 }
 
 const std::string& PdfDevice::ShapeName(std::size_t shape, double scale) {
-  const auto [place, added] = shapeNames_.try_emplace({shape, scale});
-  if (added) {
-    place->second = "/S" + std::to_string(shapeNames_.size());
-  }
-  return place->second;
+  bool added = false;
+  return shapeNames_.Name(shape, scale, "/S", added);
 }
 
 void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
@@ -281,7 +278,7 @@ void PdfDevice::StrokeRectangle(Point corner, double width, double height, doubl
 
 void PdfDevice::WriteShapes() {
   std::string resources = "<< /XObject << ";
-  for (const auto& [key, name] : shapeNames_) {
+  for (const auto& [key, name] : shapeNames_.All()) {
     const auto [shape, scale] = key;
     const PathInPdf path = ToPdfPath(ShapeAt(shape).path);
     const std::string points = DecimalText(scale * PointsPerMillimetre, 6);

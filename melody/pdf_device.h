@@ -10,6 +10,7 @@
 #include "melody/drawing_device.h"
 #include "melody/element_text.h"
 #include "melody/score_heading.h"
+#include "melody/shape_names.h"
 
 #include <cstdint>
 #include <map>
@@ -57,7 +58,7 @@ private:
   std::uint32_t pageCount_ = 0;
   std::uint64_t contentStart_ = 0;
   std::uint32_t lengthObject_ = 0;
-  std::map<std::pair<std::size_t, double>, std::string> shapeNames_;
+  ShapeNames shapeNames_;
   std::string operators_;
   DecimalCache repeated_;
   // The shapes not yet handed to the target; anything else put, and the

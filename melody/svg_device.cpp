@@ -66,14 +66,11 @@ void SvgDevice::EndPage(double height) {
 }
 
 const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
-  const auto [place, added] = shapeIds_.try_emplace({shape, scale});
+  bool added = false;
+  const std::string& id = shapeIds_.Name(shape, scale, "s", added);
   if (added) {
-    // Appended piece by piece: GCC 12 at -O3 warns falsely of an overlap
-    // where a string is replaced or prefixed.
-    place->second.push_back('s');
-    place->second += std::to_string(shapeIds_.size());
     Target().Put("<defs><path id=\"");
-    Target().Put(place->second);
+    Target().Put(id);
     Target().Put("\" transform=\"scale(");
     Target().Put(DecimalText(scale, 6));
     Target().Put(" ");
@@ -82,7 +79,7 @@ const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
     Target().Put(ShapeAt(shape).path);
     Target().Put("\"/></defs>\n");
   }
-  return place->second;
+  return id;
 }
 
 void SvgDevice::PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number) {

@@ -9,6 +9,7 @@
 #include "melody/drawing_device.h"
 #include "melody/element_text.h"
 #include "melody/score_heading.h"
+#include "melody/shape_names.h"
 
 #include <cstdint>
 #include <map>
@@ -49,7 +50,7 @@ private:
   OutputTarget& target_;
   std::uint64_t heightField_ = 0;
   std::uint64_t viewBoxHeightField_ = 0;
-  std::map<std::pair<std::size_t, double>, std::string> shapeIds_;
+  ShapeNames shapeIds_;
   std::string element_;
   DecimalCache repeated_;
   // The shapes not yet handed to the target; anything else put, and the

@@ -21,7 +21,9 @@ const std::size_t BlackHead = ShapeNamed("part_head_black");
 const std::size_t FlagUp = ShapeNamed("part_flag_up");
 const std::size_t FlagDown = ShapeNamed("part_flag_down");
 
-double HeadWidth() { return ShapeAt(BlackHead).advance * UnitScale; }
+const double HeadWidthMm = ShapeAt(BlackHead).advance * UnitScale;
+
+double HeadWidth() { return HeadWidthMm; }
 
 double RoomOf(const MelodyNote& note) { return (note.half ? HalfRoom : EighthRoom) * Space; }
 
