@@ -21,9 +21,12 @@ const std::size_t BlackHead = ShapeNamed("part_head_black");
 const std::size_t FlagUp = ShapeNamed("part_flag_up");
 const std::size_t FlagDown = ShapeNamed("part_flag_down");
 
-const double HeadWidthMm = ShapeAt(BlackHead).advance * UnitScale;
-
-double HeadWidth() { return HeadWidthMm; }
+// Worked out at the first use: the table of shapes is built only for a run
+// that draws.
+double HeadWidth() {
+  static const double width = ShapeAt(BlackHead).advance * UnitScale;
+  return width;
+}
 
 double RoomOf(const MelodyNote& note) { return (note.half ? HalfRoom : EighthRoom) * Space; }
 
