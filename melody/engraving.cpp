@@ -37,9 +37,10 @@ Mark Text(std::u32string text, Point origin, double capHeight) {
 std::u32string Digits(std::uint64_t number) {
   std::u32string digits;
   do {
-    digits.insert(digits.begin(), static_cast<char32_t>(U'0' + number % 10));
+    digits.push_back(static_cast<char32_t>(U'0' + number % 10));
     number /= 10;
   } while (number != 0);
+  std::reverse(digits.begin(), digits.end());
   return digits;
 }
 

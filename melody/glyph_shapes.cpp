@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,10 +92,22 @@ std::string MovedPath(std::string_view path, int dx, int dy) {
   return moved;
 }
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely of an overlap where a
+// string is prefixed.
 std::string Rectangle(int left, int bottom, int right, int top) {
-  return "M" + std::to_string(left) + " " + std::to_string(bottom) + "L" + std::to_string(right) +
-         " " + std::to_string(bottom) + "L" + std::to_string(right) + " " + std::to_string(top) +
-         "L" + std::to_string(left) + " " + std::to_string(top) + "Z";
+  std::string path;
+  const std::array<std::pair<int, int>, 4> corners{
+      {{left, bottom}, {right, bottom}, {right, top}, {left, top}}};
+  char command = 'M';
+  for (const auto& [x, y] : corners) {
+    path += command;
+    path += std::to_string(x);
+    path += ' ';
+    path += std::to_string(y);
+    command = 'L';
+  }
+  path += 'Z';
+  return path;
 }
 
 // A lone note as one path: its head, its stem, up on the head's right or
