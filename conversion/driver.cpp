@@ -119,9 +119,45 @@ void ConvertMorseToText(Conversion& run) {
   }
 }
 
+// A decoded word that holds only sentence marks, which plain text writes
+// directly after what comes before it.
+bool OnlySentenceMarks(const WordState& word) {
+  const auto length = static_cast<std::size_t>(word.WordLength);
+  for (std::size_t k = 0; k < length; ++k) {
+    if (word.WordText[k] != '.') {
+      return false;
+    }
+  }
+  return length > 0;
+}
+
+// Plain text reads as text: one blank between words, a sentence mark right
+// after the word before it ("oak." and "oak.."), alone only at the very
+// start, and no blank at the end.
+void ConvertMorseToPlainText(Conversion& run) {
+  InputText& input = run.input;
+  WordState& word = run.word;
+  TextChannel& output = run.OutputFile;
+  word.CapitalNext = true;
+  bool first = true;
+  while (ReadMorseWord(input, word)) {
+    MorseWordToText(word);
+    if (!first && !OnlySentenceMarks(word)) {
+      WriteCharChecked(output, ' ');
+    }
+    first = false;
+    WriteChecked(output, {word.WordText.data(), static_cast<std::size_t>(word.WordLength)});
+    if (InputAtEnd(input)) {
+      return;
+    }
+  }
+}
+
 void Convert(Conversion& run, Direction direction, RunOutputs* outputs) {
   if (direction == Direction::ToMorse) {
     ConvertTextToNotes(run, outputs);
+  } else if (outputs != nullptr && outputs->Plain()) {
+    ConvertMorseToPlainText(run);
   } else {
     ConvertMorseToText(run);
   }

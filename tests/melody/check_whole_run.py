@@ -39,7 +39,7 @@ HEADER = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+"
 # Read back as Morse, the key of this text gives its letters and digits, in
 # the capitals of the sentence rule.
 ROUND_TRIP_TEXT = b"Ahoj 12. Svete"
-ROUND_TRIP_WORDS = b"Ahoj 12 . Svete \n"
+ROUND_TRIP_WORDS = b"Ahoj 12. Svete\n"
 
 
 LAYOUT = b"\t\r\n"
