@@ -10,6 +10,12 @@ void OneLineReporter::TellFailure(const Exception& failure) {
     return;
   }
   const auto* ioError = dynamic_cast<const EInOutError*>(&failure);
+  // A pipeline whose reader has gone ends quietly, as its other tools do;
+  // the outputs are still taken back and the status is still a failure's.
+  if (ioError != nullptr && ioError->ErrorNumber() == platform::PipeClosed &&
+      files_.IsStandardOutput(ioError->Channel())) {
+    return;
+  }
   std::string_view name =
       ioError != nullptr ? files_.ShownNameOf(ioError->Channel()) : std::string_view{};
   // The words of the report's second line, full stop included.

@@ -42,6 +42,10 @@ public:
   // name given, "standard input" or "standard output" for "-", or nothing
   // for a channel that is none of the run's files.
   std::string_view ShownNameOf(const TextChannel* channel) const;
+  // Whether `channel` is the document written to standard output.
+  bool IsStandardOutput(const TextChannel* channel) const {
+    return channel == &OutputFile && request_.output == StandardStreamName;
+  }
 
   TextChannel InputFile;
   TextChannel OutputFile;

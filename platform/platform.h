@@ -27,6 +27,8 @@ inline constexpr ErrorNumber GeneralFailure = 31;
 inline constexpr ErrorNumber SharingViolation = 32;
 inline constexpr ErrorNumber BrokenPipe = 109;
 inline constexpr ErrorNumber DiskFull = 112;
+// A write to a pipe whose reader has gone.
+inline constexpr ErrorNumber PipeClosed = 232;
 
 enum class TargetKind { Disk, Character, Pipe, Unknown };
 

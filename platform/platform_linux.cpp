@@ -40,7 +40,7 @@ constexpr std::array<ErrnoMapping, 15> ErrnoMap{{
     {EDQUOT, DiskFull},
     {ENAMETOOLONG, 206},
     {EFBIG, 223},
-    {EPIPE, 232},
+    {EPIPE, PipeClosed},
     {EIO, 1117},
 }};
 
