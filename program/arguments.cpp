@@ -268,7 +268,27 @@ std::string ProblemWithDirection(const Given& given) {
   return {};
 }
 
+// An empty name, as an unset variable of a script gives, names no file:
+// without this check it would mean the console.
+std::string ProblemWithEmptyNames(const Given& given) {
+  if (given.input && given.input->empty()) {
+    return "empty file name for -i";
+  }
+  if (given.output && given.output->empty()) {
+    return "empty file name for -o";
+  }
+  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
+    if (given.further[row] && given.further[row]->empty()) {
+      return "empty file name for " + LongName(FurtherOutputCode(row));
+    }
+  }
+  return {};
+}
+
 std::string ProblemWithValues(const Given& given) {
+  if (std::string problem = ProblemWithEmptyNames(given); !problem.empty()) {
+    return problem;
+  }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     const std::optional<std::string>& name = given.further[row];
     if (name && *name == StandardStreamName) {
