@@ -64,6 +64,11 @@ public:
   }
 
   bool TokenOpen() const { return signs_ != 0; }
+  // Whether the open token has a blank or a line break between its signs:
+  // its first layout came after a sign, and more signs came after it.
+  bool TokenSpaced(const InputText& input) const {
+    return input.SpacedToken == counted_ + 1 && signs_ > input.SignsBeforeLayout;
+  }
   int Counted() const { return counted_; }
 
 private:
@@ -76,7 +81,9 @@ private:
     key_ |= (dashes & ((1U << count) - 1U)) << signs_;
     signs_ += count;
     if (signs_ >= SignLimit) [[unlikely]] {
-      StopOnOverlongWord(input, OverlongWord::MorseLetter, InputLineNumber(input));
+      StopOnOverlongWord(
+          input, TokenSpaced(input) ? OverlongWord::SpacedMorseLetter : OverlongWord::MorseLetter,
+          InputLineNumber(input));
     }
   }
 
@@ -86,11 +93,21 @@ private:
     }
     if (byte == '\n') {
       CountInputLineBreak(input);
+      NoteLayout(input);
     } else if (byte != ' ' && byte != '\t' && byte != '\r') {
       other_ |= signs_ == 0 && byte == SentenceMark ? LoneMark : OtherSign;
       AddSigns(input, 0, 1);
+    } else {
+      NoteLayout(input);
     }
     return Step::Next;
+  }
+
+  void NoteLayout(InputText& input) const {
+    if (signs_ != 0 && input.SpacedToken != counted_ + 1) {
+      input.SpacedToken = counted_ + 1;
+      input.SignsBeforeLayout = signs_;
+    }
   }
 
   MorseKey TokenKey() const {
@@ -217,12 +234,16 @@ char DecodeToken(MorseKey key, bool& capitalNext) {
 } // namespace
 
 bool ReadMorseWord(InputText& input, WordState& state) {
+  input.SpacedToken = 0;
   WordScan word(state.WordKeys);
   bool wordEnded = ScanWord(input, word);
   if (!wordEnded && word.TokenOpen()) {
     // A letter is only complete with its "/": guessing would hide a
     // damaged file.
-    StopOnOverlongWord(input, OverlongWord::EndsInsideLetter, LineOfLastByte(input));
+    StopOnOverlongWord(input,
+                       word.TokenSpaced(input) ? OverlongWord::EndsInsideSpacedLetter
+                                               : OverlongWord::EndsInsideLetter,
+                       LineOfLastByte(input));
   }
   // Input that ends right after a token's "/" ends the word with it.
   state.WordLength = word.Counted();

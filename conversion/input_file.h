@@ -23,6 +23,12 @@ struct InputText {
   // The LF bytes that the converters have taken, each counted by the reader
   // that took it, so that a stop can name its line.
   std::uint64_t InputLineBreaks = 0;
+  // Morse to text: the token of the word being read (its number from 1, the
+  // count of tokens before it and one, so that a token's end needs no reset)
+  // that met a blank or a line break after a sign, 0 for none, and the signs
+  // it had then.
+  int SpacedToken = 0;
+  unsigned SignsBeforeLayout = 0;
 };
 
 inline FetchedChar ReadInputChar(InputText& input) {

@@ -12,6 +12,12 @@ std::string_view LimitPassed(OverlongWord kind) {
     return "a Morse letter of more than 9 signs";
   case OverlongWord::MorseWord:
     return "a Morse word of more than 48 letters";
+  case OverlongWord::SpacedMorseLetter:
+    return "a Morse letter of more than 9 signs (each letter's code must end with \"/\", each "
+           "word with one more \"/\")";
+  case OverlongWord::EndsInsideSpacedLetter:
+    return "the Morse ends inside a letter (each letter's code must end with \"/\", each word "
+           "with one more \"/\")";
   case OverlongWord::EndsInsideLetter:
     break;
   }

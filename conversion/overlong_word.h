@@ -8,7 +8,16 @@
 
 struct InputText;
 
-enum class OverlongWord { TextWord, MorseLetter, MorseWord, EndsInsideLetter };
+// The Spaced kinds stop in a letter whose signs have a blank or a line break
+// between them: Morse in another notation, where the line says what to do.
+enum class OverlongWord {
+  TextWord,
+  MorseLetter,
+  MorseWord,
+  EndsInsideLetter,
+  SpacedMorseLetter,
+  EndsInsideSpacedLetter
+};
 
 // The limit in plain words, for the one-line form of the stop.
 std::string_view LimitPassed(OverlongWord kind);
