@@ -43,8 +43,6 @@ public:
   // beam, a bar line, a rest), for a device that can say so.
   virtual void FillPolygon(std::span<const Point> corners, std::string_view part) = 0;
   virtual void FillRectangle(Point corner, double width, double height, std::string_view part) = 0;
-  // The outline of a rectangle, its top left corner at `corner`.
-  virtual void StrokeRectangle(Point corner, double width, double height, double lineWidth) = 0;
   // After the last page: the picture is complete once this returns.
   virtual void Finish() = 0;
 };

@@ -172,9 +172,6 @@ void Engraving::DrawLine(bool justified) {
 void Engraving::DrawMark(DrawingDevice& device, const Mark& mark, double top) {
   const Point origin{mark.origin.x, top + mark.origin.y};
   switch (mark.kind) {
-  case MarkKind::Box:
-    device.StrokeRectangle(origin, mark.width, mark.height, mark.scale);
-    break;
   case MarkKind::Text:
     device.FillText(origin, mark.scale, mark.text);
     break;

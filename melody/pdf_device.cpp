@@ -142,15 +142,15 @@ std::string OffsetEntry(std::uint64_t offset) {
 } // namespace
 
 PdfDevice::PdfDevice(OutputTarget& target, const ScoreHeading& heading)
-    : target_(target), title_(heading.title), offsets_(FixedObjects) {
-  Target().Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    : output_(target), title_(heading.title), offsets_(FixedObjects) {
+  output_.Target().Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   BeginObject(CatalogObject);
-  Target().Put("<< /Type /Catalog /Pages " + Reference(PageTreeObject) + " >>\nendobj\n");
+  output_.Target().Put("<< /Type /Catalog /Pages " + Reference(PageTreeObject) + " >>\nendobj\n");
 }
 
 void PdfDevice::BeginObject(std::uint32_t number) {
-  offsets_[number - 1] = Target().Size();
-  Target().Put(std::to_string(number) + " 0 obj\n");
+  offsets_[number - 1] = output_.Target().Size();
+  output_.Target().Put(std::to_string(number) + " 0 obj\n");
 }
 
 std::uint32_t PdfDevice::NewObject() {
@@ -163,12 +163,13 @@ void PdfDevice::BeginPage() {
   const std::uint32_t content = NewObject();
   const std::uint32_t length = NewObject();
   BeginObject(page);
-  Target().Put("<< /Type /Page /Parent " + Reference(PageTreeObject) + " /MediaBox [0 0 " +
-               DecimalText(PageWidth) + " " + DecimalText(PageHeight) + "] /Resources " +
-               Reference(ResourcesObject) + " /Contents " + Reference(content) + " >>\nendobj\n");
+  output_.Target().Put("<< /Type /Page /Parent " + Reference(PageTreeObject) + " /MediaBox [0 0 " +
+                       DecimalText(PageWidth) + " " + DecimalText(PageHeight) + "] /Resources " +
+                       Reference(ResourcesObject) + " /Contents " + Reference(content) +
+                       " >>\nendobj\n");
   BeginObject(content);
-  Target().Put("<< /Length " + Reference(length) + " >>\nstream\n");
-  contentStart_ = Target().Size();
+  output_.Target().Put("<< /Length " + Reference(length) + " >>\nstream\n");
+  contentStart_ = output_.Target().Size();
   lengthObject_ = length;
   ++pageCount_;
 }
@@ -179,16 +180,16 @@ void PdfDevice::BeginSystem(double top) {
   operators_.assign("q 1 0 0 1 0 ");
   AppendDecimal(operators_, -top * PointsPerMillimetre, engraving::PositionDecimals);
   operators_.append(" cm\n");
-  Target().Put(operators_);
+  output_.Target().Put(operators_);
 }
 
-void PdfDevice::EndSystem() { Target().Put("Q\n"); }
+void PdfDevice::EndSystem() { output_.Target().Put("Q\n"); }
 
 void PdfDevice::EndPage(double) {
-  const std::uint64_t length = Target().Size() - contentStart_;
-  Target().Put("endstream\nendobj\n");
+  const std::uint64_t length = output_.Target().Size() - contentStart_;
+  output_.Target().Put("endstream\nendobj\n");
   BeginObject(lengthObject_);
-  Target().Put(std::to_string(length) + "\nendobj\n");
+  output_.Target().Put(std::to_string(length) + "\nendobj\n");
 }
 
 const std::string& PdfDevice::ShapeName(std::size_t shape, double scale) {
@@ -198,7 +199,7 @@ const std::string& PdfDevice::ShapeName(std::size_t shape, double scale) {
 
 void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
   const std::string& name = ShapeName(shape, scale);
-  ElementText& text = Shapes();
+  ElementText& text = output_.Shapes();
   text.Add("q 1 0 0 1 ").Number(origin.x * PointsPerMillimetre, engraving::PositionDecimals);
   text.Add(' ').AddShort(
       repeated_.Text(PageHeight - origin.y * PointsPerMillimetre, engraving::PositionDecimals));
@@ -206,7 +207,7 @@ void PdfDevice::FillShape(std::size_t shape, Point origin, double scale) {
 }
 
 void PdfDevice::FillPolygon(std::span<const Point> corners, std::string_view) {
-  ElementText& text = Shapes();
+  ElementText& text = output_.Shapes();
   std::string_view command = " m\n";
   for (const Point& corner : corners) {
     text.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
@@ -219,7 +220,7 @@ void PdfDevice::FillPolygon(std::span<const Point> corners, std::string_view) {
 }
 
 void PdfDevice::FillRectangle(Point corner, double width, double height, std::string_view) {
-  ElementText& text = Shapes();
+  ElementText& text = output_.Shapes();
   text.Number(corner.x * PointsPerMillimetre, engraving::PositionDecimals).Add(' ');
   text.AddShort(repeated_.Text(PageHeight - (corner.y + height) * PointsPerMillimetre,
                                engraving::PositionDecimals));
@@ -248,7 +249,7 @@ void PdfDevice::FillText(Point origin, double size, std::u32string_view text) {
     operators_.append(" Td ");
     AppendPdfString(run, operators_);
     operators_.append(" Tj ET\n");
-    Target().Put(operators_);
+    output_.Target().Put(operators_);
     run.clear();
   };
   for (char32_t character : text) {
@@ -271,9 +272,9 @@ void PdfDevice::FillText(Point origin, double size, std::u32string_view text) {
 }
 
 void PdfDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
-  Target().Put(Points(lineWidth) + " w " + Points(corner.x) + " " +
-               DecimalText(PageHeight - (corner.y + height) * PointsPerMillimetre) + " " +
-               Points(width) + " " + Points(height) + " re S\n");
+  output_.Target().Put(Points(lineWidth) + " w " + Points(corner.x) + " " +
+                       DecimalText(PageHeight - (corner.y + height) * PointsPerMillimetre) + " " +
+                       Points(width) + " " + Points(height) + " re S\n");
 }
 
 void PdfDevice::WriteShapes() {
@@ -290,17 +291,18 @@ void PdfDevice::WriteShapes() {
     head.append(DecimalText(path.box[3])).append("] /Matrix [").append(points);
     head.append(" 0 0 ").append(points).append(" 0 0] /Length ");
     head.append(std::to_string(path.operators.size())).append(" >>\nstream\n");
-    Target().Put(head);
-    Target().Put(path.operators);
-    Target().Put("endstream\nendobj\n");
+    output_.Target().Put(head);
+    output_.Target().Put(path.operators);
+    output_.Target().Put("endstream\nendobj\n");
     resources.append(name).append(" ").append(Reference(object)).append(" ");
   }
   const std::uint32_t font = NewObject();
   BeginObject(font);
-  Target().Put("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-               ">>\nendobj\n");
+  output_.Target().Put(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+      ">>\nendobj\n");
   BeginObject(ResourcesObject);
-  Target().Put(resources + ">> /Font << /F1 " + Reference(font) + " >> >>\nendobj\n");
+  output_.Target().Put(resources + ">> /Font << /F1 " + Reference(font) + " >> >>\nendobj\n");
 }
 
 std::uint32_t PdfDevice::WriteInformation() {
@@ -311,55 +313,36 @@ std::uint32_t PdfDevice::WriteInformation() {
     dictionary += "/Title " + TextString(title_) + " ";
   }
   dictionary += "/Creator " + TextString("morsenotes") + " /Producer " + TextString(Software);
-  Target().Put(dictionary + " >>\nendobj\n");
+  output_.Target().Put(dictionary + " >>\nendobj\n");
   return information;
 }
 
 void PdfDevice::WritePageTree() {
   BeginObject(PageTreeObject);
-  Target().Put("<< /Type /Pages /Kids [");
+  output_.Target().Put("<< /Type /Pages /Kids [");
   for (std::uint32_t page = 0; page < pageCount_; ++page) {
-    Target().Put(Reference(PageObject(page)) + " ");
+    output_.Target().Put(Reference(PageObject(page)) + " ");
   }
-  Target().Put("] /Count " + std::to_string(pageCount_) + " >>\nendobj\n");
+  output_.Target().Put("] /Count " + std::to_string(pageCount_) + " >>\nendobj\n");
 }
 
 void PdfDevice::WriteOffsetTable(std::uint32_t information) {
-  const std::uint64_t tableStart = Target().Size();
+  const std::uint64_t tableStart = output_.Target().Size();
   if (tableStart > LargestOffset) {
-    Target().Refuse("the notes are too many for a PDF document");
+    output_.Target().Refuse("the notes are too many for a PDF document");
   }
   const std::string size = std::to_string(offsets_.size() + 1);
-  Target().Put("xref\n0 " + size + "\n0000000000 65535 f \n");
+  output_.Target().Put("xref\n0 " + size + "\n0000000000 65535 f \n");
   for (const std::uint64_t offset : offsets_) {
-    Target().Put(OffsetEntry(offset));
+    output_.Target().Put(OffsetEntry(offset));
   }
-  Target().Put("trailer\n<< /Size " + size + " /Root " + Reference(CatalogObject) + " /Info " +
-               Reference(information) + " >>\nstartxref\n" + std::to_string(tableStart) +
-               "\n%%EOF\n");
+  output_.Target().Put("trailer\n<< /Size " + size + " /Root " + Reference(CatalogObject) +
+                       " /Info " + Reference(information) + " >>\nstartxref\n" +
+                       std::to_string(tableStart) + "\n%%EOF\n");
 }
 
 void PdfDevice::Finish() {
   WriteShapes();
   WritePageTree();
   WriteOffsetTable(WriteInformation());
-}
-
-ElementText& PdfDevice::Shapes() {
-  if (shape_.Free() < ElementText::MostShape) {
-    Flush();
-  }
-  return shape_;
-}
-
-void PdfDevice::Flush() {
-  if (!shape_.View().empty()) {
-    target_.Put(shape_.View());
-    shape_.Clear();
-  }
-}
-
-OutputTarget& PdfDevice::Target() {
-  Flush();
-  return target_;
 }

@@ -8,8 +8,8 @@
 #include "channels/output_target.h"
 #include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
-#include "melody/element_text.h"
 #include "melody/score_heading.h"
+#include "melody/shape_batch.h"
 #include "melody/shape_names.h"
 
 #include <cstdint>
@@ -34,13 +34,12 @@ public:
   void FillText(Point origin, double size, std::u32string_view text) override;
   void FillPolygon(std::span<const Point> corners, std::string_view part) override;
   void FillRectangle(Point corner, double width, double height, std::string_view part) override;
-  void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 
 private:
-  ElementText& Shapes();
-  void Flush();
-  OutputTarget& Target();
+  // The outline of a rectangle, its top left corner at `corner`: the box of
+  // a character that Helvetica in WinAnsiEncoding lacks.
+  void StrokeRectangle(Point corner, double width, double height, double lineWidth);
   // The resource name of the shape at that scale.
   const std::string& ShapeName(std::size_t shape, double scale);
   // Starts object `number` here.
@@ -51,7 +50,7 @@ private:
   void WritePageTree();
   void WriteOffsetTable(std::uint32_t information);
 
-  OutputTarget& target_;
+  ShapeBatch output_;
   std::string title_;
   // Where each object starts, indexed by its number less one.
   std::vector<std::uint64_t> offsets_;
@@ -61,7 +60,4 @@ private:
   ShapeNames shapeNames_;
   std::string operators_;
   DecimalCache repeated_;
-  // The shapes not yet handed to the target; anything else put, and the
-  // target's size, waits until they are.
-  ElementText shape_;
 };

@@ -21,70 +21,70 @@ std::string HeightField(double height) {
 
 } // namespace
 
-SvgDevice::SvgDevice(OutputTarget& target, const ScoreHeading& heading) : target_(target) {
-  Target().Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
-  Target().Put(DecimalText(page::Width));
-  Target().Put("mm\" height=\"");
-  heightField_ = Target().Size();
-  Target().Put(HeightField(0));
-  Target().Put("mm\" viewBox=\"0 0 ");
-  Target().Put(DecimalText(page::Width));
-  Target().Put(" ");
-  viewBoxHeightField_ = Target().Size();
-  Target().Put(HeightField(0));
-  Target().Put("\">\n");
+SvgDevice::SvgDevice(OutputTarget& target, const ScoreHeading& heading) : output_(target) {
+  output_.Target().Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+  output_.Target().Put(DecimalText(page::Width));
+  output_.Target().Put("mm\" height=\"");
+  heightField_ = output_.Target().Size();
+  output_.Target().Put(HeightField(0));
+  output_.Target().Put("mm\" viewBox=\"0 0 ");
+  output_.Target().Put(DecimalText(page::Width));
+  output_.Target().Put(" ");
+  viewBoxHeightField_ = output_.Target().Size();
+  output_.Target().Put(HeightField(0));
+  output_.Target().Put("\">\n");
   if (!heading.title.empty()) {
     std::string title = "<title>";
     AppendXmlText(heading.title, title);
     title += "</title>\n";
-    Target().Put(title);
+    output_.Target().Put(title);
   }
 }
 
 void SvgDevice::BeginPage() {
-  Target().Put("<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
+  output_.Target().Put("<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
 }
 
 void SvgDevice::BeginSystem(double top) {
   element_.assign("<g transform=\"translate(0 ");
   AppendDecimal(element_, top, engraving::PositionDecimals);
   element_.append(")\">\n");
-  Target().Put(element_);
+  output_.Target().Put(element_);
 }
 
-void SvgDevice::EndSystem() { Target().Put("</g>\n"); }
+void SvgDevice::EndSystem() { output_.Target().Put("</g>\n"); }
 
 void SvgDevice::EndPage(double height) {
   const std::string field = HeightField(height);
   if (field.size() != HeightFieldWidth) {
-    Target().Refuse("the picture is too tall for an SVG");
+    output_.Target().Refuse("the picture is too tall for an SVG");
   }
-  Target().PutAt(heightField_, field);
-  Target().PutAt(viewBoxHeightField_, field);
+  output_.Target().PutAt(heightField_, field);
+  output_.Target().PutAt(viewBoxHeightField_, field);
 }
 
 const std::string& SvgDevice::ShapeId(std::size_t shape, double scale) {
   bool added = false;
   const std::string& id = shapeIds_.Name(shape, scale, "s", added);
   if (added) {
-    Target().Put("<defs><path id=\"");
-    Target().Put(id);
-    Target().Put("\" transform=\"scale(");
-    Target().Put(DecimalText(scale, 6));
-    Target().Put(" ");
-    Target().Put(DecimalText(-scale, 6));
-    Target().Put(")\" d=\"");
-    Target().Put(ShapeAt(shape).path);
-    Target().Put("\"/></defs>\n");
+    output_.Target().Put("<defs><path id=\"");
+    output_.Target().Put(id);
+    output_.Target().Put("\" transform=\"scale(");
+    output_.Target().Put(DecimalText(scale, 6));
+    output_.Target().Put(" ");
+    output_.Target().Put(DecimalText(-scale, 6));
+    output_.Target().Put(")\" d=\"");
+    output_.Target().Put(ShapeAt(shape).path);
+    output_.Target().Put("\"/></defs>\n");
   }
   return id;
 }
 
 void SvgDevice::PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number) {
   const std::string& id = ShapeId(shape, scale);
-  ElementText& text = Shapes();
+  ElementText& text = output_.Shapes();
   text.Add("<use ");
   if (number != 0) {
     text.Add("id=\"n").Number(static_cast<double>(number), 0).Add("\" ");
@@ -103,7 +103,7 @@ void SvgDevice::FillNote(std::size_t shape, Point origin, double scale, std::uin
 }
 
 void SvgDevice::FillPolygon(std::span<const Point> corners, std::string_view part) {
-  ElementText& text = Shapes();
+  ElementText& text = output_.Shapes();
   text.Add("<path class=\"").Add(part).Add("\" d=\"");
   char command = 'M';
   for (const Point& corner : corners) {
@@ -115,7 +115,7 @@ void SvgDevice::FillPolygon(std::span<const Point> corners, std::string_view par
 }
 
 void SvgDevice::FillRectangle(Point corner, double width, double height, std::string_view part) {
-  ElementText& text = Shapes();
+  ElementText& text = output_.Shapes();
   text.Add("<rect class=\"").Add(part).Add("\" x=\"");
   text.Number(corner.x, engraving::PositionDecimals).Add("\" y=\"");
   text.AddShort(repeated_.Text(corner.y, engraving::PositionDecimals)).Add("\" width=\"");
@@ -137,33 +137,7 @@ void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {
     AppendXmlCharacter(character, element_);
   }
   element_.append("</text>\n");
-  Target().Put(element_);
+  output_.Target().Put(element_);
 }
 
-void SvgDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
-  Target().Put("<rect x=\"" + DecimalText(corner.x) + "\" y=\"" + DecimalText(corner.y) +
-               "\" width=\"" + DecimalText(width) + "\" height=\"" + DecimalText(height) +
-               "\" fill=\"none\" stroke=\"#000\" stroke-width=\"" + DecimalText(lineWidth) +
-               "\"/>\n");
-}
-
-void SvgDevice::Finish() { Target().Put("</svg>\n"); }
-
-ElementText& SvgDevice::Shapes() {
-  if (shape_.Free() < ElementText::MostShape) {
-    Flush();
-  }
-  return shape_;
-}
-
-void SvgDevice::Flush() {
-  if (!shape_.View().empty()) {
-    target_.Put(shape_.View());
-    shape_.Clear();
-  }
-}
-
-OutputTarget& SvgDevice::Target() {
-  Flush();
-  return target_;
-}
+void SvgDevice::Finish() { output_.Target().Put("</svg>\n"); }

@@ -7,8 +7,8 @@
 #include "channels/output_target.h"
 #include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
-#include "melody/element_text.h"
 #include "melody/score_heading.h"
+#include "melody/shape_batch.h"
 #include "melody/shape_names.h"
 
 #include <cstdint>
@@ -35,25 +35,18 @@ public:
   void FillText(Point origin, double size, std::u32string_view text) override;
   void FillPolygon(std::span<const Point> corners, std::string_view part) override;
   void FillRectangle(Point corner, double width, double height, std::string_view part) override;
-  void StrokeRectangle(Point corner, double width, double height, double lineWidth) override;
   void Finish() override;
 
 private:
-  ElementText& Shapes();
-  void Flush();
-  OutputTarget& Target();
   // A use of the shape; a note's, numbered from 1, has its id.
   void PutUse(std::size_t shape, Point origin, double scale, std::uint64_t number);
   // The id of the shape at that scale, defined in the picture on first use.
   const std::string& ShapeId(std::size_t shape, double scale);
 
-  OutputTarget& target_;
+  ShapeBatch output_;
   std::uint64_t heightField_ = 0;
   std::uint64_t viewBoxHeightField_ = 0;
   ShapeNames shapeIds_;
   std::string element_;
   DecimalCache repeated_;
-  // The shapes not yet handed to the target; anything else put, and the
-  // target's size, waits until they are.
-  ElementText shape_;
 };

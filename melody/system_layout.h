@@ -58,20 +58,17 @@ inline constexpr double BeamThickness = 0.5;
 // A beam rises or falls at most this much from its first stem to its last.
 inline constexpr double MostBeamRise = 1.0;
 
-enum class MarkKind { Shape, Box, Text, Rectangle, Polygon };
+enum class MarkKind { Shape, Text, Rectangle, Polygon };
 
 // What a system draws, placed across the page and from the top of its staff
 // down: a shape of the font at its scale (a note's with its number in the
-// melody), the outline of a box whose scale is the width of its outline,
-// text whose scale is its size, or a filled rectangle (its corners from the
+// melody), text whose scale is its size, or a filled rectangle (its corners from the
 // top left on, clockwise) or quadrilateral.
 struct Mark {
   MarkKind kind = MarkKind::Shape;
   std::size_t shape = 0;
   Point origin{};
   double scale = 0;
-  double width = 0;
-  double height = 0;
   std::uint64_t note = 0;
   std::u32string text;
   std::array<Point, 4> corners{};

@@ -14,12 +14,12 @@ import re
 import sys
 import unittest
 
+import melody_description as md
 import picture_layout as layout
 
 TOLERANCE = 0.015  # millimetres: the files give positions to a hundredth
 POINTS_PER_MM = 72 / 25.4
 HEAD_WIDTH = 1.23 * layout.SPACE
-MOST_BEAMED = 8
 
 _PATH = re.compile(r'<path class="(\w+)" d="([^"]*)"/>')
 _RECT = re.compile(r'<rect class="(\w+)" x="([-\d.]+)" y="([-\d.]+)" width="([-\d.]+)" '
@@ -85,21 +85,9 @@ def pdf_polygons(data):
     return polygons
 
 
-def runs_of_eighths(bar):
-    """The beamed groups of a bar: its runs of eighths of two or more, a run
-    longer than eight cut in fours from its start while more than eight
-    remain."""
-    groups, run = 0, 0
-    for note in bar.notes + ["/"]:
-        if note.islower():
-            run += 1
-            continue
-        while run > MOST_BEAMED:
-            groups += 1
-            run -= MOST_BEAMED // 2
-        groups += 1 if run >= 2 else 0
-        run = 0
-    return groups
+def beamed_groups(bar):
+    """The beamed groups of a bar, by the melody's own rules."""
+    return sum(beam == "begin" for beam, _ in md.beams_and_stems(bar.notes))
 
 
 class Geometry(unittest.TestCase):
@@ -139,7 +127,7 @@ class Geometry(unittest.TestCase):
     def test_a_beam_over_each_run_of_eighths_meets_every_stem(self):
         for number, (system, model) in enumerate(zip(self.systems, self.model)):
             beams = self.parts(system, "beam")
-            self.assertEqual(len(beams), sum(runs_of_eighths(bar) for _, _, bar in model.bars),
+            self.assertEqual(len(beams), sum(beamed_groups(bar) for _, _, bar in model.bars),
                              number)
             stems = self.parts(system, "stem")
             for beam in beams:

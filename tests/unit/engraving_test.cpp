@@ -348,7 +348,6 @@ public:
                                         {corner.x, corner.y + height}}};
     FillPolygon(corners, part);
   }
-  void StrokeRectangle(Point, double, double, double) override {}
   void Finish() override { finished = true; }
 
   std::vector<System> Systems() const {
