@@ -78,10 +78,22 @@ constexpr std::array<std::uint16_t, 256> CharOfFirstByte = [] {
   return chars;
 }();
 
+// A character with a Morse code, or the note of a dash: a combining mark
+// after it is part of it and is sent as nothing.
+constexpr bool IsCoded(TextChar character) {
+  return (character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9') ||
+         character == '.' || character == '-';
+}
+
+constexpr bool IsLayoutChar(TextChar character) {
+  return character == '\t' || character == '\r' || character == '\n';
+}
+
 // Fills the word's characters and stops the run at the 50th.
 class WordBuilder {
 public:
-  WordBuilder(const InputText& input, WordCharBuffer& chars) : input_(input), chars_(chars) {}
+  WordBuilder(const InputText& input, WordState& word)
+      : input_(input), chars_(word.WordChars), word_(word) {}
 
   void Store(TextChar character) {
     chars_[static_cast<std::size_t>(stored_++)] = character;
@@ -107,6 +119,38 @@ public:
     return k;
   }
 
+  // A combining mark belongs to the character before it in the word: to a
+  // letter or digit as nothing, to any other character as part of its
+  // token. At the start of a word, after layout or past the most marks a
+  // character takes, it is a character of its own.
+  void StoreMark(TextChar mark) {
+    if (stored_ == 0) {
+      Store(mark);
+      return;
+    }
+    auto last = static_cast<std::size_t>(stored_ - 1);
+    TextChar before = chars_[last];
+    if (IsCoded(before)) {
+      return;
+    }
+    JoinedMarks& marks = word_.WordMarks[last];
+    const std::uint64_t bit = std::uint64_t{1} << last;
+    if ((word_.MarkedChars & bit) == 0) {
+      if (IsLayoutChar(before)) {
+        Store(mark);
+        return;
+      }
+      word_.MarkedChars |= bit;
+      marks.count = 0;
+    } else if (marks.count == MostJoinedMarks) {
+      Store(mark);
+      return;
+    }
+    std::size_t at = 2U * marks.count++;
+    marks.bytes[at] = static_cast<char>(mark & 0xFFU);
+    marks.bytes[at + 1] = static_cast<char>(mark >> 8U);
+  }
+
   int Stored() const { return stored_; }
 
 private:
@@ -118,6 +162,7 @@ private:
 
   const InputText& input_;
   WordCharBuffer& chars_;
+  WordState& word_;
   int stored_ = 0;
 };
 
@@ -143,13 +188,34 @@ bool SkipBlanks(InputText& input) {
 // A letter with diacritics is sent as its base letter.
 TextChar FoldTwoByteChar(TextChar character) {
   std::uint32_t codePoint = ((character & 0x1FU) << 6U) | ((character >> 8U) & 0x3FU);
-  if (codePoint >= FirstFoldedCodePoint && codePoint <= LastFoldedCodePoint) {
-    if (char letter = FoldedLetters[codePoint - FirstFoldedCodePoint]) {
+  if (codePoint >= FirstLatinCodePoint && codePoint <= LastLatinCodePoint) {
+    if (char letter = FoldedLatinLetters[codePoint - FirstLatinCodePoint]) {
       return SingleByteChar(letter);
     }
   }
   return character;
 }
+
+TextChar FoldThreeByteChar(TextChar character) {
+  std::uint32_t codePoint = ((character & 0x0FU) << 12U) | (((character >> 8U) & 0x3FU) << 6U) |
+                            ((character >> 16U) & 0x3FU);
+  if (codePoint >= FirstLatinAdditionalCodePoint && codePoint <= LastLatinAdditionalCodePoint) {
+    if (char letter = FoldedLatinAdditionalLetters[codePoint - FirstLatinAdditionalCodePoint]) {
+      return SingleByteChar(letter);
+    }
+  }
+  return character;
+}
+
+// The marks are the sequences CC 80 to CD AF; a lone CC or CD is a byte.
+constexpr bool IsCombiningMark(TextChar character) {
+  std::uint32_t lead = character & 0xFFU;
+  return IsMultiByteChar(character) &&
+         (lead == 0xCC || (lead == 0xCD && ((character >> 8U) & 0xFFU) <= 0xAF));
+}
+static_assert(IsCombiningMark(0x80CC) && IsCombiningMark(0xAFCD) && !IsCombiningMark(0xB0CD) &&
+              !IsCombiningMark(0xBFCB) && !IsCombiningMark(0xCC));
+static_assert(FirstCombiningMark == 0x0300 && LastCombiningMark == 0x036F);
 
 // The bytes taken of a sequence that a later byte broke are characters of
 // one byte each: all but the last are stored, the last is given back.
@@ -179,7 +245,10 @@ TextChar ReadRestOfCharacter(InputText& input, unsigned char lead, WordBuilder& 
     low = 0x80;
     high = 0xBF;
   }
-  return form.continuations == 1 ? FoldTwoByteChar(taken) : taken;
+  if (form.continuations == 1) {
+    return FoldTwoByteChar(taken);
+  }
+  return form.continuations == 2 ? FoldThreeByteChar(taken) : taken;
 }
 
 // What a character of one ASCII byte becomes: the rows of its notes in
@@ -249,14 +318,18 @@ char* MorseToNotes(const NoteTemplate& notes, std::uint32_t start, char* out) {
   return out + notes.length;
 }
 
+char* AppendEscape(std::string_view utf8, char* out) {
+  RtfUnicodeEscape escape(utf8);
+  std::memcpy(out, escape.View().data(), escape.View().size());
+  return out + escape.View().size();
+}
+
 // The text's own backslashes and braces would close the document or start
 // control words; a character of several bytes becomes RTF Unicode escapes,
 // whose "-" is no dash.
 char* AppendPassedThrough(TextChar character, char* out) {
   if (IsMultiByteChar(character)) {
-    RtfUnicodeEscape escape(Utf8BytesOf(character).View());
-    std::memcpy(out, escape.View().data(), escape.View().size());
-    return out + escape.View().size();
+    return AppendEscape(Utf8BytesOf(character).View(), out);
   }
   auto byte = static_cast<char>(character);
   if (byte == '\\' || byte == '{' || byte == '}') {
@@ -266,13 +339,55 @@ char* AppendPassedThrough(TextChar character, char* out) {
   return out;
 }
 
+// Each mark joined to a token follows the token's text as its escape,
+// inside the token: the word's notes are laid out again, from the end, so
+// that each byte moves once.
+void JoinMarksToTokens(const WordState& word, WordNotes& notes) {
+  auto length = static_cast<std::size_t>(word.WordLength);
+  std::array<std::size_t, WordTokenCapacity> starts{};
+  std::size_t end = 0;
+  for (std::size_t k = 0; k < length; ++k) {
+    starts[k] = end;
+    end += notes.textLengths[k] + 1U;
+  }
+  std::size_t added = 0;
+  for (std::size_t k = 0; k < length; ++k) {
+    if ((word.MarkedChars >> k) & 1U) {
+      added += 6U * word.WordMarks[k].count;
+    }
+  }
+  char* bytes = notes.bytes.data();
+  std::size_t to = notes.size + added;
+  notes.size = to;
+  bytes[--to] = '/';
+  for (std::size_t k = length; k-- > 0;) {
+    bytes[--to] = '/';
+    std::size_t text = notes.textLengths[k];
+    if ((word.MarkedChars >> k) & 1U) {
+      std::string_view marks = word.WordMarks[k].View();
+      std::array<char, 6 * MostJoinedMarks> escapes{};
+      char* out = escapes.data();
+      for (std::size_t at = 0; at < marks.size(); at += 2) {
+        out = AppendEscape(marks.substr(at, 2), out);
+      }
+      auto escaped = static_cast<std::size_t>(out - escapes.data());
+      to -= escaped;
+      std::memcpy(bytes + to, escapes.data(), escaped);
+      notes.textLengths[k] = static_cast<std::uint8_t>(text + escaped);
+    }
+    to -= text;
+    std::memmove(bytes + to, bytes + starts[k], text);
+  }
+}
+
 } // namespace
 
 bool ReadTextWord(InputText& input, WordState& state) {
   if (!SkipBlanks(input)) {
     return false;
   }
-  WordBuilder word(input, state.WordChars);
+  state.MarkedChars = 0;
+  WordBuilder word(input, state);
   for (;;) {
     std::span<const char> held = BufferedBytes(input.InputFile);
     std::size_t taken = word.StorePlain(held);
@@ -300,7 +415,12 @@ bool ReadTextWord(InputText& input, WordState& state) {
       word.Store(SingleByteChar('\n'));
       CountInputLineBreak(input);
     } else {
-      word.Store(ReadRestOfCharacter(input, static_cast<unsigned char>(entry), word));
+      TextChar character = ReadRestOfCharacter(input, static_cast<unsigned char>(entry), word);
+      if (IsCombiningMark(character)) [[unlikely]] {
+        word.StoreMark(character);
+      } else {
+        word.Store(character);
+      }
     }
   }
 }
@@ -327,4 +447,7 @@ void TextWordToNotes(const WordState& word, std::uint32_t& randomState, WordNote
   *out++ = '/';
   notes.size = static_cast<std::size_t>(out - notes.bytes.data());
   randomState = state;
+  if (word.MarkedChars != 0) [[unlikely]] {
+    JoinMarksToTokens(word, notes);
+  }
 }

@@ -14,7 +14,8 @@
 // Reads the next word of the input, upper-cased, into the word's WordChars
 // and sets its WordLength. A well-formed UTF-8 sequence is one character,
 // and a letter with diacritics its base letter; every other byte is a
-// character of its own. False when only blanks, or nothing, are left.
+// character of its own. The combining marks after a character belong to it
+// (see StoreMark). False when only blanks, or nothing, are left.
 bool ReadTextWord(InputText& input, WordState& word);
 
 // The note generator steps as state * 134775813 + 1. A draw of a number
@@ -48,13 +49,18 @@ inline constexpr std::string_view DashNotes = "DEFGAHKLMN";
 // that passed through, escaped for RTF) followed by "/", and one more "/"
 // behind the last.
 struct WordNotes {
-  // 49 tokens of at most 17 bytes (two Unicode escapes) and their "/",
-  // and room for the notes drawn past the end of the last.
-  static constexpr std::size_t Capacity = 1024;
+  // A token's text: two Unicode escapes of a character above U+FFFF, and
+  // one of at most 6 bytes ("\u879?") for each mark joined to it.
+  static constexpr std::size_t LongestTokenText = 17 + 6 * MostJoinedMarks;
+  // 49 tokens and their "/", the word's "/", and room for the notes drawn
+  // past the end of the last.
+  static constexpr std::size_t Capacity =
+      WordTokenCapacity * (LongestTokenText + 1) + 1 + LongestCode;
   std::array<char, Capacity> bytes{};
   std::size_t size = 0;
   // Each token's text is a write statement, and each "/" one more.
   std::array<std::uint8_t, WordTokenCapacity> textLengths{};
+  static_assert(LongestTokenText <= 255);
 };
 
 // Each dot of a letter's code becomes a lower-case note letter, each dash

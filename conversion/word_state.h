@@ -62,7 +62,22 @@ constexpr MorseToken Utf8BytesOf(TextChar character) {
   return MorseToken({bytes.data(), length});
 }
 
+// The combining marks (U+0300 to U+036F) joined to a character passed
+// through, which stays in the word as it is. Past the 30th mark of one
+// character, as Unicode's stream-safe form has it, a mark starts a
+// character of its own.
+inline constexpr std::size_t MostJoinedMarks = 30;
+
+struct JoinedMarks {
+  std::uint8_t count = 0;
+  // Each mark's two UTF-8 bytes.
+  std::array<char, 2 * MostJoinedMarks> bytes{};
+
+  std::string_view View() const { return {bytes.data(), 2U * count}; }
+};
+
 using WordCharBuffer = std::array<TextChar, WordCharCapacity>;
+using WordMarkBuffer = std::array<JoinedMarks, WordCharCapacity>;
 using WordTextBuffer = std::array<char, WordCharCapacity>;
 
 // A token of Morse to text, kept as the key that decodes it: its dots and
@@ -80,6 +95,10 @@ inline constexpr MorseKey SentenceMarkKey = MorseKey{1} << 20U;
 struct WordState {
   // Text to notes: the characters of the word.
   WordCharBuffer WordChars{};
+  // Bit k is set when marks are joined to the character at k, and
+  // WordMarks[k] holds them.
+  std::uint64_t MarkedChars = 0;
+  WordMarkBuffer WordMarks{};
   // Morse to text: the tokens of the word, each as its key, and the decoded
   // characters, which are single bytes.
   WordKeyList WordKeys{};

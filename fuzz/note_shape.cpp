@@ -24,10 +24,13 @@ bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 // The table of letters with diacritics is data from the Unicode database,
 // shared with the program; the decoding around it is the model's own.
 char FoldedLetterOf(char32_t codePoint) {
-  if (codePoint < FirstFoldedCodePoint || codePoint > LastFoldedCodePoint) {
-    return 0;
+  if (codePoint >= FirstLatinCodePoint && codePoint <= LastLatinCodePoint) {
+    return FoldedLatinLetters[codePoint - FirstLatinCodePoint];
   }
-  return FoldedLetters[codePoint - FirstFoldedCodePoint];
+  if (codePoint >= FirstLatinAdditionalCodePoint && codePoint <= LastLatinAdditionalCodePoint) {
+    return FoldedLatinAdditionalLetters[codePoint - FirstLatinAdditionalCodePoint];
+  }
+  return 0;
 }
 
 char Lower(char byte) {
@@ -81,16 +84,52 @@ std::optional<Character> SequenceAt(std::string_view text) {
   return Character{text.substr(0, length), codePoint};
 }
 
-std::vector<Character> SplitCharacters(std::string_view word) {
-  std::vector<Character> characters;
+// A character with the combining marks that belong to it.
+struct Grapheme {
+  Character character;
+  std::vector<char32_t> marks;
+};
+
+constexpr std::size_t MostMarks = 30;
+
+bool IsMark(const Character& character) {
+  return character.bytes.size() > 1 && character.codePoint >= 0x300 && character.codePoint <= 0x36F;
+}
+
+// Letters, digits, "." and "-" take their marks as nothing; any other
+// character but layout keeps up to 30 of them.
+bool TakesMarksAsNothing(const Character& character) {
+  if (character.bytes.size() > 1) {
+    return FoldedLetterOf(character.codePoint) != 0;
+  }
+  char byte = character.bytes[0];
+  return IsLetter(byte) || IsDigit(byte) || byte == '.' || byte == '-';
+}
+
+bool IsLayoutByte(const Character& character) {
+  return character.bytes == "\t" || character.bytes == "\r" || character.bytes == "\n";
+}
+
+std::vector<Grapheme> SplitCharacters(std::string_view word) {
+  std::vector<Grapheme> graphemes;
   while (!word.empty()) {
     std::optional<Character> sequence = SequenceAt(word);
     Character character =
         sequence ? *sequence : Character{word.substr(0, 1), static_cast<unsigned char>(word[0])};
-    characters.push_back(character);
     word.remove_prefix(character.bytes.size());
+    if (IsMark(character) && !graphemes.empty()) {
+      Grapheme& before = graphemes.back();
+      if (TakesMarksAsNothing(before.character)) {
+        continue;
+      }
+      if (!IsLayoutByte(before.character) && before.marks.size() < MostMarks) {
+        before.marks.push_back(character.codePoint);
+        continue;
+      }
+    }
+    graphemes.push_back({character, {}});
   }
-  return characters;
+  return graphemes;
 }
 
 // The blank behind a word is stored with it.
@@ -140,13 +179,17 @@ std::string UnicodeEscape(char32_t codePoint) {
   return escape;
 }
 
-void AddCharacter(const Character& character, std::vector<ShapeUnit>& body) {
+void AddCharacter(const Grapheme& grapheme, std::vector<ShapeUnit>& body) {
+  const Character& character = grapheme.character;
   if (character.bytes.size() == 1) {
     AddByte(character.bytes[0], body);
   } else if (char letter = FoldedLetterOf(character.codePoint)) {
     AddByte(letter, body);
   } else {
     AddLiteral(UnicodeEscape(character.codePoint), body);
+  }
+  for (char32_t mark : grapheme.marks) {
+    AddLiteral(UnicodeEscape(mark), body);
   }
   body.push_back({ShapeSlot::Literal, '/'});
 }
@@ -161,11 +204,11 @@ NoteShape ExpectedNoteShape(std::string_view input) {
   NoteShape shape;
   for (std::string_view word : SplitWords(text)) {
     bool blankFollows = word.data() + word.size() < text.data() + text.size();
-    std::vector<Character> characters = SplitCharacters(word);
+    std::vector<Grapheme> characters = SplitCharacters(word);
     if (WordTooLong(characters.size(), blankFollows)) {
       return {true, {}};
     }
-    for (const Character& character : characters) {
+    for (const Grapheme& character : characters) {
       AddCharacter(character, shape.body);
     }
     shape.body.push_back({ShapeSlot::Literal, '/'});

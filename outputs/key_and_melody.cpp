@@ -16,15 +16,37 @@ bool IsLayout(TextChar character) {
   return character == '\t' || character == '\r' || character == '\n';
 }
 
-// The character that the token passed through, as its UTF-8 bytes or its
-// one byte.
-MorseToken PassedThrough(TextChar character) {
-  if (IsMultiByteChar(character)) {
-    return Utf8BytesOf(character);
+// The character that a token passed through, as its UTF-8 bytes or its
+// one byte, and the marks joined to it.
+class PassedThrough {
+public:
+  PassedThrough(const WordState& word, std::size_t k) {
+    Append(word.WordChars[k]);
+    if ((word.MarkedChars >> k) & 1U) {
+      std::string_view marks = word.WordMarks[k].View();
+      std::copy(marks.begin(), marks.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(length_));
+      length_ += marks.size();
+    }
   }
-  const auto byte = static_cast<char>(character);
-  return MorseToken({&byte, 1});
-}
+
+  std::string_view View() const { return {bytes_.data(), length_}; }
+
+private:
+  void Append(TextChar character) {
+    if (IsMultiByteChar(character)) {
+      const MorseToken token = Utf8BytesOf(character);
+      std::string_view utf8 = token.View();
+      std::copy(utf8.begin(), utf8.end(), bytes_.begin());
+      length_ = utf8.size();
+    } else {
+      bytes_[0] = static_cast<char>(character);
+      length_ = 1;
+    }
+  }
+
+  std::array<char, 4 + 2 * MostJoinedMarks> bytes_{};
+  std::size_t length_ = 0;
+};
 
 // The code that a token's notes show: a dot for each eighth, a dash for
 // each half note.
@@ -73,7 +95,7 @@ void KeyAndMelody::Start() {
 // A token's text is its notes where it starts with a note letter: a
 // letter's or digit's code, or a "-" of the text, which is a dash; a full
 // stop leaves none. Any other character passed through, escaped for RTF.
-void KeyAndMelody::Token(TextChar character, std::string_view text) {
+void KeyAndMelody::Token(const WordState& word, std::size_t k, std::string_view text) {
   if (lineBreakPending_ && anyWord_) {
     if (key_ != nullptr) {
       WriteChecked(*key_, "\n");
@@ -87,14 +109,18 @@ void KeyAndMelody::Token(TextChar character, std::string_view text) {
   anyWord_ = true;
   const bool passedThrough = !text.empty() && !NoteOfLetter(text.front());
   if (key_ != nullptr) {
-    WriteChecked(*key_, (passedThrough ? PassedThrough(character) : MorseOfNotes(text)).View());
+    if (passedThrough) {
+      WriteChecked(*key_, PassedThrough(word, k).View());
+    } else {
+      WriteChecked(*key_, MorseOfNotes(text).View());
+    }
     WriteChecked(*key_, "/");
   }
   if (melody_.Empty()) {
     return;
   }
   if (passedThrough) {
-    melody_.Words(PassedThrough(character).View());
+    melody_.Words(PassedThrough(word, k).View());
   } else {
     for (char letter : text) {
       melody_.Note(*NoteOfLetter(letter));
@@ -130,7 +156,7 @@ void KeyAndMelody::Word(const WordState& word, const WordNotes& notes) {
     if (IsLayout(character)) {
       Layout(character);
     } else {
-      Token(character, {notes.bytes.data() + offset, notes.textLengths[k]});
+      Token(word, k, {notes.bytes.data() + offset, notes.textLengths[k]});
     }
     offset += notes.textLengths[k] + 1U;
   }

@@ -42,7 +42,8 @@ public:
   void Finish();
 
 private:
-  void Token(TextChar character, std::string_view text);
+  // The k-th token of the word, whose text in the notes is `text`.
+  void Token(const WordState& word, std::size_t k, std::string_view text);
   void Layout(TextChar character);
   // The "/" that ends a word, where a word has begun since the last one.
   void EndWord();
