@@ -6,5 +6,6 @@
 void RaisePendingIoError(IoStatus& io) {
   std::int32_t errorNumber = io.PendingIoError;
   io.PendingIoError = 0;
-  throw EInOutError(errorNumber, platform::ImageOffset(__builtin_return_address(0)), io.channel);
+  throw EInOutError(errorNumber, io.PendingCause,
+                    platform::ImageOffset(__builtin_return_address(0)), io.channel);
 }

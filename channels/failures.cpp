@@ -9,7 +9,11 @@ std::string_view Exception::KindName() const { return "Exception"; }
 
 EInOutError::EInOutError(std::int32_t errorNumber, std::uint32_t position,
                          const TextChannel* channel)
-    : Exception(IoErrorMessage(errorNumber), position), errorNumber_(errorNumber),
+    : EInOutError(errorNumber, platform::CauseOfShownNumber(errorNumber), position, channel) {}
+
+EInOutError::EInOutError(std::int32_t errorNumber, platform::FailureCause cause,
+                         std::uint32_t position, const TextChannel* channel)
+    : Exception(IoErrorMessage(errorNumber), position), errorNumber_(errorNumber), cause_(cause),
       channel_(channel) {}
 
 std::string_view EInOutError::KindName() const { return "EInOutError"; }

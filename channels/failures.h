@@ -3,6 +3,8 @@
 // The kinds of failure that end a run through the failure report. The
 // report prints the kind's name.
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,15 +29,20 @@ struct TextChannel;
 class EInOutError : public Exception {
 public:
   // `channel` is the one whose operation failed, where it is known.
+  // The cause is what the system said, where it is known.
   EInOutError(std::int32_t errorNumber, std::uint32_t position,
               const TextChannel* channel = nullptr);
+  EInOutError(std::int32_t errorNumber, platform::FailureCause cause, std::uint32_t position,
+              const TextChannel* channel);
 
   std::string_view KindName() const override;
   std::int32_t ErrorNumber() const { return errorNumber_; }
+  platform::FailureCause Cause() const { return cause_; }
   const TextChannel* Channel() const { return channel_; }
 
 private:
   std::int32_t errorNumber_;
+  platform::FailureCause cause_;
   const TextChannel* channel_;
 };
 

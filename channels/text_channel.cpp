@@ -8,14 +8,24 @@ namespace {
 bool IsConsole(const TextChannel& channel) { return channel.name.empty(); }
 
 void RecordError(const TextChannel& channel, platform::ErrorNumber number) {
-  channel.io->PendingIoError = number;
+  channel.io->PendingIoError = platform::ShownNumber(number);
+  channel.io->PendingCause = platform::CauseOf(number);
   channel.io->channel = &channel;
+}
+
+// A failure while the channel reads, writes or closes, or one of the
+// channel's own numbers.
+void RecordTransferError(const TextChannel& channel, platform::ErrorNumber number) {
+  RecordError(channel, number);
+  if (channel.io->PendingCause.kind == platform::FailureKind::Other) {
+    channel.io->PendingCause.kind = platform::FailureKind::InputOutput;
+  }
 }
 
 // A failed self-open has already recorded why; this is for the rest.
 void RecordUnlessPending(const TextChannel& channel, std::int32_t number) {
   if (channel.io->PendingIoError == 0) {
-    RecordError(channel, number);
+    RecordTransferError(channel, number);
   }
 }
 
@@ -42,7 +52,7 @@ bool Refill(TextChannel& channel) {
     return true;
   }
   if (failure != 0) {
-    RecordError(channel, failure);
+    RecordTransferError(channel, failure);
     return false;
   }
   channel.end = delivered;
@@ -58,7 +68,7 @@ bool Refill(TextChannel& channel) {
       platform::WriteBytes(channel.handle, channel.buffer.data(), channel.position);
   channel.position = 0;
   if (failure != 0) {
-    RecordError(channel, failure);
+    RecordTransferError(channel, failure);
     return false;
   }
   return true;
@@ -69,7 +79,7 @@ bool WriteOutBlock(TextChannel& channel) {
       channel.handle, channel.block.data(), static_cast<std::uint32_t>(channel.blockUsed));
   channel.blockUsed = 0;
   if (failure != 0) {
-    RecordError(channel, failure);
+    RecordTransferError(channel, failure);
     return false;
   }
   return true;
@@ -178,7 +188,7 @@ void OpenForWriting(TextChannel& channel, FileOpener openFile) {
       platform::CloseFile(channel.handle);
     }
     channel.state = ChannelState::Closed;
-    RecordError(channel, ChannelNotOpenForWriting);
+    RecordTransferError(channel, ChannelNotOpenForWriting);
     break;
   }
 }
@@ -231,11 +241,14 @@ void EmptyHeld(TextChannel& channel) {
   }
 }
 
-void RefuseIfSameFile(TextChannel& channel, const TextChannel& other) {
-  if (channel.state != ChannelState::Closed && other.state != ChannelState::Closed &&
-      platform::SameFile(channel.handle, other.handle)) {
-    RecordError(channel, platform::SharingViolation);
-  }
+bool NamesFileOf(const TextChannel& channel, const TextChannel& other) {
+  return !IsConsole(channel) && other.state != ChannelState::Closed &&
+         platform::NamesFileOf(channel.name.c_str(), other.handle);
+}
+
+bool IsSameFile(const TextChannel& channel, const TextChannel& other) {
+  return channel.state != ChannelState::Closed && other.state != ChannelState::Closed &&
+         platform::SameFile(channel.handle, other.handle);
 }
 
 bool IsRegularFile(const TextChannel& channel) {
@@ -252,7 +265,7 @@ void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
   const std::uint64_t held = channel.blockUsed + channel.position;
   if (channel.state != ChannelState::Writing || offset > sizePut ||
       bytes.size() > sizePut - offset) {
-    RecordError(channel, platform::GeneralFailure);
+    RecordTransferError(channel, platform::GeneralFailure);
     return;
   }
   // What lies before the held bytes is in the file already; the rest is
@@ -263,7 +276,7 @@ void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
         static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes.size(), writtenOut - offset));
     if (platform::ErrorNumber failure =
             platform::WriteBytesAt(channel.handle, offset, bytes.data(), inFile)) {
-      RecordError(channel, failure);
+      RecordTransferError(channel, failure);
       return;
     }
     bytes.remove_prefix(inFile);
@@ -291,7 +304,7 @@ void SkipByteOrderMark(TextChannel& channel) {
         platform::ReadBytes(channel.handle, channel.buffer.data() + channel.end,
                             ChannelBufferSize - channel.end, delivered);
     if (failure != 0 && failure != platform::BrokenPipe) {
-      RecordError(channel, failure);
+      RecordTransferError(channel, failure);
       return;
     }
     if (failure != 0 || delivered == 0) {
@@ -323,7 +336,7 @@ std::string FetchLine(TextChannel& channel) {
     // A 26 ends the line and stays in place, as the end of the data does.
     if (channel.buffer[channel.position] == EndOfDataByte) {
       if (!tookAnyByte) {
-        RecordError(channel, ReadBeyondEndOfFile);
+        RecordTransferError(channel, ReadBeyondEndOfFile);
       }
       return line;
     }
@@ -359,7 +372,7 @@ void PutLineEnd(TextChannel& channel) {
 void CloseChannel(TextChannel& channel) {
   if (channel.state == ChannelState::Closed) {
     if (channel.role != ChannelRole::ConsoleInput) {
-      RecordError(channel, ChannelNotOpen);
+      RecordTransferError(channel, ChannelNotOpen);
     }
     return;
   }
@@ -372,7 +385,7 @@ void CloseChannel(TextChannel& channel) {
   channel.state = ChannelState::Closed;
   channel.end = 0;
   if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
-    RecordError(channel, failure);
+    RecordTransferError(channel, failure);
   }
   channel.handle = platform::NoHandle;
 }
@@ -458,7 +471,7 @@ void EndStatement(TextChannel& channel) {
     break;
   case ChannelState::Closed:
     if (channel.role != ChannelRole::ConsoleOutput) {
-      RecordError(channel, ChannelNotOpen);
+      RecordTransferError(channel, ChannelNotOpen);
     }
     break;
   }

@@ -33,6 +33,9 @@ struct TextChannel;
 // The one pending error of all the channels of a run, 0 when there is none.
 struct IoStatus {
   std::int32_t PendingIoError = 0;
+  // What the system said of it: a failure of a read, a write or a close
+  // that the system's table does not know is an input/output error.
+  platform::FailureCause PendingCause{};
   // The channel whose operation set the error last.
   const TextChannel* channel = nullptr;
 };
@@ -99,9 +102,10 @@ void CreateForWriting(TextChannel& channel);
 // opens and holds the file as it is, the second empties it.
 void HoldForWriting(TextChannel& channel);
 void EmptyHeld(TextChannel& channel);
-// Sets the sharing violation on `channel` when both channels are open on
-// the same file.
-void RefuseIfSameFile(TextChannel& channel, const TextChannel& other);
+// Whether both channels are open on the same file.
+bool IsSameFile(const TextChannel& channel, const TextChannel& other);
+// Whether the channel's name leads to the file that `other` has open.
+bool NamesFileOf(const TextChannel& channel, const TextChannel& other);
 bool IsRegularFile(const TextChannel& channel);
 // Whether the channel's name leads to something that is there and is no
 // regular file; asked before opening, since opening a FIFO waits.

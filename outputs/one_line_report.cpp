@@ -2,26 +2,61 @@
 
 #include "channels/failure_line.h"
 
+#include <array>
 #include <string>
+#include <string_view>
+
+namespace {
+
+using platform::FailureKind;
+
+struct KindWords {
+  FailureKind kind;
+  std::string_view words;
+};
+
+// The words that users know from other tools, the same on every system:
+// the systems' own messages are localised on Windows.
+constexpr std::array<KindWords, 13> WordsOfKinds{{
+    {FailureKind::NoSuchFile, "No such file or folder"},
+    {FailureKind::NotAFolder, "Not a folder"},
+    {FailureKind::PermissionDenied, "Permission denied"},
+    {FailureKind::IsAFolder, "Is a folder"},
+    {FailureKind::InUse, "is in use by another program"},
+    {FailureKind::NoSpace, "No space left on the device"},
+    {FailureKind::FileTooLarge, "File too large"},
+    {FailureKind::ReadOnlyFileSystem, "Read-only file system"},
+    {FailureKind::InvalidName, "Invalid file name"},
+    {FailureKind::TooManyFilesOpen, "Too many open files"},
+    {FailureKind::InputOutput, "Input/output error"},
+    {FailureKind::ReaderGone, "Input/output error"},
+    {FailureKind::StreamClosed, "is closed"},
+}};
+
+std::string ReasonOf(platform::FailureCause cause) {
+  for (const KindWords& entry : WordsOfKinds) {
+    if (entry.kind == cause.kind) {
+      return std::string(entry.words);
+    }
+  }
+  return "system error " + std::to_string(cause.systemNumber);
+}
+
+} // namespace
 
 void OneLineReporter::TellFailure(const Exception& failure) {
-  if (dynamic_cast<const EOutOfMemory*>(&failure) != nullptr) {
+  const auto* ioError = dynamic_cast<const EInOutError*>(&failure);
+  if (ioError == nullptr) {
     WriteFailureLine({}, "Out of memory.");
     return;
   }
-  const auto* ioError = dynamic_cast<const EInOutError*>(&failure);
   // A pipeline whose reader has gone ends quietly, as its other tools do;
   // the outputs are still taken back and the status is still a failure's.
-  if (ioError != nullptr && ioError->ErrorNumber() == platform::PipeClosed &&
+  if (ioError->Cause().kind == FailureKind::ReaderGone &&
       files_.IsStandardOutput(ioError->Channel())) {
     return;
   }
-  std::string_view name =
-      ioError != nullptr ? files_.ShownNameOf(ioError->Channel()) : std::string_view{};
-  // The words of the report's second line, full stop included.
-  const std::string& message = failure.Message();
-  bool needsFullStop = !message.empty() && message.back() != '.';
-  WriteFailureLine(name, needsFullStop ? message + "." : message);
+  WriteFailureLine(files_.ShownNameOf(ioError->Channel()), ReasonOf(ioError->Cause()));
 }
 
 void OneLineReporter::TellOverlongWord(OverlongWord kind, std::uint64_t line) {

@@ -3,6 +3,8 @@
 #include "channels/check_io.h"
 #include "channels/failure_line.h"
 
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -33,37 +35,59 @@ constexpr std::size_t OutputBlockSize = std::size_t{64} * 1024;
 RunFiles::RunFiles(Console& console, const RunRequest& request)
     : InputFile(console.io), OutputFile(console.io), request_(request),
       further_(ChannelsOn(console.io, std::make_index_sequence<FurtherOutputs.size()>{})) {
-  outputs_[outputCount_++] = {&OutputFile, &request_.output, false};
+  outputs_[outputCount_++] = {&OutputFile, &request_.output, false, {}};
   if (request_.plain) {
     WriteInBlocks(OutputFile, OutputBlockSize);
   }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     if (const std::optional<std::string>& name = request_.further[row]) {
-      outputs_[outputCount_++] = {&further_[row], &*name, FurtherOutputs[row].writesBack};
+      outputs_[outputCount_++] = {&further_[row], &*name, FurtherOutputs[row].writesBack,
+                                  FurtherOutputs[row].option};
       WriteInBlocks(further_[row], OutputBlockSize);
     }
   }
 }
 
+// Before it is held, an output is looked up by its name: holding a file that
+// the run already has open would fail as a file in use by another program.
 void RunFiles::HoldEveryOutput() {
-  for (const Output& output : Outputs()) {
+  std::span<const Output> all = Outputs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Output& output = all[i];
     Bind(*output.channel, *output.name);
     if (output.writesBack && NamesOtherThanRegularFile(*output.channel)) {
       StopWithFailureLine(*output.name, NotRegular);
     }
+    RefuseSharing(
+        i, [&output](const TextChannel& other) { return NamesFileOf(*output.channel, other); });
     HoldForWriting(*output.channel);
     CheckIo(*output.channel);
   }
 }
 
+// Checked again on what is held: the names may have changed in between.
 void RunFiles::RefuseSharedFiles() {
   std::span<const Output> all = Outputs();
   for (std::size_t i = 0; i < all.size(); ++i) {
-    RefuseIfSameFile(*all[i].channel, InputFile);
-    CheckIo(*all[i].channel);
-    for (std::size_t j = 0; j < i; ++j) {
-      RefuseIfSameFile(*all[i].channel, *all[j].channel);
-      CheckIo(*all[i].channel);
+    RefuseSharing(
+        i, [&all, i](const TextChannel& other) { return IsSameFile(*all[i].channel, other); });
+  }
+}
+
+void RunFiles::RefuseSharing(std::size_t i, const std::function<bool(const TextChannel&)>& shares) {
+  std::span<const Output> all = Outputs();
+  if (shares(InputFile)) {
+    StopWithFailureLine(*all[i].name, "is the same file as the input");
+  }
+  for (std::size_t j = 0; j < i; ++j) {
+    if (shares(*all[j].channel)) {
+      std::string reason = "is the same file as ";
+      if (all[j].option.empty()) {
+        reason += "the output";
+      } else {
+        reason.append("--").append(all[j].option).append("'s");
+      }
+      StopWithFailureLine(*all[i].name, reason);
     }
   }
 }

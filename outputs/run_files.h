@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +23,10 @@ public:
   RunFiles(const RunFiles&) = delete;
   RunFiles& operator=(const RunFiles&) = delete;
 
-  // Opens the input, then holds every output; refuses with the sharing
-  // violation an output that is the same file as the input or as another
-  // output, and an output that writes back and is not a regular file; only
-  // then empties every output. A failure on the way leaves every file as it
-  // was.
+  // Opens the input, then holds every output; refuses an output that is the
+  // same file as the input or as another output, and an output that writes
+  // back and is not a regular file; only then empties every output. A failure on the way leaves
+  // every file as it was.
   void Open();
   // Writes out every output, then closes the input and every output.
   void Close();
@@ -55,6 +55,9 @@ private:
     TextChannel* channel;
     const std::string* name;
     bool writesBack;
+    // The long option that names it, without its dashes; none for the
+    // document.
+    std::string_view option;
   };
   static constexpr std::size_t MostOutputs = 1 + FurtherOutputs.size();
   static_assert(MostOutputs <= platform::MostFilesTakenBack);
@@ -62,6 +65,9 @@ private:
   std::span<const Output> Outputs() const { return {outputs_.data(), outputCount_}; }
   void HoldEveryOutput();
   void RefuseSharedFiles();
+  // Stops the run when output `i` shares its file with the input or an
+  // output before it.
+  void RefuseSharing(std::size_t i, const std::function<bool(const TextChannel&)>& shares);
   void RefuseTargetsWithoutWriteBack();
   void EmptyEveryOutput();
 

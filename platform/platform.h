@@ -2,8 +2,9 @@
 
 // The operating-system services that the channels and the failure report
 // need, and nothing more. Each operating system has one source file that
-// implements this header; the build picks it. Errors come back as the
-// Windows error numbers that the failure report shows, 0 meaning success.
+// implements this header; the build picks it. A failure comes back as an
+// ErrorNumber, 0 meaning success: ShownNumber gives the Windows error number
+// that the dialogue's report shows, CauseOf what the system said.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,39 @@ inline constexpr ErrorNumber BrokenPipe = 109;
 inline constexpr ErrorNumber DiskFull = 112;
 // A write to a pipe whose reader has gone.
 inline constexpr ErrorNumber PipeClosed = 232;
+
+// Why a call failed, sorted the same way on every system into the causes
+// that users know from other tools; any other code of the system is Other,
+// with its number.
+enum class FailureKind {
+  NoSuchFile,
+  NotAFolder,
+  PermissionDenied,
+  IsAFolder,
+  InUse,
+  NoSpace,
+  FileTooLarge,
+  ReadOnlyFileSystem,
+  InvalidName,
+  TooManyFilesOpen,
+  InputOutput,
+  ReaderGone,
+  // A standard stream that the program was started without.
+  StreamClosed,
+  Other,
+};
+
+struct FailureCause {
+  FailureKind kind;
+  // The system's own code: errno on Linux, the error number on Windows.
+  std::int32_t systemNumber;
+};
+
+// For the failures that this layer returns, and the channels' own numbers.
+ErrorNumber ShownNumber(ErrorNumber failure);
+FailureCause CauseOf(ErrorNumber failure);
+// The cause of a failure told by a Windows error number alone.
+FailureCause CauseOfShownNumber(ErrorNumber number);
 
 enum class TargetKind { Disk, Character, Pipe, Unknown };
 
@@ -67,6 +101,8 @@ bool NamesOtherThanRegularFile(const char* name);
 // Whether both handles lead to the same file. A character device never
 // counts: a terminal or a null device takes any number of streams.
 bool SameFile(Handle first, Handle second);
+// Whether `name` leads to the file open as `handle`, by the same rule.
+bool NamesFileOf(const char* name, Handle handle);
 ErrorNumber StandardInput(Handle& handle);
 ErrorNumber StandardOutput(Handle& handle);
 

@@ -2,6 +2,8 @@
 // glibc services that POSIX lacks (flock, /proc/self/exe, dladdr).
 
 #include "platform/platform.h"
+
+#include "platform/failure_causes.h"
 #include "platform/take_back_linux.h"
 
 #include <dlfcn.h>
@@ -44,7 +46,7 @@ constexpr std::array<ErrnoMapping, 15> ErrnoMap{{
     {EIO, 1117},
 }};
 
-ErrorNumber FromErrno(int errnoValue) {
+ErrorNumber ShownNumberOfErrno(int errnoValue) {
   for (const ErrnoMapping& mapping : ErrnoMap) {
     if (mapping.errnoValue == errnoValue) {
       return mapping.number;
@@ -52,6 +54,39 @@ ErrorNumber FromErrno(int errnoValue) {
   }
   return GeneralFailure;
 }
+
+// A failure told by errno keeps it above the number shown, which is below
+// 2^16; errno values are far below 2^12.
+constexpr unsigned ErrnoShift = 16;
+constexpr int LargestKeptErrno = 0xFFF;
+
+ErrorNumber FromErrno(int errnoValue) {
+  ErrorNumber shown = ShownNumberOfErrno(errnoValue);
+  if (errnoValue <= 0 || errnoValue > LargestKeptErrno) {
+    return shown;
+  }
+  return static_cast<ErrorNumber>((static_cast<unsigned>(errnoValue) << ErrnoShift) |
+                                  static_cast<unsigned>(shown));
+}
+
+constexpr std::array<CodeCause, 16> ErrnoCauses{{
+    {ENOENT, FailureKind::NoSuchFile},
+    {ENOTDIR, FailureKind::NotAFolder},
+    {EACCES, FailureKind::PermissionDenied},
+    {EPERM, FailureKind::PermissionDenied},
+    {EISDIR, FailureKind::IsAFolder},
+    {ENOSPC, FailureKind::NoSpace},
+    {EDQUOT, FailureKind::NoSpace},
+    {EFBIG, FailureKind::FileTooLarge},
+    {EROFS, FailureKind::ReadOnlyFileSystem},
+    {ENAMETOOLONG, FailureKind::InvalidName},
+    {EILSEQ, FailureKind::InvalidName},
+    {EMFILE, FailureKind::TooManyFilesOpen},
+    {ENFILE, FailureKind::TooManyFilesOpen},
+    {EIO, FailureKind::InputOutput},
+    {EPIPE, FailureKind::ReaderGone},
+    {EBADF, FailureKind::StreamClosed},
+}};
 
 std::array<bool, 3> standardStreamClosed{};
 
@@ -87,6 +122,22 @@ ErrorNumber LockWithoutWaiting(int fd, int operation) {
   }
   return errno == EWOULDBLOCK ? SharingViolation : FromErrno(errno);
 }
+
+} // namespace
+
+ErrorNumber ShownNumber(ErrorNumber failure) {
+  return static_cast<ErrorNumber>(static_cast<unsigned>(failure) & ((1U << ErrnoShift) - 1U));
+}
+
+FailureCause CauseOf(ErrorNumber failure) {
+  const auto errnoValue = static_cast<int>(static_cast<unsigned>(failure) >> ErrnoShift);
+  if (errnoValue == 0) {
+    return CauseOfShownNumber(failure);
+  }
+  return CauseByTable(ErrnoCauses, errnoValue);
+}
+
+namespace {
 
 int OpenForWriting(const char* name, int flags) {
   return RetryOnInterrupt(
@@ -163,7 +214,7 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
     return CloseAfterFailure(fd, FromErrno(errno));
   }
   if (S_ISDIR(status.st_mode)) {
-    return CloseAfterFailure(fd, AccessDenied);
+    return CloseAfterFailure(fd, FromErrno(EISDIR));
   }
   if (S_ISREG(status.st_mode)) {
     if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_SH)) {
@@ -273,6 +324,13 @@ bool SameFile(Handle first, Handle second) {
   struct stat b {};
   return fstat(static_cast<int>(first), &a) == 0 && fstat(static_cast<int>(second), &b) == 0 &&
          !S_ISCHR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool NamesFileOf(const char* name, Handle handle) {
+  struct stat named {};
+  struct stat open {};
+  return stat(name, &named) == 0 && fstat(static_cast<int>(handle), &open) == 0 &&
+         !S_ISCHR(named.st_mode) && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 ErrorNumber StandardInput(Handle& handle) {

@@ -54,13 +54,24 @@ std::string Utf8FromWide(std::wstring_view text) {
   return narrow;
 }
 
+// Bit 29 of an error number is the application's: no system code has it.
+// Set on ERROR_ACCESS_DENIED, it tells that the name is a folder.
+constexpr ErrorNumber FolderMark = ErrorNumber{1} << 29;
+
+bool IsFolder(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Both files share reading only, so no other process can write either of
 // them while this run holds it.
 ErrorNumber OpenNamed(const char* name, DWORD access, DWORD disposition, Handle& handle) {
-  HANDLE opened = CreateFileW(WideFromUtf8(name).c_str(), access, FILE_SHARE_READ, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = WideFromUtf8(name);
+  HANDLE opened = CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
-    return LastError();
+    ErrorNumber failure = LastError();
+    return failure == AccessDenied && IsFolder(wide) ? (failure | FolderMark) : failure;
   }
   handle = FromWindows(opened);
   return 0;
@@ -288,6 +299,15 @@ void WriteStandardError(std::string_view text) {
   }
 }
 
+ErrorNumber ShownNumber(ErrorNumber failure) { return failure & ~FolderMark; }
+
+FailureCause CauseOf(ErrorNumber failure) {
+  if (failure == (AccessDenied | FolderMark)) {
+    return {FailureKind::IsAFolder, AccessDenied};
+  }
+  return CauseOfShownNumber(failure);
+}
+
 ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
   return OpenNamed(name, GENERIC_READ, OPEN_EXISTING, handle);
 }
@@ -363,6 +383,18 @@ bool NamesOtherThanRegularFile(const char* name) {
 bool SameFile(Handle first, Handle second) {
   HANDLE a = ToWindows(first);
   return GetFileType(a) != FILE_TYPE_CHAR && SameFileInformation(a, ToWindows(second));
+}
+
+bool NamesFileOf(const char* name, Handle handle) {
+  HANDLE named = CreateFileW(WideFromUtf8(name).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  bool same = GetFileType(named) != FILE_TYPE_CHAR && SameFileInformation(named, ToWindows(handle));
+  CloseHandle(named);
+  return same;
 }
 
 ErrorNumber StandardInput(Handle& handle) { return OpenStandard(standardInput, handle); }

@@ -1,6 +1,7 @@
 // A failure of a run with a direction told on one line of standard error:
 // the file's name as given, or the name of the standard stream for "-",
-// then the words of the dialogue's report; none for running out of memory.
+// then the cause in the words of other tools, from one table whatever the
+// system; none for running out of memory.
 
 #include "channels/failures.h"
 #include "channels/text_channel.h"
@@ -17,11 +18,14 @@
 
 namespace {
 
+using Cause = platform::FailureCause;
+using Kind = platform::FailureKind;
+
 struct LineCase {
   std::string name;
   std::string input;
-  // The error of the input's channel; none where memory ran out.
-  std::optional<std::int32_t> inputError;
+  // The cause of the input channel's failure; none where memory ran out.
+  std::optional<platform::FailureCause> cause;
   std::string line;
 };
 
@@ -37,8 +41,9 @@ TEST_P(FailureLineTest, NamesTheFileAndGivesTheReportsWords) {
   RunFiles files(console, request);
   OneLineReporter reporter(files);
   CapturedStandardOutput standardError(STDERR_FILENO);
-  if (GetParam().inputError) {
-    reporter.TellFailure(EInOutError(*GetParam().inputError, 0, &files.InputFile));
+  if (GetParam().cause) {
+    // The number shown by the dialogue plays no part in the line.
+    reporter.TellFailure(EInOutError(5, *GetParam().cause, 0, &files.InputFile));
   } else {
     reporter.TellFailure(EOutOfMemory(0));
   }
@@ -48,8 +53,28 @@ TEST_P(FailureLineTest, NamesTheFileAndGivesTheReportsWords) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureLineTest,
     ::testing::Values(
-        LineCase{"MissingFile", "letters.txt", 2, "morsenotes: letters.txt: File not found.\n"},
-        LineCase{"StandardInput", "-", 6, "morsenotes: standard input: I/O error 6.\n"},
+        LineCase{"MissingFile", "letters.txt", Cause{Kind::NoSuchFile, 2},
+                 "morsenotes: letters.txt: No such file or folder\n"},
+        LineCase{"NotAFolder", "a/b", Cause{Kind::NotAFolder, 20},
+                 "morsenotes: a/b: Not a folder\n"},
+        LineCase{"Denied", "x", Cause{Kind::PermissionDenied, 13},
+                 "morsenotes: x: Permission denied\n"},
+        LineCase{"Folder", "x", Cause{Kind::IsAFolder, 21}, "morsenotes: x: Is a folder\n"},
+        LineCase{"Locked", "x", Cause{Kind::InUse, 32},
+                 "morsenotes: x: is in use by another program\n"},
+        LineCase{"Full", "x", Cause{Kind::NoSpace, 28},
+                 "morsenotes: x: No space left on the device\n"},
+        LineCase{"Large", "x", Cause{Kind::FileTooLarge, 27}, "morsenotes: x: File too large\n"},
+        LineCase{"ReadOnly", "x", Cause{Kind::ReadOnlyFileSystem, 30},
+                 "morsenotes: x: Read-only file system\n"},
+        LineCase{"BadName", "x", Cause{Kind::InvalidName, 36},
+                 "morsenotes: x: Invalid file name\n"},
+        LineCase{"Descriptors", "x", Cause{Kind::TooManyFilesOpen, 24},
+                 "morsenotes: x: Too many open files\n"},
+        LineCase{"Device", "x", Cause{Kind::InputOutput, 5}, "morsenotes: x: Input/output error\n"},
+        LineCase{"StandardInput", "-", Cause{Kind::StreamClosed, 9},
+                 "morsenotes: standard input: is closed\n"},
+        LineCase{"OtherCode", "x", Cause{Kind::Other, 40}, "morsenotes: x: system error 40\n"},
         LineCase{"OutOfMemory", "letters.txt", std::nullopt, "morsenotes: Out of memory.\n"}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return row.param.name; });
 

@@ -56,7 +56,7 @@ void PrintTo(const ErrorMessage& entry, std::ostream* out) { *out << entry.name;
 class CheckIoMessageTest : public ReportTest, public ::testing::WithParamInterface<ErrorMessage> {};
 
 TEST_P(CheckIoMessageTest, RaisesThePendingErrorWithItsMessageAndClearsIt) {
-  console.io = {GetParam().number, &console.ConsoleInput};
+  console.io = {GetParam().number, {}, &console.ConsoleInput};
   try {
     CheckIo(console.ConsoleOutput);
     ADD_FAILURE() << "CheckIo returned";

@@ -2,6 +2,8 @@
 
 #include "channel_fixture.h"
 
+#include <cerrno>
+
 namespace {
 
 // --- Error numbers -------------------------------------------------------
@@ -121,6 +123,8 @@ TEST_F(ChannelTest, AFullDeviceFailsTheWriteOutWithError112) {
   ASSERT_EQ(console.io.PendingIoError, 0);
   PutText(channel, Pattern(200));
   EXPECT_EQ(console.io.PendingIoError, platform::DiskFull);
+  EXPECT_EQ(console.io.PendingCause.kind, platform::FailureKind::NoSpace);
+  EXPECT_EQ(console.io.PendingCause.systemNumber, ENOSPC);
   // The bytes that came after the failed write-out are dropped.
   EXPECT_EQ(channel.position, 0u);
   console.io.PendingIoError = 0;

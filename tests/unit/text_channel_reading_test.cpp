@@ -3,6 +3,8 @@
 
 #include "channel_fixture.h"
 
+#include <cerrno>
+
 namespace {
 
 // --- Reading rules -------------------------------------------------------
@@ -161,6 +163,9 @@ TEST_F(ChannelTest, AFailedRefillEndsTheReadWithItsErrorNumber) {
   EXPECT_TRUE(fetched.atEnd);
   EXPECT_EQ(fetched.byte, EndOfDataByte);
   EXPECT_EQ(console.io.PendingIoError, platform::GeneralFailure);
+  // A read that fails for a cause that no table names is an I/O error.
+  EXPECT_EQ(console.io.PendingCause.kind, platform::FailureKind::InputOutput);
+  EXPECT_EQ(console.io.PendingCause.systemNumber, EAGAIN);
   console.io.PendingIoError = 0;
   EXPECT_TRUE(AtInputEnd(channel));
   EXPECT_EQ(console.io.PendingIoError, platform::GeneralFailure);
