@@ -1,11 +1,14 @@
 #include "channels/failure_line.h"
 
 #include "channels/program_end.h"
+#include "channels/utf8_sequence.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -31,18 +34,98 @@ private:
   std::size_t length_ = 0;
 };
 
-} // namespace
+bool IsShownAsEscape(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '\\'; }
 
-void WriteFailureLine(std::string_view name, std::string_view reason) {
+// The C1 controls U+0080 to U+009F, which terminals obey as commands.
+bool IsC1Control(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+         static_cast<unsigned char>(sequence[1]) <= 0x9F;
+}
+
+void AppendEscaped(LineBuffer& line, unsigned char byte) {
+  constexpr std::string_view Digits = "0123456789abcdef";
+  if (byte == '\n') {
+    line.Append("\\n");
+  } else if (byte == '\t') {
+    line.Append("\\t");
+  } else if (byte == '\\') {
+    line.Append("\\\\");
+  } else {
+    const std::array<char, 4> escape{'\\', 'x', Digits[byte >> 4U], Digits[byte & 0xFU]};
+    line.Append({escape.data(), escape.size()});
+  }
+}
+
+void AppendName(LineBuffer& line, std::string_view name) {
+  while (!name.empty()) {
+    auto byte = static_cast<unsigned char>(name[0]);
+    std::size_t length = byte < 0x80 ? 1 : WellFormedSequenceAt(name);
+    std::string_view sequence = name.substr(0, std::max<std::size_t>(length, 1));
+    if (length == 0 || IsC1Control(sequence)) {
+      for (char part : sequence) {
+        AppendEscaped(line, static_cast<unsigned char>(part));
+      }
+    } else if (IsShownAsEscape(byte)) {
+      AppendEscaped(line, byte);
+    } else {
+      line.Append(sequence);
+    }
+    name.remove_prefix(sequence.size());
+  }
+}
+
+struct KindWords {
+  platform::FailureKind kind;
+  std::string_view words;
+};
+
+constexpr std::array<KindWords, 13> WordsOfKinds{{
+    {platform::FailureKind::NoSuchFile, "No such file or folder"},
+    {platform::FailureKind::NotAFolder, "Not a folder"},
+    {platform::FailureKind::PermissionDenied, "Permission denied"},
+    {platform::FailureKind::IsAFolder, "Is a folder"},
+    {platform::FailureKind::InUse, "is in use by another program"},
+    {platform::FailureKind::NoSpace, "No space left on the device"},
+    {platform::FailureKind::FileTooLarge, "File too large"},
+    {platform::FailureKind::ReadOnlyFileSystem, "Read-only file system"},
+    {platform::FailureKind::InvalidName, "Invalid file name"},
+    {platform::FailureKind::TooManyFilesOpen, "Too many open files"},
+    {platform::FailureKind::InputOutput, "Input/output error"},
+    {platform::FailureKind::ReaderGone, "Input/output error"},
+    {platform::FailureKind::StreamClosed, "is closed"},
+}};
+
+void WriteLine(std::string_view name, std::string_view reason, std::string_view number) {
   LineBuffer line;
   line.Append("morsenotes: ");
   if (!name.empty()) {
-    line.Append(name.substr(0, LineCapacity - RoomBesideName));
+    AppendName(line, name.substr(0, LineCapacity - RoomBesideName));
     line.Append(": ");
   }
   line.Append(reason.substr(0, RoomBesideName / 2));
+  line.Append(number);
   line.Append("\n");
   platform::WriteStandardError(line.View());
+}
+
+} // namespace
+
+void WriteFailureLine(std::string_view name, std::string_view reason) {
+  WriteLine(name, reason, {});
+}
+
+void WriteFailureLine(std::string_view name, platform::FailureCause cause) {
+  for (const KindWords& entry : WordsOfKinds) {
+    if (entry.kind == cause.kind) {
+      WriteLine(name, entry.words, {});
+      return;
+    }
+  }
+  std::array<char, 16> digits{};
+  auto [end, error] = std::to_chars(digits.begin(), digits.end(), cause.systemNumber);
+  WriteLine(
+      name, "system error ",
+      {digits.data(), error == std::errc{} ? static_cast<std::size_t>(end - digits.data()) : 0});
 }
 
 void StopWithFailureLine(std::string_view name, std::string_view reason) {

@@ -4,8 +4,16 @@
 // error, "morsenotes: NAME: REASON", or "morsenotes: REASON" where no file
 // is concerned. The program's name in it is the same on every system.
 
+#include "platform/platform.h"
+
 #include <string_view>
 
+// The name is shown with every byte that a terminal would take as a
+// command, and every byte that is no part of well-formed UTF-8, written as
+// an escape: "\n", "\t", "\\" for a backslash, "\xNN" for the rest.
 void WriteFailureLine(std::string_view name, std::string_view reason);
+// The reason in the words that users know from other tools, the same on
+// every system, or "system error N".
+void WriteFailureLine(std::string_view name, platform::FailureCause cause);
 // Writes the line and ends the run as a failure.
 [[noreturn]] void StopWithFailureLine(std::string_view name, std::string_view reason);

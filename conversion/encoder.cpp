@@ -1,5 +1,6 @@
 #include "conversion/encoder.h"
 
+#include "channels/utf8_sequence.h"
 #include "conversion/letter_folding.h"
 #include "conversion/overlong_word.h"
 #include "conversion/rtf_unicode.h"
@@ -14,40 +15,6 @@
 namespace {
 
 constexpr char Blank = ' ';
-
-// What may follow a lead byte: the count of continuation bytes, and the
-// range of the first of them. The narrower ranges leave out overlong forms,
-// surrogates and code points above U+10FFFF.
-struct SequenceForm {
-  int continuations;
-  unsigned char firstLow;
-  unsigned char firstHigh;
-};
-
-constexpr SequenceForm FormOf(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return {1, 0x80, 0xBF};
-  }
-  if (lead == 0xE0) {
-    return {2, 0xA0, 0xBF};
-  }
-  if (lead == 0xED) {
-    return {2, 0x80, 0x9F};
-  }
-  if (lead >= 0xE1 && lead <= 0xEF) {
-    return {2, 0x80, 0xBF};
-  }
-  if (lead == 0xF0) {
-    return {3, 0x90, 0xBF};
-  }
-  if (lead >= 0xF1 && lead <= 0xF3) {
-    return {3, 0x80, 0xBF};
-  }
-  if (lead == 0xF4) {
-    return {3, 0x80, 0x8F};
-  }
-  return {0, 0, 0};
-}
 
 // The character that a byte gives on its own, upper-cased. The bytes that
 // need more than a store, the blank that ends a word, the line break that
@@ -146,7 +113,7 @@ public:
       Store(mark);
       return;
     }
-    std::size_t at = 2U * marks.count++;
+    std::size_t at = std::size_t{2} * marks.count++;
     marks.bytes[at] = static_cast<char>(mark & 0xFFU);
     marks.bytes[at + 1] = static_cast<char>(mark >> 8U);
   }
@@ -353,7 +320,7 @@ void JoinMarksToTokens(const WordState& word, WordNotes& notes) {
   std::size_t added = 0;
   for (std::size_t k = 0; k < length; ++k) {
     if ((word.MarkedChars >> k) & 1U) {
-      added += 6U * word.WordMarks[k].count;
+      added += std::size_t{6} * word.WordMarks[k].count;
     }
   }
   char* bytes = notes.bytes.data();

@@ -73,7 +73,7 @@ struct JoinedMarks {
   // Each mark's two UTF-8 bytes.
   std::array<char, 2 * MostJoinedMarks> bytes{};
 
-  std::string_view View() const { return {bytes.data(), 2U * count}; }
+  std::string_view View() const { return {bytes.data(), std::size_t{2} * count}; }
 };
 
 using WordCharBuffer = std::array<TextChar, WordCharCapacity>;

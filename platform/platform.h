@@ -73,6 +73,13 @@ inline constexpr std::size_t MostFilesTakenBack = 6;
 // Sets the process up once, before the first run: a closed standard stream
 // is noted and its number taken, so that no file opened later can pose as it.
 void PrepareProcess();
+// For the program's own process only, not for a host that runs conversions
+// (a fuzzer keeps its signals): every signal that would end the process and
+// can be caught, and the console's break, first takes back the unfinished
+// outputs, then ends the process as it would have (128 + n). A signal that
+// the process was started to ignore stays ignored. A write past the file
+// size limit fails as a write to a full disk does instead of ending it.
+void TakeBackOnSignals();
 
 // The program's arguments, its own name first, each in UTF-8, whatever the
 // system hands `main`: on Windows `argv` is in the ANSI code page, which

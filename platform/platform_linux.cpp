@@ -182,13 +182,17 @@ void PrepareProcess() {
   }
   prepared = true;
   signal(SIGPIPE, SIG_IGN);
-  linux_side::InstallInterruptHandlers();
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (IsClosedDescriptor(fd)) {
       standardStreamClosed[static_cast<std::size_t>(fd)] = true;
       OccupyWithNullDevice(fd);
     }
   }
+}
+
+void TakeBackOnSignals() {
+  signal(SIGXFSZ, SIG_IGN);
+  linux_side::InstallInterruptHandlers();
 }
 
 std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) { return {argv, argv + argc}; }

@@ -257,10 +257,11 @@ void PrepareProcess() {
   }
   prepared = true;
   WriteUntranslated(stdout, STD_OUTPUT_HANDLE);
-  SetConsoleCtrlHandler(TakeBackAndEnd, TRUE);
   NoteIfClosed(standardInput);
   NoteIfClosed(standardOutput);
 }
+
+void TakeBackOnSignals() { SetConsoleCtrlHandler(TakeBackAndEnd, TRUE); }
 
 std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) {
   int count = 0;

@@ -18,7 +18,11 @@ namespace platform::linux_side {
 
 namespace {
 
-constexpr std::array<int, 3> InterruptingSignals{SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a handler
+// can catch, but SIGPIPE, whose write fails instead, and SIGXFSZ, whose
+// write too fails instead, with EFBIG.
+constexpr std::array<int, 10> InterruptingSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM,
+                                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // A place is free while its descriptor is -1; the name is written before
 // the descriptor, so that a handler never reads a name half written.

@@ -7,7 +7,8 @@
 
 namespace platform::linux_side {
 
-// Ctrl-C, SIGTERM and SIGHUP first take back every remembered file, then
+// Ctrl-C, SIGTERM, SIGHUP and every other signal that would end the
+// process and can be caught first take back every remembered file, then
 // end the process as the signal would have. A signal that the process was
 // started to ignore stays ignored.
 void InstallInterruptHandlers();

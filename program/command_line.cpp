@@ -1,5 +1,7 @@
 #include "program/command_line.h"
 
+#include "channels/failure_line.h"
+#include "channels/program_end.h"
 #include "outputs/output_table.h"
 #include "platform/platform.h"
 #include "program/arguments.h"
@@ -71,10 +73,33 @@ std::int32_t RefuseArguments(const std::string& problem) {
   return UsageStatus;
 }
 
+// The usage text and the version go to standard output; one that cannot
+// take them is a failure, as with other tools, and a reader that has gone
+// ends it quietly.
+std::int32_t Print(std::string_view text) {
+  platform::Handle output = platform::NoHandle;
+  platform::ErrorNumber failure = platform::StandardOutput(output);
+  if (failure == 0) {
+    failure = platform::WriteBytes(output, text.data(), static_cast<std::uint32_t>(text.size()));
+  }
+  if (failure == 0) {
+    return 0;
+  }
+  platform::FailureCause cause = platform::CauseOf(failure);
+  if (cause.kind == platform::FailureKind::Other) {
+    cause.kind = platform::FailureKind::InputOutput;
+  }
+  if (cause.kind != platform::FailureKind::ReaderGone) {
+    WriteFailureLine("standard output", cause);
+  }
+  return FailureStatus;
+}
+
 } // namespace
 
 std::int32_t RunCommandLine(int argc, char** argv) {
   platform::PrepareProcess();
+  platform::TakeBackOnSignals();
   std::vector<std::string> arguments = platform::ArgumentsInUtf8(argc, argv);
   std::vector<char*> words;
   words.reserve(arguments.size() + 1);
@@ -85,11 +110,9 @@ std::int32_t RunCommandLine(int argc, char** argv) {
   ParsedArguments parsed = ParseArguments(static_cast<int>(arguments.size()), words.data());
   switch (parsed.outcome) {
   case ParsedArguments::Outcome::Help:
-    std::fputs(UsageText().c_str(), stdout);
-    return 0;
+    return Print(UsageText());
   case ParsedArguments::Outcome::Version:
-    std::fputs("morsenotes " MORSENOTES_VERSION "\n", stdout);
-    return 0;
+    return Print("morsenotes " MORSENOTES_VERSION "\n");
   case ParsedArguments::Outcome::Wrong:
     return RefuseArguments(parsed.problem);
   case ParsedArguments::Outcome::Run:

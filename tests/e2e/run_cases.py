@@ -766,11 +766,11 @@ class Runner:
             if case.folder_removed:
                 os.rmdir(folder)
             if case.file_size_limit is not None:
-                # Past the limit a write is refused with EFBIG, and not
-                # ended by the signal that it also raises.
+                # SIGXFSZ stays at its default, as a shell leaves it: the
+                # program must turn the write past the limit into EFBIG.
                 hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
                 resource.setrlimit(resource.RLIMIT_FSIZE, (case.file_size_limit, hard))
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
         try:
             process = subprocess.Popen(self.command(case), cwd=folder, stdin=stdin,

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Interrupting a run: Ctrl-C, SIGTERM and SIGHUP at the moments where a run
-waits, each checked for the files it leaves and the way the run ends; and a
-SIGHUP that the run was started to ignore, which must not end it.
+waits, each checked for the files it leaves and the way the run ends; every
+other signal that would end the process and can be caught, at the prompt
+and in the middle of a run with every output; and a SIGHUP that the run was
+started to ignore, which must not end it.
 
 No case depends on timing: the run is interrupted only once /proc shows it
 blocked in the system call that the case is about.
@@ -11,6 +13,7 @@ Usage: check_interruption.py PROGRAM
 
 import fcntl
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -18,6 +21,8 @@ import tempfile
 import time
 
 SIGNALS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+OTHER_SIGNALS = [signal.SIGQUIT, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU,
+                 signal.SIGVTALRM, signal.SIGPROF]
 COMPLETE_SOS = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+ddm/FFK/geg//*}"
 WAIT_LIMIT_SECONDS = 30
 
@@ -258,10 +263,17 @@ def ignored_from_the_start(program):
 
 def main():
     program = sys.argv[1:]
+    # SIGQUIT and SIGXCPU would leave a core file in the case's folder.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     cases = [(f"{moment.__name__} {signal.Signals(signal_number).name}", moment.__doc__,
               lambda moment=moment, signal_number=signal_number:
               run_case(program, moment, signal_number))
              for moment in MOMENTS for signal_number in SIGNALS]
+    cases += [(f"{moment.__name__} {signal.Signals(signal_number).name}", moment.__doc__,
+               lambda moment=moment, signal_number=signal_number:
+               run_case(program, moment, signal_number))
+              for moment in (at_the_prompt, every_output_in_the_middle_of_the_input)
+              for signal_number in OTHER_SIGNALS]
     cases.append((ignored_from_the_start.__name__, ignored_from_the_start.__doc__,
                   lambda: ignored_from_the_start(program)))
     passed = failed = 0

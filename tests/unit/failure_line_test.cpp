@@ -3,6 +3,7 @@
 // then the cause in the words of other tools, from one table whatever the
 // system; none for running out of memory.
 
+#include "channels/failure_line.h"
 #include "channels/failures.h"
 #include "channels/text_channel.h"
 #include "outputs/one_line_report.h"
@@ -77,5 +78,36 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OtherCode", "x", Cause{Kind::Other, 40}, "morsenotes: x: system error 40\n"},
         LineCase{"OutOfMemory", "letters.txt", std::nullopt, "morsenotes: Out of memory.\n"}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return row.param.name; });
+
+struct NameCase {
+  std::string name;
+  std::string given;
+  std::string shown;
+};
+
+void PrintTo(const NameCase& nameCase, std::ostream* stream) { *stream << nameCase.name; }
+
+class ShownNameTest : public ::testing::TestWithParam<NameCase> {};
+
+// A name reaches the terminal as text: nothing in it can move the cursor,
+// change colours or end the line.
+TEST_P(ShownNameTest, EscapesWhatATerminalWouldObey) {
+  CapturedStandardOutput standardError(STDERR_FILENO);
+  WriteFailureLine(GetParam().given, "Permission denied");
+  EXPECT_EQ(standardError.Text(), "morsenotes: " + GetParam().shown + ": Permission denied\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShownNameTest,
+    ::testing::Values(NameCase{"LineFeedAndTab", "a\nb\tc", "a\\nb\\tc"},
+                      NameCase{"EscapeAndDelete", "\x1b[31m\x7f", "\\x1b[31m\\x7f"},
+                      NameCase{"Backslash", "C:\\clue.txt", "C:\\\\clue.txt"},
+                      NameCase{"CarriageReturnAndNul", std::string("x\r\0y", 4), "x\\x0d\\x00y"},
+                      NameCase{"C1Control", "a\xc2\x85\xc2\x9f", "a\\xc2\\x85\\xc2\\x9f"},
+                      NameCase{"LettersStayLetters", "chyb\xc3\xad-\xc2\xa0\xf0\x9d\x84\x9e",
+                               "chyb\xc3\xad-\xc2\xa0\xf0\x9d\x84\x9e"},
+                      NameCase{"BrokenUtf8", "\xff\xc3(\xe0\x80\xaf",
+                               "\\xff\\xc3(\\xe0\\x80\\xaf"}),
+    [](const ::testing::TestParamInfo<NameCase>& row) { return row.param.name; });
 
 } // namespace
