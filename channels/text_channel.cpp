@@ -231,6 +231,30 @@ void CreateForWriting(TextChannel& channel) {
 
 void HoldForWriting(TextChannel& channel) { OpenForWriting(channel, platform::HoldFileForWriting); }
 
+void HoldReplacement(TextChannel& channel, platform::Replacement& replacement) {
+  bool inPlace = true;
+  if (!IsConsole(channel)) {
+    if (platform::ErrorNumber failure =
+            platform::PrepareReplacement(channel.name.c_str(), replacement, inPlace)) {
+      RecordError(channel, failure);
+      return;
+    }
+  }
+  if (inPlace) {
+    HoldForWriting(channel);
+    return;
+  }
+  channel.name = replacement.temporary;
+  channel.handle = replacement.written;
+  channel.state = ChannelState::Writing;
+}
+
+void FlushToDisk(TextChannel& channel) {
+  if (platform::ErrorNumber failure = platform::FlushToDisk(channel.handle)) {
+    RecordTransferError(channel, failure);
+  }
+}
+
 void EmptyHeld(TextChannel& channel) {
   if (channel.state != ChannelState::Writing || IsConsole(channel)) {
     return;

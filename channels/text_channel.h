@@ -101,6 +101,12 @@ void CreateForWriting(TextChannel& channel);
 // CreateForWriting in two steps, for a run with several outputs: the first
 // opens and holds the file as it is, the second empties it.
 void HoldForWriting(TextChannel& channel);
+// Holds the channel's file as a replacement (see platform::Replacement):
+// the channel then writes the temporary, under its name. A console, or a
+// file that cannot be replaced so, is held for writing in place.
+void HoldReplacement(TextChannel& channel, platform::Replacement& replacement);
+// Makes what the channel has written durable; for a file written whole.
+void FlushToDisk(TextChannel& channel);
 void EmptyHeld(TextChannel& channel);
 // Whether both channels are open on the same file.
 bool IsSameFile(const TextChannel& channel, const TextChannel& other);

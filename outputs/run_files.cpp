@@ -2,10 +2,12 @@
 
 #include "channels/check_io.h"
 #include "channels/failure_line.h"
+#include "channels/program_end.h"
 
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,7 +51,8 @@ RunFiles::RunFiles(Console& console, const RunRequest& request)
 }
 
 // Before it is held, an output is looked up by its name: holding a file that
-// the run already has open would fail as a file in use by another program.
+// the run already has open would fail as a file in use by another program,
+// and two temporaries for one target would both be put in its place.
 void RunFiles::HoldEveryOutput() {
   std::span<const Output> all = Outputs();
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -58,29 +61,44 @@ void RunFiles::HoldEveryOutput() {
     if (output.writesBack && NamesOtherThanRegularFile(*output.channel)) {
       StopWithFailureLine(*output.name, NotRegular);
     }
-    RefuseSharing(
-        i, [&output](const TextChannel& other) { return NamesFileOf(*output.channel, other); });
-    HoldForWriting(*output.channel);
+    const std::string& name = output.channel->name;
+    const std::string target = name.empty() ? std::string{} : platform::TargetOf(name.c_str());
+    RefuseSharing(i, NamesFileOf(*output.channel, InputFile), [&](std::size_t j) {
+      if (!IsReplaced(j)) {
+        return NamesFileOf(*output.channel, *all[j].channel);
+      }
+      const platform::Replacement& earlier = replacements_[j];
+      return (!target.empty() && earlier.target == target) ||
+             (earlier.held != platform::NoHandle && !name.empty() &&
+              platform::NamesFileOf(name.c_str(), earlier.held));
+    });
+    HoldReplacement(*output.channel, replacements_[i]);
     CheckIo(*output.channel);
   }
 }
 
 // Checked again on what is held: the names may have changed in between.
 void RunFiles::RefuseSharedFiles() {
-  std::span<const Output> all = Outputs();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    RefuseSharing(
-        i, [&all, i](const TextChannel& other) { return IsSameFile(*all[i].channel, other); });
+  const platform::Handle input =
+      InputFile.state != ChannelState::Closed ? InputFile.handle : platform::NoHandle;
+  for (std::size_t i = 0; i < outputCount_; ++i) {
+    const platform::Handle file = HeldFileOf(i);
+    auto sameAs = [file](platform::Handle other) {
+      return file != platform::NoHandle && other != platform::NoHandle &&
+             platform::SameFile(file, other);
+    };
+    RefuseSharing(i, sameAs(input), [&](std::size_t j) { return sameAs(HeldFileOf(j)); });
   }
 }
 
-void RunFiles::RefuseSharing(std::size_t i, const std::function<bool(const TextChannel&)>& shares) {
+void RunFiles::RefuseSharing(std::size_t i, bool sharesInput,
+                             const std::function<bool(std::size_t)>& sharesOutput) {
   std::span<const Output> all = Outputs();
-  if (shares(InputFile)) {
+  if (sharesInput) {
     StopWithFailureLine(*all[i].name, "is the same file as the input");
   }
   for (std::size_t j = 0; j < i; ++j) {
-    if (shares(*all[j].channel)) {
+    if (sharesOutput(j)) {
       std::string reason = "is the same file as ";
       if (all[j].option.empty()) {
         reason += "the output";
@@ -90,6 +108,18 @@ void RunFiles::RefuseSharing(std::size_t i, const std::function<bool(const TextC
       StopWithFailureLine(*all[i].name, reason);
     }
   }
+}
+
+bool RunFiles::IsReplaced(std::size_t i) const { return !replacements_[i].temporary.empty(); }
+
+// The target that output `i` ends in, where it is there to compare: the
+// file written in place, or the existing file that the temporary replaces.
+platform::Handle RunFiles::HeldFileOf(std::size_t i) const {
+  if (IsReplaced(i)) {
+    return replacements_[i].held;
+  }
+  const TextChannel& channel = *outputs_[i].channel;
+  return channel.state != ChannelState::Closed ? channel.handle : platform::NoHandle;
 }
 
 // Checked again on what is held: the name may have changed in between.
@@ -102,9 +132,11 @@ void RunFiles::RefuseTargetsWithoutWriteBack() {
 }
 
 void RunFiles::EmptyEveryOutput() {
-  for (const Output& output : Outputs()) {
-    EmptyHeld(*output.channel);
-    CheckIo(*output.channel);
+  for (std::size_t i = 0; i < outputCount_; ++i) {
+    if (!IsReplaced(i)) {
+      EmptyHeld(*outputs_[i].channel);
+      CheckIo(*outputs_[i].channel);
+    }
   }
 }
 
@@ -119,21 +151,54 @@ void RunFiles::Open() {
 }
 
 void RunFiles::Close() {
-  for (const Output& output : Outputs()) {
-    WriteOut(*output.channel);
-    CheckIo(*output.channel);
+  for (std::size_t i = 0; i < outputCount_; ++i) {
+    TextChannel& channel = *outputs_[i].channel;
+    WriteOut(channel);
+    CheckIo(channel);
+    if (IsReplaced(i)) {
+      FlushToDisk(channel);
+      CheckIo(channel);
+    }
   }
   CloseChannel(InputFile);
   CheckIo(InputFile);
-  for (const Output& output : Outputs()) {
-    CloseChannel(*output.channel);
-    CheckIo(*output.channel);
+  CommitReplacements();
+  for (std::size_t i = 0; i < outputCount_; ++i) {
+    CloseChannel(*outputs_[i].channel);
+    CheckIo(*outputs_[i].channel);
+    platform::LetGoOfTarget(replacements_[i]);
+  }
+}
+
+// Every output complete and flushed, the temporaries take their targets'
+// places together; a target that cannot be replaced leaves all as before.
+void RunFiles::CommitReplacements() {
+  std::vector<platform::Replacement*> replaced;
+  std::vector<std::size_t> outputOf;
+  for (std::size_t i = 0; i < outputCount_; ++i) {
+    if (IsReplaced(i)) {
+      replaced.push_back(&replacements_[i]);
+      outputOf.push_back(i);
+    }
+  }
+  if (replaced.empty()) {
+    return;
+  }
+  std::size_t failed = 0;
+  if (platform::ErrorNumber failure = platform::CommitReplacements(replaced, failed)) {
+    platform::FailureCause cause = platform::CauseOf(failure);
+    if (cause.kind == platform::FailureKind::Other) {
+      cause.kind = platform::FailureKind::InputOutput;
+    }
+    WriteFailureLine(*outputs_[outputOf[failed]].name, cause);
+    EndProgram(FailureStatus);
   }
 }
 
 void RunFiles::Release() {
-  for (const Output& output : Outputs()) {
-    ReleaseChannel(*output.channel);
+  for (std::size_t i = 0; i < outputCount_; ++i) {
+    ReleaseChannel(*outputs_[i].channel);
+    platform::LetGoOfTarget(replacements_[i]);
   }
   ReleaseChannel(InputFile);
 }

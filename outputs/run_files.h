@@ -67,12 +67,18 @@ private:
   void RefuseSharedFiles();
   // Stops the run when output `i` shares its file with the input or an
   // output before it.
-  void RefuseSharing(std::size_t i, const std::function<bool(const TextChannel&)>& shares);
+  void RefuseSharing(std::size_t i, bool sharesInput,
+                     const std::function<bool(std::size_t)>& sharesOutput);
+  bool IsReplaced(std::size_t i) const;
+  platform::Handle HeldFileOf(std::size_t i) const;
   void RefuseTargetsWithoutWriteBack();
   void EmptyEveryOutput();
+  void CommitReplacements();
 
   const RunRequest& request_;
   std::array<TextChannel, FurtherOutputs.size()> further_;
   std::array<Output, MostOutputs> outputs_{};
+  // Output k's replacement, where it is written beside its target.
+  std::array<platform::Replacement, MostOutputs> replacements_{};
   std::size_t outputCount_ = 0;
 };

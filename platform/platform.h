@@ -125,6 +125,42 @@ ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count);
 ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
                          std::uint32_t count);
 ErrorNumber CloseFile(Handle handle);
+
+// An output written beside its target, in a temporary file of the same
+// folder that takes the target's place only when the whole run is done,
+// so that a target is never seen half written.
+struct Replacement {
+  // The file that the output replaces, a symbolic link followed once.
+  std::string target;
+  // ".NAME.morsenotes-XXXXXX" beside it.
+  std::string temporary;
+  // An existing target, held against other runs; NoHandle where there is
+  // none yet.
+  Handle held = NoHandle;
+  // The temporary, which the run writes.
+  Handle written = NoHandle;
+};
+// Where `name` is a regular file with no other name, or nothing yet, and a
+// file can be made in its folder: holds the target as HoldFileForWriting
+// does, without changing it, and creates the temporary with the target's
+// permissions, taken back if the run does not end normally. Otherwise sets
+// `inPlace` and opens nothing: the output is written into the target.
+ErrorNumber PrepareReplacement(const char* name, Replacement& replacement, bool& inPlace);
+// The name that PrepareReplacement takes as the target of `name`, to tell
+// two names of one target apart from two targets.
+std::string TargetOf(const char* name);
+// Makes the temporary's bytes durable.
+ErrorNumber FlushToDisk(Handle handle);
+// Puts every temporary in its target's place, all or none, with every
+// interruption held off: each existing target is set aside, each temporary
+// renamed onto its target, then the old ones removed and the folders
+// synced. Where a rename fails, the ones done are undone, every target is
+// as before, and `failed` is the index of the one that could not be
+// replaced. The temporaries are no longer taken back after success.
+ErrorNumber CommitReplacements(std::vector<Replacement*>& replacements, std::size_t& failed);
+// Lets go of the target that the replacement holds. The temporary belongs
+// to the channel that writes it, and goes with it.
+void LetGoOfTarget(Replacement& replacement);
 // Closes a file opened for writing as `name`, taking it back if it is one
 // to take back (emptied or created by this run): a regular file is emptied
 // and, unless `name` is only a link to it, removed while still held. A file

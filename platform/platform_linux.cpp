@@ -17,7 +17,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -434,6 +437,218 @@ void DiscardFile(Handle handle, const char* name) {
     linux_side::TakeBack(fd, name);
   }
   close(fd);
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name beside `path` that shows what it is: ".NAME.morsenotes-" and six
+// letters that mkstemp fills in.
+std::string BesideTemplate(const std::string& path, std::string_view kind) {
+  std::string name = FolderOf(path);
+  name.append("/.").append(BaseOf(path)).append(".morsenotes").append(kind).append("XXXXXX");
+  return name;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A temporary beside the target, remembered for take-back from the moment
+// it exists: the interruptions are held from before its creation.
+ErrorNumber CreateTemporary(Replacement& replacement, mode_t mode) {
+  linux_side::InterruptionsHeld held;
+  std::string name = BesideTemplate(replacement.target, "-");
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    return FromErrno(errno);
+  }
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (fchmod(fd, mode) != 0 || !linux_side::RememberForTakeBack(fd, name.c_str())) {
+    int failure = errno;
+    unlink(name.c_str());
+    close(fd);
+    return failure != 0 ? FromErrno(failure) : TooManyOpenFiles;
+  }
+  replacement.temporary = std::move(name);
+  replacement.written = fd;
+  return 0;
+}
+
+bool CannotMakeFileThere(int errnoValue) {
+  return errnoValue == EACCES || errnoValue == EPERM || errnoValue == EROFS;
+}
+
+// Holds an existing target as HoldFile does, but never creates one.
+ErrorNumber HoldExistingTarget(const std::string& target, int& fd) {
+  fd = OpenForWriting(target.c_str(), 0);
+  if (fd < 0) {
+    return FromErrno(errno);
+  }
+  if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_EX)) {
+    return CloseAfterFailure(fd, refused);
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return CloseAfterFailure(fd, FromErrno(errno));
+  }
+  if (status.st_nlink == 0) {
+    return CloseAfterFailure(fd, SharingViolation);
+  }
+  return 0;
+}
+
+void SyncFolder(const std::string& path) {
+  int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+} // namespace
+
+std::string TargetOf(const char* name) {
+  std::array<char, PATH_MAX> resolved{};
+  struct stat link {};
+  if (lstat(name, &link) == 0 && S_ISLNK(link.st_mode) &&
+      realpath(name, resolved.data()) != nullptr) {
+    return resolved.data();
+  }
+  std::string path = name;
+  if (realpath(FolderOf(path).c_str(), resolved.data()) == nullptr) {
+    return path;
+  }
+  std::string target = resolved.data();
+  if (target != "/") {
+    target += '/';
+  }
+  return target + BaseOf(path);
+}
+
+ErrorNumber PrepareReplacement(const char* name, Replacement& replacement, bool& inPlace) {
+  inPlace = true;
+  struct stat status {};
+  bool exists = lstat(name, &status) == 0;
+  if (exists && S_ISLNK(status.st_mode) && stat(name, &status) != 0) {
+    // A link to nothing is left to the holding in place, which refuses it.
+    return 0;
+  }
+  if (exists && (!S_ISREG(status.st_mode) || status.st_nlink > 1)) {
+    return 0;
+  }
+  replacement.target = TargetOf(name);
+  mode_t mode = exists ? (status.st_mode & 07777) : NewFileMode();
+  int fd = -1;
+  if (exists) {
+    if (ErrorNumber failure = HoldExistingTarget(replacement.target, fd)) {
+      return failure;
+    }
+  }
+  if (ErrorNumber failure = CreateTemporary(replacement, mode)) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    int cause = static_cast<int>(static_cast<unsigned>(failure) >> ErrnoShift);
+    return CannotMakeFileThere(cause) ? 0 : failure;
+  }
+  replacement.held = fd >= 0 ? fd : NoHandle;
+  inPlace = false;
+  return 0;
+}
+
+ErrorNumber FlushToDisk(Handle handle) {
+  if (RetryOnInterrupt([&] { return fsync(static_cast<int>(handle)); }) != 0) {
+    return FromErrno(errno);
+  }
+  return 0;
+}
+
+namespace {
+
+// Sets the existing target aside under a new name, made by mkstemp so that
+// it is free, which the rename then takes over.
+bool SetAside(const Replacement& replacement, std::string& aside) {
+  std::string name = BesideTemplate(replacement.target, "-old-");
+  int placeholder = mkstemp(name.data());
+  if (placeholder < 0) {
+    return false;
+  }
+  close(placeholder);
+  if (rename(replacement.target.c_str(), name.c_str()) != 0) {
+    int failure = errno;
+    unlink(name.c_str());
+    errno = failure;
+    return false;
+  }
+  aside = std::move(name);
+  return true;
+}
+
+} // namespace
+
+ErrorNumber CommitReplacements(std::vector<Replacement*>& replacements, std::size_t& failed) {
+  linux_side::InterruptionsHeld held;
+  std::vector<std::string> aside(replacements.size());
+  std::size_t setAside = 0;
+  std::size_t renamed = 0;
+  ErrorNumber failure = 0;
+  for (; setAside < replacements.size(); ++setAside) {
+    if (replacements[setAside]->held != NoHandle &&
+        !SetAside(*replacements[setAside], aside[setAside])) {
+      failure = FromErrno(errno);
+      failed = setAside;
+      break;
+    }
+  }
+  for (; failure == 0 && renamed < replacements.size(); ++renamed) {
+    const Replacement& replacement = *replacements[renamed];
+    if (rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+      failure = FromErrno(errno);
+      failed = renamed;
+      break;
+    }
+  }
+  if (failure != 0) {
+    while (renamed-- > 0) {
+      rename(replacements[renamed]->target.c_str(), replacements[renamed]->temporary.c_str());
+    }
+    while (setAside-- > 0) {
+      if (!aside[setAside].empty()) {
+        rename(aside[setAside].c_str(), replacements[setAside]->target.c_str());
+      }
+    }
+    return failure;
+  }
+  for (std::size_t k = 0; k < replacements.size(); ++k) {
+    linux_side::ForgetTakeBack(static_cast<int>(replacements[k]->written));
+    if (!aside[k].empty()) {
+      unlink(aside[k].c_str());
+    }
+    SyncFolder(replacements[k]->target);
+  }
+  return 0;
+}
+
+void LetGoOfTarget(Replacement& replacement) {
+  if (replacement.held != NoHandle) {
+    close(static_cast<int>(replacement.held));
+    replacement.held = NoHandle;
+  }
 }
 
 std::string ModuleName() {

@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -479,6 +481,197 @@ void DiscardFile(Handle handle, const char*) {
     place->file = nullptr;
   }
   CloseHandle(file);
+}
+
+namespace {
+
+std::size_t FolderEnd(const std::wstring& path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
+// ".NAME.morsenotes-" or ".NAME.morsenotes-old-" and six hex digits, beside
+// `path`; a new number for every name asked for in this process.
+std::wstring BesideName(const std::wstring& path, std::wstring_view kind) {
+  static std::uint32_t drawn = 0;
+  std::uint32_t number = (GetCurrentProcessId() * 2654435761U) ^
+                         static_cast<std::uint32_t>(GetTickCount64()) ^ (++drawn * 40503U);
+  std::array<wchar_t, 7> digits{};
+  for (std::size_t k = 0; k < 6; ++k) {
+    digits[k] = L"0123456789abcdef"[(number >> (4 * k)) & 0xFU];
+  }
+  std::size_t end = FolderEnd(path);
+  std::wstring name = path.substr(0, end);
+  name.append(L".").append(path.substr(end)).append(L".morsenotes").append(kind);
+  return name.append(digits.data(), 6);
+}
+
+// Renames the file of `file`, which must have been opened with the access
+// to delete, without replacing what `name` may lead to.
+bool RenameHeld(HANDLE file, const std::wstring& name) {
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+}
+
+ErrorNumber CreateTemporary(Replacement& replacement) {
+  const std::wstring target = WideFromUtf8(replacement.target);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::wstring name = BesideName(target, L"-");
+    TakeBackLocked locked;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) {
+        continue;
+      }
+      return LastError();
+    }
+    replacement.temporary = Utf8FromWide(name);
+    if (!Remember(file, replacement.temporary.c_str())) {
+      MarkForDeletion(file);
+      CloseHandle(file);
+      replacement.temporary.clear();
+      return TooManyOpenFiles;
+    }
+    replacement.written = FromWindows(file);
+    return 0;
+  }
+  return ERROR_FILE_EXISTS;
+}
+
+// Holds an existing regular target with a single name, as the holding in
+// place does; false where the target is to be written in place.
+ErrorNumber HoldExistingTarget(const char* name, HANDLE& held, bool& inPlace) {
+  Handle opened = NoHandle;
+  if (ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, OPEN_EXISTING, opened)) {
+    return failure;
+  }
+  held = ToWindows(opened);
+  BY_HANDLE_FILE_INFORMATION information{};
+  inPlace = GetFileType(held) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(held, &information) || information.nNumberOfLinks > 1;
+  if (inPlace) {
+    CloseHandle(held);
+    held = nullptr;
+  }
+  return 0;
+}
+
+// The name of the file that `held` has open, links followed: the target
+// that a link's replacement goes to, so that the link stays a link.
+std::string FinalNameOf(HANDLE held, const char* name) {
+  std::array<wchar_t, 32768> path{};
+  DWORD length = GetFinalPathNameByHandleW(held, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= path.size()) {
+    return TargetOf(name);
+  }
+  return Utf8FromWide({path.data(), length});
+}
+
+} // namespace
+
+std::string TargetOf(const char* name) {
+  const std::wstring wide = WideFromUtf8(name);
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) {
+    return name;
+  }
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  return Utf8FromWide(full);
+}
+
+ErrorNumber PrepareReplacement(const char* name, Replacement& replacement, bool& inPlace) {
+  inPlace = true;
+  DWORD attributes = GetFileAttributesW(WideFromUtf8(name).c_str());
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if ((!exists && GetLastError() != ERROR_FILE_NOT_FOUND) ||
+      (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)) {
+    return 0;
+  }
+  HANDLE held = nullptr;
+  if (exists) {
+    if (ErrorNumber failure = HoldExistingTarget(name, held, inPlace)) {
+      return failure;
+    }
+    if (inPlace) {
+      return 0;
+    }
+  }
+  replacement.target = held != nullptr ? FinalNameOf(held, name) : TargetOf(name);
+  if (ErrorNumber failure = CreateTemporary(replacement)) {
+    if (held != nullptr) {
+      CloseHandle(held);
+    }
+    inPlace = true;
+    return failure == AccessDenied ? 0 : failure;
+  }
+  replacement.held = held != nullptr ? FromWindows(held) : NoHandle;
+  inPlace = false;
+  return 0;
+}
+
+ErrorNumber FlushToDisk(Handle handle) {
+  return FlushFileBuffers(ToWindows(handle)) ? 0 : LastError();
+}
+
+ErrorNumber CommitReplacements(std::vector<Replacement*>& replacements, std::size_t& failed) {
+  TakeBackLocked locked;
+  std::size_t setAside = 0;
+  std::size_t renamed = 0;
+  ErrorNumber failure = 0;
+  for (; setAside < replacements.size(); ++setAside) {
+    const Replacement& replacement = *replacements[setAside];
+    if (replacement.held != NoHandle &&
+        !RenameHeld(ToWindows(replacement.held),
+                    BesideName(WideFromUtf8(replacement.target), L"-old-"))) {
+      failure = LastError();
+      failed = setAside;
+      break;
+    }
+  }
+  for (; failure == 0 && renamed < replacements.size(); ++renamed) {
+    const Replacement& replacement = *replacements[renamed];
+    if (!RenameHeld(ToWindows(replacement.written), WideFromUtf8(replacement.target))) {
+      failure = LastError();
+      failed = renamed;
+      break;
+    }
+  }
+  if (failure != 0) {
+    while (renamed-- > 0) {
+      RenameHeld(ToWindows(replacements[renamed]->written),
+                 WideFromUtf8(replacements[renamed]->temporary));
+    }
+    while (setAside-- > 0) {
+      if (replacements[setAside]->held != NoHandle) {
+        RenameHeld(ToWindows(replacements[setAside]->held),
+                   WideFromUtf8(replacements[setAside]->target));
+      }
+    }
+    return failure;
+  }
+  for (Replacement* replacement : replacements) {
+    ForgetTakeBack(ToWindows(replacement->written));
+    if (replacement->held != NoHandle) {
+      MarkForDeletion(ToWindows(replacement->held));
+    }
+  }
+  return 0;
+}
+
+void LetGoOfTarget(Replacement& replacement) {
+  if (replacement.held != NoHandle) {
+    CloseHandle(ToWindows(replacement.held));
+    replacement.held = NoHandle;
+  }
 }
 
 std::string ModuleName() {

@@ -869,6 +869,8 @@ class Runner:
                                 f"got {describe(shot)}")
             elif kind == "file" and shot[1] != data:
                 problems += show_difference(name, data, shot[1])
+            elif kind == "file" and name in case.modes and shot[3] != case.modes[name]:
+                problems.append(f"  {name}: mode {shot[3]:o}, expected {case.modes[name]:o}")
         return problems
 
     def run(self, case):

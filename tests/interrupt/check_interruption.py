@@ -125,8 +125,9 @@ EVERY_OUTPUT = ["--to-notes", "-o", "noty.rtf", "--midi=noty.mid", "--musicxml=n
 
 def every_output_in_the_middle_of_the_input(program, folder):
     """A run with every output on, reading a FIFO fed with part of the text
-    after more than a block of notes and of the key has been written: every
-    output goes, the old ones and the new ones alike."""
+    after more than a block of notes and of the key has been written: the
+    old outputs keep their bytes, the new ones are not there, and no
+    temporary is left."""
     fifo = os.path.join(folder, "vstup.txt")
     os.mkfifo(fifo)
     for old in ("noty.rtf", "klic.txt", "noty.svg"):
@@ -139,7 +140,8 @@ def every_output_in_the_middle_of_the_input(program, folder):
     wait_until(lambda: (descriptor_of(process.pid, "vstup.txt") is not None
                         and blocked_on(process.pid, descriptor_of(process.pid, "vstup.txt"))),
                process)
-    return process, [feed], {"vstup.txt": "fifo"}
+    return process, [feed], {"vstup.txt": "fifo", "noty.rtf": b"old output",
+                             "klic.txt": b"old output", "noty.svg": b"old output"}
 
 
 def every_output_before_the_input_is_open(program, folder):

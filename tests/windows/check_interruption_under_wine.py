@@ -88,8 +88,9 @@ def in_the_middle_of_the_input(program, folder):
 
 def every_output_in_the_middle_of_the_input(program, folder):
     """A run with every output on, reading a FIFO fed with part of the text
-    and held open, after a block of notes and of the key has been written:
-    the handler takes back every output, old and new."""
+    and held open, after a block of notes and of the key has been written
+    into their temporaries: the handler removes the temporaries, and every
+    old output keeps its bytes."""
     fifo = os.path.join(folder, "vstup.txt")
     os.mkfifo(fifo)
     for old in ("noty.rtf", "klic.txt", "noty.svg"):
@@ -101,10 +102,18 @@ def every_output_in_the_middle_of_the_input(program, folder):
     # The key goes out a block of 64 KiB at a time: 6000 words give more than
     # one.
     os.write(feed, b"SOS " * 6000)
-    wait_until(lambda: len(read(os.path.join(folder, "noty.rtf")) or b"") > len(HEADER)
-               and len(read(os.path.join(folder, "klic.txt")) or b"") > len(OLD_OUTPUT),
-               process)
-    return process, [feed], {"vstup.txt": "fifo"}
+    wait_until(lambda: len(temporary_of(folder, "noty.rtf")) > len(HEADER)
+               and len(temporary_of(folder, "klic.txt")) > 0, process)
+    return process, [feed], {"vstup.txt": "fifo", "noty.rtf": OLD_OUTPUT,
+                             "klic.txt": OLD_OUTPUT, "noty.svg": OLD_OUTPUT}
+
+
+def temporary_of(folder, name):
+    """What the temporary that replaces `name` holds so far, or nothing."""
+    for entry in os.listdir(folder):
+        if entry.startswith(f".{name}.morsenotes-") and "-old-" not in entry:
+            return read(os.path.join(folder, entry)) or b""
+    return b""
 
 
 def after_the_last_close(program, folder):
