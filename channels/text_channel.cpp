@@ -406,11 +406,13 @@ void CloseChannel(TextChannel& channel) {
   if (IsConsole(channel)) {
     return;
   }
+  if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
+    // Still open for the release, which takes back what is unfinished.
+    RecordTransferError(channel, failure);
+    return;
+  }
   channel.state = ChannelState::Closed;
   channel.end = 0;
-  if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
-    RecordTransferError(channel, failure);
-  }
   channel.handle = platform::NoHandle;
 }
 

@@ -124,7 +124,9 @@ ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count);
 // the next WriteBytes stays where it was.
 ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
                          std::uint32_t count);
-ErrorNumber CloseFile(Handle handle);
+// A file that an unfinished run would take back stays so when its close
+// fails: `handle` is then what still holds it, for DiscardFile.
+ErrorNumber CloseFile(Handle& handle);
 
 // An output written beside its target, in a temporary file of the same
 // folder that takes the target's place only when the whole run is done,

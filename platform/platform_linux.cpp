@@ -157,7 +157,16 @@ ErrorNumber OpenOrCreateForWriting(const char* name, int& fd, bool& created) {
   if (fd >= 0 || errno != ENOENT) {
     return fd >= 0 ? 0 : FromErrno(errno);
   }
-  fd = OpenForWriting(name, O_CREAT | O_EXCL);
+  {
+    // A file made here is taken back from the moment it exists.
+    linux_side::InterruptionsHeld held;
+    fd = OpenForWriting(name, O_CREAT | O_EXCL);
+    if (fd >= 0 && !linux_side::RememberForTakeBack(fd, name)) {
+      unlink(name);
+      close(fd);
+      return TooManyOpenFiles;
+    }
+  }
   if (fd >= 0 || errno != EEXIST) {
     created = fd >= 0;
     return fd >= 0 ? 0 : FromErrno(errno);
@@ -234,15 +243,22 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
 
 namespace {
 
+// Closes a file that could not be held; one that this run made goes again.
+ErrorNumber DiscardAfterFailure(int fd, const char* name, ErrorNumber number) {
+  DiscardFile(fd, name);
+  return number;
+}
+
 // Opens and holds the file; `regular` tells whether it is one to empty,
-// `created` whether this call made it.
+// `created` whether this call made it, which is then remembered for
+// take-back.
 ErrorNumber HoldFile(const char* name, int& fd, bool& regular, bool& created) {
   if (ErrorNumber failure = OpenOrCreateForWriting(name, fd, created)) {
     return failure;
   }
   struct stat status {};
   if (fstat(fd, &status) != 0) {
-    return CloseAfterFailure(fd, FromErrno(errno));
+    return DiscardAfterFailure(fd, name, FromErrno(errno));
   }
   // Devices and pipes are shared by nature, and are never emptied.
   regular = S_ISREG(status.st_mode);
@@ -250,15 +266,15 @@ ErrorNumber HoldFile(const char* name, int& fd, bool& regular, bool& created) {
     return 0;
   }
   if (ErrorNumber refused = LockWithoutWaiting(fd, LOCK_EX)) {
-    return CloseAfterFailure(fd, refused);
+    return DiscardAfterFailure(fd, name, refused);
   }
   // Another run removed the file between this open and this lock: the name
   // now belongs to a new file, and this one is as good as still held.
   if (fstat(fd, &status) != 0) {
-    return CloseAfterFailure(fd, FromErrno(errno));
+    return DiscardAfterFailure(fd, name, FromErrno(errno));
   }
   if (status.st_nlink == 0) {
-    return CloseAfterFailure(fd, SharingViolation);
+    return DiscardAfterFailure(fd, name, SharingViolation);
   }
   return 0;
 }
@@ -288,12 +304,6 @@ ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
   bool created = false;
   if (ErrorNumber failure = HoldFile(name, fd, regular, created)) {
     return failure;
-  }
-  if (regular && created) {
-    linux_side::InterruptionsHeld held;
-    if (!linux_side::RememberForTakeBack(fd, name)) {
-      return CloseAfterFailure(fd, TooManyOpenFiles);
-    }
   }
   handle = fd;
   return 0;
@@ -419,14 +429,30 @@ ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
   return 0;
 }
 
-ErrorNumber CloseFile(Handle handle) {
+// A file to take back leaves the list only once its close has succeeded.
+// A failed close still frees the descriptor, so a second one, which holds
+// the same lock, takes its place until the take-back is done.
+ErrorNumber CloseFile(Handle& handle) {
+  const int fd = static_cast<int>(handle);
   linux_side::InterruptionsHeld held;
-  linux_side::ForgetTakeBack(static_cast<int>(handle));
-  // The descriptor is released even when close is interrupted.
-  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) {
-    return FromErrno(errno);
+  if (!linux_side::IsRemembered(fd)) {
+    // The descriptor is released even when close is interrupted.
+    return close(fd) != 0 && errno != EINTR ? FromErrno(errno) : 0;
   }
-  return 0;
+  const int second = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (close(fd) == 0 || errno == EINTR) {
+    linux_side::ForgetTakeBack(fd);
+    if (second >= 0) {
+      close(second);
+    }
+    return 0;
+  }
+  ErrorNumber failure = FromErrno(errno);
+  if (second >= 0) {
+    linux_side::ReplaceRemembered(fd, second);
+    handle = second;
+  }
+  return failure;
 }
 
 void DiscardFile(Handle handle, const char* name) {

@@ -461,7 +461,7 @@ ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
   return failure;
 }
 
-ErrorNumber CloseFile(Handle handle) {
+ErrorNumber CloseFile(Handle& handle) {
   HANDLE file = ToWindows(handle);
   TakeBackLocked locked;
   ForgetTakeBack(file);

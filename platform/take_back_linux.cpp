@@ -111,6 +111,12 @@ void ForgetTakeBack(int fd) {
   }
 }
 
+void ReplaceRemembered(int fd, int other) {
+  if (RememberedFile* place = fd >= 0 ? PlaceOf(fd) : nullptr) {
+    place->fd = other;
+  }
+}
+
 void TakeBack(int fd, const char* name) {
   struct stat held {};
   if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {

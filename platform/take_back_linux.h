@@ -32,6 +32,8 @@ private:
 bool RememberForTakeBack(int fd, const char* name);
 bool IsRemembered(int fd);
 void ForgetTakeBack(int fd);
+// The file remembered as `fd` is from now on remembered as `other`.
+void ReplaceRemembered(int fd, int other);
 
 // Empties a regular file and, unless `name` is only a link to it, removes
 // its name; anything else is left alone. Safe in a signal handler.
