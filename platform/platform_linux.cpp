@@ -118,12 +118,22 @@ ErrorNumber CloseAfterFailure(int fd, ErrorNumber number) {
 }
 
 // A lock held by another run is the sharing violation of a file opened
-// without write sharing.
+// without write sharing. Beside the flock that other runs take, an
+// open-file-description lock over the whole file sees the POSIX record
+// locks of other programs; a system without those takes the flock alone.
 ErrorNumber LockWithoutWaiting(int fd, int operation) {
-  if (RetryOnInterrupt([&] { return flock(fd, operation | LOCK_NB); }) == 0) {
+  if (RetryOnInterrupt([&] { return flock(fd, operation | LOCK_NB); }) != 0) {
+    return errno == EWOULDBLOCK ? SharingViolation : FromErrno(errno);
+  }
+  struct flock record {};
+  record.l_type = operation == LOCK_EX ? F_WRLCK : F_RDLCK;
+  record.l_whence = SEEK_SET;
+  if (RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &record); }) == 0 || errno == EINVAL) {
     return 0;
   }
-  return errno == EWOULDBLOCK ? SharingViolation : FromErrno(errno);
+  int failure = errno;
+  flock(fd, LOCK_UN);
+  return failure == EAGAIN || failure == EACCES ? SharingViolation : FromErrno(failure);
 }
 
 } // namespace

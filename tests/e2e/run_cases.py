@@ -39,7 +39,8 @@ FEED_PIECE_SIZES = (1, 2, 3)
 DROP_TO_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 FIXED_KEYS = {"arguments", "stdin", "stdout", "stdout to", "stderr", "status", "report",
-              "report position differs from", "run as", "only on", "held", "runs",
+              "report position differs from", "run as", "only on", "held", "record-locked",
+              "runs",
               "current folder", "file size limit"}
 FILE_KEY = re.compile(r"^(before|after|mode) ([^/\s]+)$")
 # A file name in a key may hold any letter beyond ASCII.
@@ -81,6 +82,7 @@ class Case:
     modes: dict = dataclasses.field(default_factory=dict)
     after: dict = dataclasses.field(default_factory=dict)
     held: list = dataclasses.field(default_factory=list)
+    record_locked: list = dataclasses.field(default_factory=list)
     arguments: list = dataclasses.field(default_factory=list)
     stdin: object = None
     stdout: object = None
@@ -214,6 +216,8 @@ def apply_field(case, key, text, names, where):
         case.linux_only = True
     elif key == "held":
         case.held.append(text)
+    elif key == "record-locked":
+        case.record_locked.append(text)
     elif key == "stdout to":
         if text not in STDOUT_TARGETS:
             raise TableError(f"{where}: standard output can only go to "
@@ -566,6 +570,19 @@ class HolderFailed(Exception):
     pass
 
 
+class RecordLock:
+    """A POSIX record lock over the whole of a file of the case's folder,
+    held by the runner while the program runs, as a program that locks with
+    fcntl would."""
+
+    def __init__(self, folder, name):
+        self.fd = os.open(os.path.join(folder, name), os.O_RDWR)
+        fcntl.lockf(self.fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+    def release(self):
+        os.close(self.fd)
+
+
 class Holder:
     """Holds a file of the case's folder while the program runs, as another
     process would: with an exclusive lock of the runner's own, or through a
@@ -697,6 +714,8 @@ class Runner:
             try:
                 for name in case.held:
                     holders.append(Holder(self.holder, folder, name))
+                for name in case.record_locked:
+                    holders.append(RecordLock(folder, name))
                 result = self.execute(case, folder, terminal)
             except HolderFailed as failure:
                 result = str(failure)
