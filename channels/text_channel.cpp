@@ -249,6 +249,14 @@ void HoldReplacement(TextChannel& channel, platform::Replacement& replacement) {
   channel.state = ChannelState::Writing;
 }
 
+void OpenAsStandardStream(TextChannel& channel, platform::StandardStream stream) {
+  if (platform::ErrorNumber failure = platform::DuplicateStandardStream(stream, channel.handle)) {
+    RecordError(channel, failure);
+    return;
+  }
+  channel.state = ChannelState::Writing;
+}
+
 void FlushToDisk(TextChannel& channel) {
   if (platform::ErrorNumber failure = platform::FlushToDisk(channel.handle)) {
     RecordTransferError(channel, failure);

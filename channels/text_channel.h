@@ -105,6 +105,9 @@ void HoldForWriting(TextChannel& channel);
 // the channel then writes the temporary, under its name. A console, or a
 // file that cannot be replaced so, is held for writing in place.
 void HoldReplacement(TextChannel& channel, platform::Replacement& replacement);
+// Writes the channel's file through a second handle of the standard stream
+// that writes it.
+void OpenAsStandardStream(TextChannel& channel, platform::StandardStream stream);
 // Makes what the channel has written durable; for a file written whole.
 void FlushToDisk(TextChannel& channel);
 void EmptyHeld(TextChannel& channel);

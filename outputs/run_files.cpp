@@ -72,9 +72,28 @@ void RunFiles::HoldEveryOutput() {
              (earlier.held != platform::NoHandle && !name.empty() &&
               platform::NamesFileOf(name.c_str(), earlier.held));
     });
-    HoldReplacement(*output.channel, replacements_[i]);
+    HoldOutput(i);
     CheckIo(*output.channel);
   }
+}
+
+// The file of a standard stream is the stream's: it is written where the
+// stream writes, never emptied or taken back, and cannot be written back.
+void RunFiles::HoldOutput(std::size_t i) {
+  const Output& output = outputs_[i];
+  const std::string& name = output.channel->name;
+  streams_[i] =
+      name.empty() ? platform::StandardStream::None : platform::StandardStreamOf(name.c_str());
+  if (streams_[i] == platform::StandardStream::None) {
+    HoldReplacement(*output.channel, replacements_[i]);
+    return;
+  }
+  if (output.writesBack) {
+    StopWithFailureLine(*output.name, streams_[i] == platform::StandardStream::Output
+                                          ? "is the same file as standard output"
+                                          : "is the same file as standard error");
+  }
+  OpenAsStandardStream(*output.channel, streams_[i]);
 }
 
 // Checked again on what is held: the names may have changed in between.
@@ -133,7 +152,7 @@ void RunFiles::RefuseTargetsWithoutWriteBack() {
 
 void RunFiles::EmptyEveryOutput() {
   for (std::size_t i = 0; i < outputCount_; ++i) {
-    if (!IsReplaced(i)) {
+    if (!IsReplaced(i) && streams_[i] == platform::StandardStream::None) {
       EmptyHeld(*outputs_[i].channel);
       CheckIo(*outputs_[i].channel);
     }

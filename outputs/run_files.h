@@ -74,11 +74,14 @@ private:
   void RefuseTargetsWithoutWriteBack();
   void EmptyEveryOutput();
   void CommitReplacements();
+  void HoldOutput(std::size_t i);
 
   const RunRequest& request_;
   std::array<TextChannel, FurtherOutputs.size()> further_;
   std::array<Output, MostOutputs> outputs_{};
   // Output k's replacement, where it is written beside its target.
   std::array<platform::Replacement, MostOutputs> replacements_{};
+  // The standard stream whose file output k is, if any.
+  std::array<platform::StandardStream, MostOutputs> streams_{};
   std::size_t outputCount_ = 0;
 };

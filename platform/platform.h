@@ -110,6 +110,15 @@ bool NamesOtherThanRegularFile(const char* name);
 bool SameFile(Handle first, Handle second);
 // Whether `name` leads to the file open as `handle`, by the same rule.
 bool NamesFileOf(const char* name, Handle handle);
+
+enum class StandardStream { None, Output, Error };
+// The standard stream, output or error, whose regular file `name` leads
+// to: such an output is written as the stream is, never emptied, replaced
+// or taken back.
+StandardStream StandardStreamOf(const char* name);
+// A second handle of the stream, which writes where the stream does and
+// which the run may close.
+ErrorNumber DuplicateStandardStream(StandardStream stream, Handle& handle);
 ErrorNumber StandardInput(Handle& handle);
 ErrorNumber StandardOutput(Handle& handle);
 

@@ -360,6 +360,31 @@ bool NamesFileOf(const char* name, Handle handle) {
          !S_ISCHR(named.st_mode) && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+StandardStream StandardStreamOf(const char* name) {
+  struct stat named {};
+  if (stat(name, &named) != 0 || !S_ISREG(named.st_mode)) {
+    return StandardStream::None;
+  }
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (!standardStreamClosed[static_cast<std::size_t>(fd)] && fstat(fd, &stream) == 0 &&
+        stream.st_dev == named.st_dev && stream.st_ino == named.st_ino) {
+      return fd == STDOUT_FILENO ? StandardStream::Output : StandardStream::Error;
+    }
+  }
+  return StandardStream::None;
+}
+
+ErrorNumber DuplicateStandardStream(StandardStream stream, Handle& handle) {
+  int fd =
+      fcntl(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    return FromErrno(errno);
+  }
+  handle = fd;
+  return 0;
+}
+
 ErrorNumber StandardInput(Handle& handle) {
   if (standardStreamClosed[STDIN_FILENO]) {
     return InvalidHandle;

@@ -88,20 +88,20 @@ bool IsStale(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE;
 }
 
-struct StandardStream {
+struct NotedStream {
   DWORD which;
   bool closed;
 };
 
-StandardStream standardInput{STD_INPUT_HANDLE, false};
-StandardStream standardOutput{STD_OUTPUT_HANDLE, false};
+NotedStream standardInput{STD_INPUT_HANDLE, false};
+NotedStream standardOutput{STD_OUTPUT_HANDLE, false};
 
-void NoteIfClosed(StandardStream& stream) {
+void NoteIfClosed(NotedStream& stream) {
   HANDLE handle = GetStdHandle(stream.which);
   stream.closed = IsMissing(handle) || IsStale(handle);
 }
 
-ErrorNumber OpenStandard(const StandardStream& stream, Handle& handle) {
+ErrorNumber OpenStandard(const NotedStream& stream, Handle& handle) {
   if (stream.closed) {
     return InvalidHandle;
   }
@@ -398,6 +398,40 @@ bool NamesFileOf(const char* name, Handle handle) {
   bool same = GetFileType(named) != FILE_TYPE_CHAR && SameFileInformation(named, ToWindows(handle));
   CloseHandle(named);
   return same;
+}
+
+StandardStream StandardStreamOf(const char* name) {
+  HANDLE named = CreateFileW(WideFromUtf8(name).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return StandardStream::None;
+  }
+  StandardStream found = StandardStream::None;
+  if (GetFileType(named) == FILE_TYPE_DISK) {
+    for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      HANDLE stream = GetStdHandle(which);
+      if (found == StandardStream::None && !IsMissing(stream) &&
+          GetFileType(stream) == FILE_TYPE_DISK && SameFileInformation(named, stream)) {
+        found = which == STD_OUTPUT_HANDLE ? StandardStream::Output : StandardStream::Error;
+      }
+    }
+  }
+  CloseHandle(named);
+  return found;
+}
+
+ErrorNumber DuplicateStandardStream(StandardStream stream, Handle& handle) {
+  HANDLE process = GetCurrentProcess();
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(
+          process,
+          GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE),
+          process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return LastError();
+  }
+  handle = FromWindows(copy);
+  return 0;
 }
 
 ErrorNumber StandardInput(Handle& handle) { return OpenStandard(standardInput, handle); }
