@@ -212,6 +212,9 @@ void AddRow(Case& benchCase, const std::string& name, Command command) {
 
 // Text to notes without the question, with every output on, each to a file
 // of the case's folder.
+// The files of the run with every output, which it commits together.
+constexpr std::size_t EveryOutputFiles = 6;
+
 Command EveryOutputCommand(const Options& options, const std::string& folder) {
   return {{options.program, "--to-notes", "-i", "vstup.txt", "-o", "vystup.rtf", "--midi=noty.mid",
            "--musicxml=noty.musicxml", "--svg=noty.svg", "--pdf=noty.pdf", "--morse=klic.txt"},
@@ -250,11 +253,12 @@ Case PrepareCase(const Options& options, InputKind kind, InputSize size) {
     std::string allBytes = std::to_string(benchCase.rows.back().outputBytes);
     AddRow(benchCase, "block floor",
            {{options.floor, input, folder + "/block-floor.out", allBytes,
-             std::to_string(OutputBlockSize)},
+             std::to_string(OutputBlockSize), std::to_string(EveryOutputFiles)},
             folder,
             "/dev/null",
             "/dev/null",
-            {"block-floor.out"}});
+            {"block-floor.out", "block-floor.out.2", "block-floor.out.3", "block-floor.out.4",
+             "block-floor.out.5", "block-floor.out.6"}});
     benchCase.rows[benchCase.rows.size() - 2].floor = benchCase.rows.size() - 1;
     benchCase.rows.back().floor = benchCase.rows.size() - 1;
   }
@@ -383,22 +387,24 @@ long CopiedAtForkKiB() {
 }
 
 void PrintNotes() {
-  std::printf("\nfloor: only the 128-byte reads of the input and writes of an output of the "
-              "size that morsenotes wrote\n"
-              "peer: bsdgames' /usr/games/morse -s on the same text, standard output to a file\n"
-              "all outputs: morsenotes --to-notes with --midi, --musicxml, --svg, --pdf and "
-              "--morse, each to a file; its output is all its files, and its floor the block "
-              "floor\n"
-              "block floor: the floor of the same reads and of writes of the size of all the "
-              "outputs in blocks of 64 KiB, as every output but the RTF document is written\n"
-              "min/floor, med/floor: the minimum and median wall time over the floor's, on the "
-              "same input\n"
-              "instr/byte: user-space instructions of the whole process per input byte, counted by "
-              "callgrind on the 1 MiB input\n"
-              "instr/out: the same per byte of output\n"
-              "peak KiB: the largest ru_maxrss over the runs (a child of this benchmark starts "
-              "with %ld KiB copied from it)\n",
-              CopiedAtForkKiB());
+  std::printf(
+      "\nfloor: only the 128-byte reads of the input and writes of an output of the "
+      "size that morsenotes wrote\n"
+      "peer: bsdgames' /usr/games/morse -s on the same text, standard output to a file\n"
+      "all outputs: morsenotes --to-notes with --midi, --musicxml, --svg, --pdf and "
+      "--morse, each to a file; its output is all its files, and its floor the block "
+      "floor\n"
+      "block floor: the floor of the same reads and of writes of the size of all the "
+      "outputs in blocks of 64 KiB, as every output but the RTF document is written, into six "
+      "temporaries that are flushed and renamed into place, as the run commits them\n"
+      "min/floor, med/floor: the minimum and median wall time over the floor's, on the "
+      "same input\n"
+      "instr/byte: user-space instructions of the whole process per input byte, counted by "
+      "callgrind on the 1 MiB input\n"
+      "instr/out: the same per byte of output\n"
+      "peak KiB: the largest ru_maxrss over the runs (a child of this benchmark starts "
+      "with %ld KiB copied from it)\n",
+      CopiedAtForkKiB());
 }
 
 std::optional<Options> ParseOptions(std::span<const std::string_view> arguments) {

@@ -2,11 +2,15 @@
 // do without. It reads the input 128 bytes a call to its end and writes an
 // output of the given size, 128 bytes a call or in blocks of the size given,
 // the writes following the reads as the output grows with the input:
-// syscall_floor INPUT OUTPUT OUTPUT_SIZE [BLOCK_SIZE].
+// syscall_floor INPUT OUTPUT OUTPUT_SIZE [BLOCK_SIZE [FILES]].
+// With FILES, the output is shared among that many files, OUTPUT and
+// OUTPUT.2 on, each written as a run with a direction commits its outputs:
+// into a temporary beside it, flushed to the disk, then renamed into place.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -23,7 +27,11 @@ constexpr std::size_t ReadSize = 128;
 
 struct Files {
   int input;
-  int output;
+  // Each output file, its temporary and its final name; written one after
+  // the other, each its share of the bytes.
+  std::vector<int> outputs;
+  std::vector<std::string> temporaries;
+  std::vector<std::string> names;
   std::uint64_t inputSize;
   std::uint64_t outputSize;
   std::size_t blockSize;
@@ -60,8 +68,15 @@ public:
   }
 
 private:
+  // The file that the byte at `written_` belongs to.
+  int OutputNow() const {
+    const std::uint64_t share = files_.outputSize / files_.outputs.size() + 1;
+    return files_.outputs[std::min<std::size_t>(static_cast<std::size_t>(written_ / share),
+                                                files_.outputs.size() - 1)];
+  }
+
   bool WriteBlock(std::size_t count) {
-    if (write(files_.output, block_.data(), count) != static_cast<ssize_t>(count)) {
+    if (write(OutputNow(), block_.data(), count) != static_cast<ssize_t>(count)) {
       return false;
     }
     written_ += count;
@@ -97,24 +112,57 @@ bool ParseCount(std::string_view text, std::uint64_t& count) {
   return error == std::errc{} && end == text.data() + text.size();
 }
 
+// Flushed, closed and renamed into place, as a committed run's outputs.
+bool Commit(const Files& files, bool committed) {
+  for (std::size_t k = 0; k < files.outputs.size(); ++k) {
+    if ((committed && fsync(files.outputs[k]) != 0) || close(files.outputs[k]) != 0 ||
+        (committed && rename(files.temporaries[k].c_str(), files.names[k].c_str()) != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int Run(std::span<const std::string_view> arguments) {
   std::uint64_t outputSize = 0;
   std::uint64_t blockSize = ReadSize;
-  if (arguments.size() < 3 || arguments.size() > 4 || !ParseCount(arguments[2], outputSize) ||
-      (arguments.size() == 4 && !ParseCount(arguments[3], blockSize)) || blockSize == 0) {
-    std::fputs("usage: syscall_floor INPUT OUTPUT OUTPUT_SIZE [BLOCK_SIZE]\n", stderr);
+  std::uint64_t fileCount = 0;
+  if (arguments.size() < 3 || arguments.size() > 5 || !ParseCount(arguments[2], outputSize) ||
+      (arguments.size() >= 4 && !ParseCount(arguments[3], blockSize)) || blockSize == 0 ||
+      (arguments.size() == 5 && (!ParseCount(arguments[4], fileCount) || fileCount == 0))) {
+    std::fputs("usage: syscall_floor INPUT OUTPUT OUTPUT_SIZE [BLOCK_SIZE [FILES]]\n", stderr);
     return 2;
   }
+  const bool committed = fileCount > 0;
   int input = open(std::string(arguments[0]).c_str(), O_RDONLY);
-  int output = open(std::string(arguments[1]).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   struct stat status {};
-  if (input < 0 || output < 0 || fstat(input, &status) != 0) {
+  if (input < 0 || fstat(input, &status) != 0) {
     std::perror("floor");
     return 1;
   }
-  Files files{input, output, static_cast<std::uint64_t>(status.st_size), outputSize,
+  Files files{input,
+              {},
+              {},
+              {},
+              static_cast<std::uint64_t>(status.st_size),
+              outputSize,
               static_cast<std::size_t>(blockSize)};
-  if (!Copy(files) || close(output) != 0) {
+  for (std::uint64_t k = 0; k < std::max<std::uint64_t>(fileCount, 1); ++k) {
+    std::string name(arguments[1]);
+    if (k > 0) {
+      name += "." + std::to_string(k + 1);
+    }
+    std::string written = committed ? name + ".floor-temporary" : name;
+    int output = open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (output < 0) {
+      std::perror("floor");
+      return 1;
+    }
+    files.outputs.push_back(output);
+    files.temporaries.push_back(written);
+    files.names.push_back(name);
+  }
+  if (!Copy(files) || !Commit(files, committed)) {
     std::perror("floor");
     return 1;
   }

@@ -1,5 +1,7 @@
 #include "fuzz/program_runner.h"
 
+#include "outputs/output_table.h"
+#include "outputs/run_request.h"
 #include "program/run_program.h"
 
 #include <fcntl.h>
@@ -123,5 +125,34 @@ RunResult RunWholeProgram(std::string_view consoleInput, std::string_view inputF
     result.output = ReadFile(OutputFileName);
   }
   result.inputAfterRun = ReadFile(InputFileName);
+  return result;
+}
+
+OutputsRun RunWithEveryOutput(std::string_view inputFile) {
+  InRunFolder inFolder;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    fs::remove_all(entry.path());
+  }
+  WriteFile(ConsoleInputName, "");
+  WriteFile(InputFileName, inputFile);
+  RunRequest request;
+  request.direction = Direction::ToMorse;
+  request.output = "out.rtf";
+  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
+    request.further[row] = "out." + std::string(FurtherOutputs[row].option);
+  }
+  OutputsRun result;
+  std::size_t openBefore = OpenDescriptorCount();
+  {
+    RedirectedConsole console;
+    result.status = RunProgram(request);
+  }
+  result.leakedDescriptor = OpenDescriptorCount() != openBefore;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    if (name != InputFileName && name != ConsoleInputName && name != ConsoleOutputName) {
+      result.files[name] = ReadFile(name.c_str());
+    }
+  }
   return result;
 }

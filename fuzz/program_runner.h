@@ -4,6 +4,7 @@
 // console input, in a temporary folder of its own.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,3 +24,14 @@ struct RunResult {
 };
 
 RunResult RunWholeProgram(std::string_view consoleInput, std::string_view inputFile);
+
+// A run of text to notes with the document and every further output, each
+// in a file "out." and its option's name, on given "vstup.txt" bytes.
+struct OutputsRun {
+  std::int32_t status = 0;
+  // Every file the run left in its folder but the input, by name.
+  std::map<std::string, std::string> files;
+  bool leakedDescriptor = false;
+};
+
+OutputsRun RunWithEveryOutput(std::string_view inputFile);
