@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -42,7 +43,7 @@ bool IsC1Control(std::string_view sequence) {
          static_cast<unsigned char>(sequence[1]) <= 0x9F;
 }
 
-void AppendEscaped(LineBuffer& line, unsigned char byte) {
+template <typename Line> void AppendEscaped(Line& line, unsigned char byte) {
   constexpr std::string_view Digits = "0123456789abcdef";
   if (byte == '\n') {
     line.Append("\\n");
@@ -56,7 +57,7 @@ void AppendEscaped(LineBuffer& line, unsigned char byte) {
   }
 }
 
-void AppendName(LineBuffer& line, std::string_view name) {
+template <typename Line> void AppendName(Line& line, std::string_view name) {
   while (!name.empty()) {
     auto byte = static_cast<unsigned char>(name[0]);
     std::size_t length = byte < 0x80 ? 1 : WellFormedSequenceAt(name);
@@ -108,7 +109,19 @@ void WriteLine(std::string_view name, std::string_view reason, std::string_view 
   platform::WriteStandardError(line.View());
 }
 
+struct TextLine {
+  std::string& text;
+  void Append(std::string_view bytes) { text.append(bytes); }
+};
+
 } // namespace
+
+std::string ShownAsText(std::string_view name) {
+  std::string shown;
+  TextLine line{shown};
+  AppendName(line, name);
+  return shown;
+}
 
 void WriteFailureLine(std::string_view name, std::string_view reason) {
   WriteLine(name, reason, {});

@@ -6,12 +6,15 @@
 
 #include "platform/platform.h"
 
+#include <string>
 #include <string_view>
 
 // The name is shown with every byte that a terminal would take as a
 // command, and every byte that is no part of well-formed UTF-8, written as
 // an escape: "\n", "\t", "\\" for a backslash, "\xNN" for the rest.
 void WriteFailureLine(std::string_view name, std::string_view reason);
+// A name or an argument as the failure lines show it.
+std::string ShownAsText(std::string_view name);
 // The reason in the words that users know from other tools, the same on
 // every system, or "system error N".
 void WriteFailureLine(std::string_view name, platform::FailureCause cause);

@@ -1,5 +1,6 @@
 #include "program/arguments.h"
 
+#include "channels/failure_line.h"
 #include "outputs/output_table.h"
 
 #include <getopt.h>
@@ -104,9 +105,11 @@ std::string LongName(int code) {
   return {};
 }
 
+// Quoted as the failure lines show names: nothing in it reaches the
+// terminal as a command.
 std::string Quoted(std::string_view text) {
   std::string quoted(1, '\'');
-  quoted.append(text).push_back('\'');
+  quoted.append(ShownAsText(text)).push_back('\'');
   return quoted;
 }
 
