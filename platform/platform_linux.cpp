@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -660,6 +661,17 @@ bool SetAside(const Replacement& replacement, std::string& aside) {
   return true;
 }
 
+// The target's name is free once the old file is set aside: where another
+// run has put a file there meanwhile, the rename fails and is undone with
+// the rest, so that what is left is one run's set. A file system that
+// cannot tell renames the plain way.
+bool RenameOntoFreeName(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  return errno == EINVAL && rename(from.c_str(), to.c_str()) == 0;
+}
+
 } // namespace
 
 ErrorNumber CommitReplacements(std::vector<Replacement*>& replacements, std::size_t& failed) {
@@ -678,7 +690,7 @@ ErrorNumber CommitReplacements(std::vector<Replacement*>& replacements, std::siz
   }
   for (; failure == 0 && renamed < replacements.size(); ++renamed) {
     const Replacement& replacement = *replacements[renamed];
-    if (rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+    if (!RenameOntoFreeName(replacement.temporary, replacement.target)) {
       failure = FromErrno(errno);
       failed = renamed;
       break;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Walks every system call of a run with every output on, in both kinds of
 run (a direction, and the dialogue), under strace: at each call in turn a
-SIGTERM, and at each write, close, fsync, rename and ftruncate an error.
+SIGTERM, and at each write, close, fsync, rename, renameat2 and ftruncate an error.
 After each run every target must be exactly as before or complete, and
 all of them one or the other, no temporary may be left, the input must be unchanged, and the run must end
 as the fault says: by the signal (status 143), or with status 1 and one
@@ -25,7 +25,7 @@ SKIPPED = 77
 RUN_LIMIT_SECONDS = 60
 TEXT = b"Meet at the old oak.\nBring a torch, 2 ropes & 1 map!\n"
 OLD = b"old bytes of a file that was there before"
-FAULTED_CALLS = {"write": "ENOSPC", "close": "EIO", "fsync": "EIO", "rename": "EIO",
+FAULTED_CALLS = {"write": "ENOSPC", "close": "EIO", "fsync": "EIO", "rename": "EIO", "renameat2": "EIO",
                  "ftruncate": "EIO"}
 
 DIRECTION_OUTPUTS = {"-o": "noty.rtf", "--midi": "noty.mid", "--musicxml": "noty.musicxml",
