@@ -13,6 +13,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from folder_state import folder_state  # noqa: E402  (the checks' own helper)
+
 TRIALS = 25
 OUTPUTS = ["-onoty.rtf", "--midi=noty.mid", "--musicxml=noty.musicxml", "--svg=noty.svg",
            "--pdf=noty.pdf", "--morse=klic.txt"]
@@ -20,20 +23,12 @@ NAMES = ["noty.rtf", "noty.mid", "noty.musicxml", "noty.svg", "noty.pdf", "klic.
 TEXTS = {"a.txt": b"Meet at the old oak. " * 40, "b.txt": b"Bring a torch and 2 ropes. " * 40}
 
 
-def state(folder):
-    found = {}
-    for name in os.listdir(folder):
-        with open(os.path.join(folder, name), "rb") as entry:
-            found[name] = entry.read()
-    return found
-
-
 def outputs_of(program, text):
     with tempfile.TemporaryDirectory(prefix="morsenotes-concurrent-") as folder:
         with open(os.path.join(folder, "in.txt"), "wb") as entry:
             entry.write(text)
         subprocess.run(program + ["--to-notes", "-iin.txt"] + OUTPUTS, cwd=folder, check=True)
-        return {name: value for name, value in state(folder).items() if name in NAMES}
+        return {name: value for name, value in folder_state(folder).items() if name in NAMES}
 
 
 def trial(program, expected, old):
@@ -45,12 +40,12 @@ def trial(program, expected, old):
             for name in NAMES:
                 with open(os.path.join(folder, name), "wb") as entry:
                     entry.write(b"old")
-        before = {name: value for name, value in state(folder).items() if name in NAMES}
+        before = {name: value for name, value in folder_state(folder).items() if name in NAMES}
         runs = [subprocess.Popen(program + ["--to-notes", f"-i{name}"] + OUTPUTS, cwd=folder,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 for name in TEXTS]
         statuses = [run.wait(timeout=60) for run in runs]
-        after = state(folder)
+        after = folder_state(folder)
         left = sorted(set(after) - set(NAMES) - set(TEXTS))
         outputs = {name: value for name, value in after.items() if name in NAMES}
         problems = [f"{name} is left" for name in left]

@@ -21,6 +21,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from folder_state import folder_state  # noqa: E402  (the checks' own helper)
+
 SKIPPED = 77
 RUN_LIMIT_SECONDS = 60
 TEXT = b"Meet at the old oak.\nBring a torch, 2 ropes & 1 map!\n"
@@ -58,14 +61,6 @@ def prepare(folder, kind):
     for name in kind.old_targets:
         with open(os.path.join(folder, name), "wb") as old:
             old.write(OLD)
-
-
-def folder_state(folder):
-    state = {}
-    for name in os.listdir(folder):
-        with open(os.path.join(folder, name), "rb") as entry:
-            state[name] = entry.read()
-    return state
 
 
 def run(program, kind, folder, strace=None):
