@@ -315,7 +315,8 @@ void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
     offset += inFile;
   }
   for (char byte : bytes) {
-    const std::uint64_t place = offset++ - writtenOut;
+    // Below the held bytes' count, which is a size in memory.
+    const auto place = static_cast<std::size_t>(offset++ - writtenOut);
     if (place < channel.blockUsed) {
       channel.block[place] = byte;
     } else {

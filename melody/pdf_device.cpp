@@ -11,11 +11,32 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string_view>
 
 namespace {
+
+// A number of the shapes' paths, "-12" or "3.25", read with the integer
+// conversions alone, which every standard library has.
+double DecimalValue(std::string_view number) {
+  const bool negative = number.starts_with('-');
+  if (negative) {
+    number.remove_prefix(1);
+  }
+  const std::size_t point = number.find('.');
+  long whole = 0;
+  std::from_chars(number.data(), number.data() + std::min(point, number.size()), whole);
+  double value = static_cast<double>(whole);
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = number.substr(point + 1);
+    long digits = 0;
+    std::from_chars(fraction.data(), fraction.data() + fraction.size(), digits);
+    value += static_cast<double>(digits) / std::pow(10.0, static_cast<double>(fraction.size()));
+  }
+  return negative ? -value : value;
+}
 
 // The objects that the pages refer to before they are written.
 constexpr std::uint32_t CatalogObject = 1;
@@ -69,8 +90,7 @@ PathInPdf ToPdfPath(std::string_view path) {
     } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c)) != 0) {
       const std::size_t end = path.find_first_not_of("-0123456789.", i);
       const std::string_view number = path.substr(i, end - i);
-      double value = 0;
-      std::from_chars(number.data(), number.data() + number.size(), value);
+      const double value = DecimalValue(number);
       const std::size_t axis = coordinate++ % 2;
       pdf.box[axis] = std::min(pdf.box[axis], value);
       pdf.box[axis + 2] = std::max(pdf.box[axis + 2], value);

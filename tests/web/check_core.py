@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Runs the web core in Node and the native program on the same cases and
+compares every output's bytes, the exit status, standard output and the
+failure line. The cases: those of the end-to-end table that are only an
+input and options with a direction; every input of the rule table, to
+notes with every output and to text with and without --plain; and random
+texts and Morse with each option set.
+
+    check_core.py --program PROGRAM --core CORE.js
+"""
+
+import argparse
+import base64
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import run_cases  # noqa: E402  (the end-to-end table's own reader)
+
+EVERY_OUTPUT = ["--midi=out.midi", "--musicxml=out.musicxml", "--svg=out.svg",
+                "--pdf=out.pdf", "--morse=out.morse"]
+OPTION_SETS = [
+    ["--to-notes", "-o", "vystup.rtf"] + EVERY_OUTPUT,
+    ["--to-notes", "-o", "vystup.rtf", "--tempo=72", "--instrument=74", "--title=Oak <&> \"x\"",
+     "--svg=out.svg", "--pdf=out.pdf", "--midi=out.midi"],
+    ["--to-text", "-o", "vystup.rtf"],
+    ["--to-text", "--plain", "-o", "slova.txt"],
+]
+SPECIAL_FIELDS = ("held", "record_locked", "modes", "run_as_nobody", "stdout_to",
+                  "file_size_limit", "folder_removed", "linux_only")
+
+
+def only_input_and_options(case):
+    if not any(word in ("--to-notes", "--to-text") for word in case.arguments):
+        return False
+    if any(getattr(case, field) for field in SPECIAL_FIELDS):
+        return False
+    if case.stdin not in (None, b"") or isinstance(case.stdout, str):
+        return False
+    # The page's files are in memory, in no folder.
+    names = [name for name, _, _ in case.entries] + case.arguments
+    return all(kind == "file" for _, kind, _ in case.entries) and not any("/" in name
+                                                                          for name in names)
+
+
+def table_cases(root):
+    cases = []
+    e2e = run_cases.parse_table(os.path.join(root, "tests", "e2e", "cases.txt"))
+    for case in e2e:
+        if only_input_and_options(case):
+            cases.append((case.name, case.arguments,
+                          {name: value for name, _, value in case.entries}))
+    rules = run_cases.parse_table(os.path.join(root, "tests", "rules", "conversions.txt"))
+    for case in rules:
+        files = {name: value for name, kind, value in case.entries if kind == "file"}
+        if "vstup.txt" not in files:
+            continue
+        for number, options in enumerate(OPTION_SETS):
+            cases.append((f"{case.name} {number}", options, {"vstup.txt": files["vstup.txt"]}))
+    return cases
+
+
+def random_cases(count):
+    generator = random.Random(2026)
+    pieces = ["SOS", "Meet", "at", "the", "old", "oak.", "2026", "-", "ř", "é", "€", "\n",
+              "<&>", "\\{}", "x" * 49, "."]
+    morse = [".../", "---/", "/", ".-/", "-..../", "\n", " ", "........../", "?/"]
+    cases = []
+    for number in range(count):
+        text = " ".join(generator.choice(pieces) for _ in range(generator.randint(0, 30)))
+        code = "".join(generator.choice(morse) for _ in range(generator.randint(0, 40)))
+        options = OPTION_SETS[number % len(OPTION_SETS)]
+        source = code if "--to-text" in options else text
+        cases.append((f"random {number}", options, {"vstup.txt": source.encode("utf-8")}))
+    return cases
+
+
+def run_native(program, arguments, files):
+    with tempfile.TemporaryDirectory(prefix="morsenotes-web-") as folder:
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as entry:
+                entry.write(data)
+        done = subprocess.run([program] + arguments, cwd=folder, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=60, check=False)
+        after = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as entry:
+                after[name] = entry.read()
+        return {"status": done.returncode, "stdout": done.stdout, "stderr": done.stderr,
+                "files": after}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--core", required=True)
+    args = parser.parse_args()
+    root = os.path.join(HERE, "..", "..")
+    cases = table_cases(root) + random_cases(60)
+    native = [run_native(os.path.abspath(args.program), arguments, files)
+              for _, arguments, files in cases]
+    requests = []
+    for (_, arguments, files), result in zip(cases, native):
+        names = sorted(set(result["files"]) | set(files) | {"vystup.rtf", "slova.txt"}
+                       | {word.split("=", 1)[1] for word in arguments if word.startswith("--")
+                          and "=" in word and not word.startswith(("--tempo", "--title",
+                                                                   "--instrument"))})
+        requests.append(json.dumps({"arguments": arguments, "names": names,
+                                    "files": {name: base64.b64encode(data).decode()
+                                              for name, data in files.items()}}))
+    environment = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+    done = subprocess.run(["node", os.path.join(HERE, "run_core.js"), os.path.abspath(args.core)],
+                          input="\n".join(requests) + "\n", capture_output=True, text=True,
+                          env=environment, timeout=600, check=False)
+    answers = [json.loads(line) for line in done.stdout.splitlines()]
+    if done.returncode != 0 or len(answers) != len(cases):
+        sys.exit(f"check_core: Node gave {len(answers)} answers for {len(cases)} cases: "
+                 f"{done.stderr[-2000:]}")
+    failures = []
+    for (name, _, _), expected, answer in zip(cases, native, answers):
+        found = {key: base64.b64decode(value) for key, value in answer["files"].items()}
+        problems = []
+        if answer["status"] != expected["status"]:
+            problems.append(f"status {answer['status']}, natively {expected['status']}")
+        for stream in ("stdout", "stderr"):
+            if base64.b64decode(answer[stream]) != expected[stream]:
+                problems.append(f"{stream} {base64.b64decode(answer[stream])[:200]!r}, natively "
+                                f"{expected[stream][:200]!r}")
+        for file_name in sorted(set(found) | set(expected["files"])):
+            if found.get(file_name) != expected["files"].get(file_name):
+                problems.append(f"{file_name} differs")
+        failures += [f"{name}: {problem}" for problem in problems]
+    for failure in failures[:40]:
+        print(failure)
+    print(f"{len(cases)} cases, {len(failures)} differences")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

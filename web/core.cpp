@@ -1,0 +1,63 @@
+// The entry of the web build: plain C functions that the page calls. A run
+// is the command line's, on files that the page puts in memory first and
+// takes out afterwards.
+
+#include "platform/platform_web.h"
+#include "program/command_line.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+
+// Memory that the page fills, and frees again.
+char* mn_allocate(std::size_t size) { return static_cast<char*>(std::malloc(size)); }
+
+void mn_free(char* bytes) { std::free(bytes); }
+
+// Removes every file and what the last run wrote on standard error.
+void mn_forget_files() { platform::web::ForgetFiles(); }
+
+void mn_set_file(const char* name, const char* bytes, std::size_t size) {
+  platform::web::SetFile(name, {bytes, size});
+}
+
+// Runs the program with `size` bytes of arguments, each ended by a NUL
+// byte, after the program's name; gives its exit status.
+int mn_run(const char* arguments, std::size_t size) {
+  std::vector<std::string> words{"morsenotes"};
+  for (std::size_t start = 0; start < size;) {
+    std::size_t end = start;
+    while (end < size && arguments[end] != '\0') {
+      ++end;
+    }
+    words.emplace_back(arguments + start, end - start);
+    start = end + 1;
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  return RunCommandLine(static_cast<int>(words.size()), argv.data());
+}
+
+// The bytes of a file after the run, or null where there is none; its size
+// in `size`.
+const char* mn_file(const char* name, std::size_t* size) {
+  const std::string* file = platform::web::FileNamed(name);
+  if (file == nullptr) {
+    return nullptr;
+  }
+  *size = file->size();
+  return file->data();
+}
+
+const char* mn_standard_error(std::size_t* size) {
+  const std::string& text = platform::web::StandardErrorText();
+  *size = text.size();
+  return text.data();
+}
+
+} // extern "C"
