@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Opens the page from file:// in headless Chromium and uses it as a person
+would: types a text, converts it, and compares the picture shown and every
+downloaded file with the native program's bytes; converts Morse to text; a
+word too long shows its line and keeps the text; Play schedules as many
+notes as the melody has; the Czech switch changes the labels; a hostile
+text runs nothing and shows as text; the page works from the keyboard.
+Selenium belongs to Debian's Python: run with /usr/bin/python3.
+
+    check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+WAIT_SECONDS = 30
+TEXT = "Meet at the old oak. Bring a torch, 2 ropes!"
+MORSE = "--/./././-//.-/-//-/...././/---/.-../-..//---/.-/-.-/.-.-.-//"
+HOSTILE = "<script>alert(1)</script> \" & ]]> <img src=x onload=alert(2)> oak"
+NOTE_FILES = ["vystup.rtf", "noty.mid", "noty.musicxml", "noty.svg", "noty.pdf", "klic.txt"]
+
+
+def browser(downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=1200,1600"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"the page never showed {what}")
+
+
+def native_outputs(program, text, arguments, names):
+    with tempfile.TemporaryDirectory(prefix="morsenotes-page-") as folder:
+        with open(os.path.join(folder, "vstup.txt"), "wb") as entry:
+            entry.write(text.encode("utf-8"))
+        subprocess.run([program] + arguments, cwd=folder, check=True)
+        found = {}
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as entry:
+                found[name] = entry.read()
+        return found
+
+
+def convert(driver, text, direction="notes"):
+    driver.find_element(By.CSS_SELECTOR, f"input[name=direction][value={direction}]").click()
+    box = driver.find_element(By.ID, "text")
+    box.clear()
+    box.send_keys(text)
+    driver.execute_script("document.getElementById('result').hidden = true;"
+                          "document.getElementById('failure').textContent = '';")
+    driver.find_element(By.ID, "convert").click()
+    wait_for(lambda: driver.find_element(By.ID, "failure").text
+             or driver.find_element(By.ID, "result").is_displayed(), "a result")
+
+
+def downloaded(folder, name):
+    path = os.path.join(folder, name)
+    wait_for(lambda: os.path.exists(path) and not os.path.exists(path + ".crdownload"),
+             f"the download of {name}")
+    time.sleep(0.2)
+    with open(path, "rb") as entry:
+        return entry.read()
+
+
+def check(driver, program, downloads, pictures):
+    problems = []
+    driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
+    if driver.find_element(By.ID, "convert").text not in ("Convert", "Převést"):
+        problems.append("the page did not start")
+    if driver.find_element(By.ID, "convert").text == "Převést":
+        driver.find_element(By.ID, "language").click()
+
+    convert(driver, TEXT)
+    expected = native_outputs(program, TEXT, ["--to-notes", "-o", "vystup.rtf",
+                                              "--midi=noty.mid", "--musicxml=noty.musicxml",
+                                              "--svg=noty.svg", "--pdf=noty.pdf",
+                                              "--morse=klic.txt", "--tempo=120",
+                                              "--instrument=1"], NOTE_FILES)
+    shown = len(driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]"))
+    if shown != expected["noty.svg"].count(b'<use id="n'):
+        problems.append(f"the picture shows {shown} notes")
+    for name in NOTE_FILES:
+        driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
+        if downloaded(downloads, name) != expected[name]:
+            problems.append(f"the download of {name} differs from the program's")
+    if driver.find_element(By.ID, "key").text.strip() != expected["klic.txt"].decode().strip():
+        problems.append("the key shown differs")
+    driver.find_element(By.ID, "play").click()
+    notes = wait_for(lambda: driver.find_element(By.ID, "play").get_attribute("data-notes"),
+                     "the notes scheduled")
+    if int(notes) != shown:
+        problems.append(f"Play scheduled {notes} notes for {shown}")
+    driver.find_element(By.ID, "stop").click()
+    if pictures:
+        driver.save_screenshot(os.path.join(pictures, "page-english-wide.png"))
+
+    convert(driver, MORSE, "text")
+    text = native_outputs(program, MORSE, ["--to-text", "--plain", "-o", "text.txt"],
+                          ["text.txt"])["text.txt"].decode()
+    if driver.find_element(By.ID, "decoded").text.strip() != text.strip():
+        problems.append(f"the decoded text shown is {driver.find_element(By.ID, 'decoded').text!r}")
+
+    long_text = "Meet at\nthe " + "0" * 50 + " oak."
+    convert(driver, long_text)
+    line = driver.find_element(By.ID, "failure").text
+    if line != "morsenotes: vstup.txt: line 2: a word of more than 48 characters":
+        problems.append(f"a word too long shows {line!r}")
+    if driver.find_element(By.ID, "text").get_attribute("value") != long_text:
+        problems.append("a word too long lost the text")
+
+    convert(driver, HOSTILE)
+    try:
+        driver.switch_to.alert.dismiss()
+        problems.append("the hostile text ran a script")
+    except NoAlertPresentException:
+        pass
+    words = " ".join(node.get_attribute("textContent")
+                     for node in driver.find_elements(By.CSS_SELECTOR, "#picture text"))
+    # Its letters are notes; every other character is words above the staff.
+    if any(character not in words for character in '<>"&]='):
+        problems.append(f"the hostile text does not show as text: {words[:200]!r}")
+    if driver.find_elements(By.CSS_SELECTOR, "#picture script, #picture img"):
+        problems.append("the picture holds a script or an image")
+
+    driver.find_element(By.ID, "language").click()
+    if driver.find_element(By.ID, "convert").text != "Převést":
+        problems.append("the Czech switch did not change the labels")
+    if pictures:
+        driver.set_window_size(360, 1400)
+        driver.save_screenshot(os.path.join(pictures, "page-czech-phone.png"))
+        driver.set_window_size(1200, 1600)
+    driver.find_element(By.ID, "language").click()
+
+    box = driver.find_element(By.ID, "text")
+    box.clear()
+    box.send_keys("SOS")
+    convert_button = driver.find_element(By.ID, "convert")
+    driver.execute_script("arguments[0].focus();", convert_button)
+    driver.execute_script("document.getElementById('result').hidden = true;")
+    driver.switch_to.active_element.send_keys(Keys.ENTER)
+    wait_for(lambda: driver.find_element(By.ID, "result").is_displayed(), "a result from the keyboard")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--pictures")
+    global ARGS
+    ARGS = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="morsenotes-downloads-") as downloads, \
+            tempfile.TemporaryDirectory(prefix="morsenotes-chromium-") as profile:
+        os.environ.setdefault("HOME", profile)
+        driver = browser(downloads)
+        try:
+            problems = check(driver, os.path.abspath(ARGS.program), downloads, ARGS.pictures)
+        finally:
+            driver.quit()
+    for problem in problems:
+        print("check_page: " + problem)
+    print(f"check_page: {len(problems)} problems")
+    return 1 if problems else 0
+
+
+ARGS = None
+
+if __name__ == "__main__":
+    sys.exit(main())

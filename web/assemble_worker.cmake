@@ -1,0 +1,7 @@
+# Wraps the core and the worker's side in one function, morsenotesWorker,
+# whose source the page turns into a Blob worker: a page opened from
+# file:// can fetch no script, but it can read a function's own text.
+# cmake -DCORE=... -DWORKER=... -DOUT=... -P assemble_worker.cmake
+file(READ "${CORE}" core)
+file(READ "${WORKER}" worker)
+file(WRITE "${OUT}" "function morsenotesWorker() {\n${core}\n${worker}\n}\n")

@@ -1,0 +1,372 @@
+// The page: the text goes to the core in a worker, the outputs come back
+// as bytes; the picture is taken in as a parsed SVG document, the words are
+// put in as text, and nothing typed or dropped ever runs as code.
+"use strict";
+
+const WORDS = {
+  en: {
+    otherLanguage: "Česky",
+    about: "Every letter and digit becomes its Morse code, and every dot and dash a note: a dot an eighth note, a dash a half note, each on a pitch of its own. Read the notes' lengths back as dots and dashes and the message appears again.",
+    font: "The RTF document shows its notes in the font \"noty\", which the Windows zip and the Debian package of morsenotes hold: install it as any font, then open the document in a word processor.",
+    direction: "Direction",
+    toNotes: "Text to notes",
+    toText: "Morse to text",
+    textLabel: "Text or Morse code",
+    fileLabel: "Or open a file (or drop one on the box)",
+    tempo: "Tempo (quarter notes a minute)",
+    instrument: "Instrument (General MIDI, 1 to 128)",
+    title: "Title",
+    convert: "Convert",
+    cancel: "Cancel",
+    play: "Play",
+    stop: "Stop",
+    key: "Key",
+    decoded: "Decoded text",
+    downloads: "Downloads",
+    working: "Converting…",
+    tooLarge: "This text is too large for the page ({limit} bytes at the most): convert it with the command line program morsenotes.",
+  },
+  cs: {
+    otherLanguage: "English",
+    about: "Každé písmeno a číslice se stane svým kódem Morseovy abecedy a každá tečka a čárka notou: tečka osminovou, čárka půlovou, každá ve vlastní výšce. Přečtěte délky not zpět jako tečky a čárky a zpráva se objeví znovu.",
+    font: "Dokument RTF ukazuje noty písmem \"noty\", které obsahuje zip pro Windows i balíček morsenotes pro Debian: nainstalujte je jako každé jiné písmo a dokument otevřete v textovém editoru.",
+    direction: "Směr",
+    toNotes: "Text na noty",
+    toText: "Morseovka na text",
+    textLabel: "Text nebo Morseova abeceda",
+    fileLabel: "Nebo otevřete soubor (nebo ho přetáhněte do pole)",
+    tempo: "Tempo (čtvrťové noty za minutu)",
+    instrument: "Nástroj (General MIDI, 1 až 128)",
+    title: "Název",
+    convert: "Převést",
+    cancel: "Zrušit",
+    play: "Přehrát",
+    stop: "Zastavit",
+    key: "Klíč",
+    decoded: "Přeložený text",
+    downloads: "Ke stažení",
+    working: "Převádím…",
+    tooLarge: "Tento text je pro stránku příliš velký (nejvýš {limit} bajtů): převeďte ho programem morsenotes v příkazové řádce.",
+  },
+};
+
+// Every output of 1 MiB of text is some 680 MB: the page takes texts up to
+// this size, whose outputs a browser tab holds.
+const LARGEST_TEXT = 256 * 1024;
+
+const NOTE_OUTPUTS = [
+  { file: "vystup.rtf", option: null, type: "application/rtf" },
+  { file: "noty.mid", option: "--midi", type: "audio/midi" },
+  { file: "noty.musicxml", option: "--musicxml", type: "application/vnd.recordare.musicxml+xml" },
+  { file: "noty.svg", option: "--svg", type: "image/svg+xml" },
+  { file: "noty.pdf", option: "--pdf", type: "application/pdf" },
+  { file: "klic.txt", option: "--morse", type: "text/plain" },
+];
+
+const page = {
+  language: navigator.language && navigator.language.toLowerCase().startsWith("cs") ? "cs" : "en",
+  worker: null,
+  ready: null,
+  droppedBytes: null,
+  outputs: {},
+  audio: null,
+  timers: [],
+};
+
+function element(id) {
+  return document.getElementById(id);
+}
+
+function showLanguage() {
+  document.documentElement.lang = page.language;
+  for (const node of document.querySelectorAll("[data-text]")) {
+    node.textContent = WORDS[page.language][node.dataset.text];
+  }
+}
+
+// The core runs in a worker made from the function that holds it, so that
+// it loads from file:// as well as from a server.
+function startWorker() {
+  const source = "(" + morsenotesWorker.toString() + ")()";
+  const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+  page.worker = new Worker(url);
+  page.ready = new Promise((resolve) => {
+    page.worker.onmessage = (message) => {
+      if (message.data.ready) {
+        resolve();
+      }
+    };
+  });
+}
+
+function run(request) {
+  return page.ready.then(() => new Promise((resolve) => {
+    page.worker.onmessage = (message) => resolve(message.data);
+    page.worker.postMessage(request);
+  }));
+}
+
+function inputBytes() {
+  return page.droppedBytes || new TextEncoder().encode(element("text").value);
+}
+
+function noteArguments() {
+  const words = ["--to-notes", "-i", "vstup.txt", "-o", "vystup.rtf"];
+  for (const output of NOTE_OUTPUTS) {
+    if (output.option) {
+      words.push(output.option + "=" + output.file);
+    }
+  }
+  words.push("--tempo=" + element("tempo").value, "--instrument=" + element("instrument").value);
+  if (element("title").value !== "") {
+    words.push("--title=" + element("title").value);
+  }
+  return words;
+}
+
+function showFailure(text) {
+  element("failure").textContent = text;
+}
+
+function clearResult() {
+  stopPlaying();
+  element("picture").replaceChildren();
+  element("key").textContent = "";
+  element("decoded").textContent = "";
+  element("downloads").replaceChildren();
+  page.outputs = {};
+}
+
+function showPicture(bytes) {
+  const parsed = new DOMParser().parseFromString(new TextDecoder().decode(bytes), "image/svg+xml");
+  const svg = parsed.documentElement;
+  if (svg.nodeName !== "svg") {
+    return;
+  }
+  for (const script of svg.querySelectorAll("script")) {
+    script.remove();
+  }
+  svg.removeAttribute("width");
+  svg.removeAttribute("height");
+  element("picture").replaceChildren(document.importNode(svg, true));
+}
+
+function addDownload(name, bytes, type) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.textContent = name;
+  button.dataset.file = name;
+  button.addEventListener("click", () => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  });
+  element("downloads").append(button);
+}
+
+async function convert() {
+  const bytes = inputBytes();
+  showFailure("");
+  if (bytes.length > LARGEST_TEXT) {
+    showFailure(WORDS[page.language].tooLarge.replace("{limit}", String(LARGEST_TEXT)));
+    return;
+  }
+  clearResult();
+  element("convert").disabled = true;
+  element("cancel").hidden = false;
+  const toNotes = document.querySelector("input[name=direction]:checked").value === "notes";
+  try {
+    if (toNotes) {
+      const answer = await run({ arguments: noteArguments(), files: { "vstup.txt": bytes },
+                                 names: NOTE_OUTPUTS.map((output) => output.file) });
+      if (answer.status !== 0) {
+        showFailure(answer.stderr.trim());
+        return;
+      }
+      page.outputs = answer.files;
+      showPicture(answer.files["noty.svg"]);
+      element("key").textContent = new TextDecoder().decode(answer.files["klic.txt"]);
+      for (const output of NOTE_OUTPUTS) {
+        addDownload(output.file, answer.files[output.file], output.type);
+      }
+    } else {
+      const rtf = await run({ arguments: ["--to-text", "-i", "vstup.txt", "-o", "vystup.rtf"],
+                              files: { "vstup.txt": bytes }, names: ["vystup.rtf"] });
+      if (rtf.status !== 0) {
+        showFailure(rtf.stderr.trim());
+        return;
+      }
+      const plain = await run({ arguments: ["--to-text", "--plain", "-i", "vstup.txt", "-o", "text.txt"],
+                                files: { "vstup.txt": bytes }, names: ["text.txt"] });
+      element("decoded").textContent = new TextDecoder().decode(plain.files["text.txt"]);
+      addDownload("vystup.rtf", rtf.files["vystup.rtf"], "application/rtf");
+      addDownload("text.txt", plain.files["text.txt"], "text/plain");
+    }
+    element("result").hidden = false;
+    element("result").dataset.direction = toNotes ? "notes" : "text";
+  } finally {
+    element("convert").disabled = false;
+    element("cancel").hidden = true;
+  }
+}
+
+function cancel() {
+  page.worker.terminate();
+  startWorker();
+  element("convert").disabled = false;
+  element("cancel").hidden = true;
+}
+
+// The notes of the MIDI file, each with its start and length in seconds.
+function midiNotes(bytes) {
+  const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const quarter = data.getUint16(12);
+  let at = 14;
+  let secondsPerTick = 0.5 / quarter;
+  const notes = [];
+  const sounding = new Map();
+  while (at + 8 <= bytes.length) {
+    const length = data.getUint32(at + 4);
+    let position = at + 8;
+    const end = position + length;
+    let ticks = 0;
+    let seconds = 0;
+    let running = 0;
+    const quantity = () => {
+      let value = 0;
+      for (;;) {
+        const byte = bytes[position++];
+        value = value * 128 + (byte & 0x7f);
+        if (byte < 0x80) {
+          return value;
+        }
+      }
+    };
+    while (position < end) {
+      const delta = quantity();
+      ticks += delta;
+      seconds += delta * secondsPerTick;
+      let status = bytes[position];
+      if (status >= 0x80) {
+        position += 1;
+        running = status;
+      } else {
+        status = running;
+      }
+      if (status === 0xff) {
+        const kind = bytes[position++];
+        const size = quantity();
+        if (kind === 0x51) {
+          const tempo = (bytes[position] << 16) | (bytes[position + 1] << 8) | bytes[position + 2];
+          secondsPerTick = tempo / 1e6 / quarter;
+        }
+        position += size;
+      } else if (status === 0xf0 || status === 0xf7) {
+        position += quantity();
+      } else {
+        const kind = status & 0xf0;
+        const key = bytes[position++];
+        const velocity = kind === 0xc0 || kind === 0xd0 ? 0 : bytes[position++];
+        if (kind === 0x90 && velocity > 0) {
+          sounding.set(key, notes.length);
+          notes.push({ key, start: seconds, length: 0 });
+        } else if ((kind === 0x80 || kind === 0x90) && sounding.has(key)) {
+          const note = notes[sounding.get(key)];
+          note.length = seconds - note.start;
+          sounding.delete(key);
+        }
+      }
+    }
+    at = end;
+  }
+  return notes;
+}
+
+function play() {
+  stopPlaying();
+  const midi = page.outputs["noty.mid"];
+  if (!midi) {
+    return;
+  }
+  const notes = midiNotes(midi);
+  const context = new AudioContext();
+  page.audio = context;
+  const start = context.currentTime + 0.1;
+  notes.forEach((note, index) => {
+    const oscillator = context.createOscillator();
+    const gain = context.createGain();
+    oscillator.frequency.value = 440 * Math.pow(2, (note.key - 69) / 12);
+    gain.gain.setValueAtTime(0.2, start + note.start);
+    gain.gain.setTargetAtTime(0, start + note.start + note.length, 0.02);
+    oscillator.connect(gain).connect(context.destination);
+    oscillator.start(start + note.start);
+    oscillator.stop(start + note.start + note.length + 0.1);
+    page.timers.push(setTimeout(() => markNote(index + 1), (note.start + 0.1) * 1000));
+  });
+  element("play").dataset.notes = String(notes.length);
+}
+
+function markNote(number) {
+  for (const old of element("picture").querySelectorAll(".sounding")) {
+    old.classList.remove("sounding");
+  }
+  const note = element("picture").querySelector("#n" + number);
+  if (note) {
+    note.classList.add("sounding");
+  }
+}
+
+function stopPlaying() {
+  for (const timer of page.timers) {
+    clearTimeout(timer);
+  }
+  page.timers = [];
+  if (page.audio) {
+    page.audio.close();
+    page.audio = null;
+  }
+  markNote(0);
+}
+
+function takeFile(file) {
+  file.arrayBuffer().then((buffer) => {
+    page.droppedBytes = new Uint8Array(buffer);
+    element("text").value = new TextDecoder().decode(page.droppedBytes);
+  });
+}
+
+function prepare() {
+  showLanguage();
+  startWorker();
+  element("language").addEventListener("click", () => {
+    page.language = page.language === "cs" ? "en" : "cs";
+    showLanguage();
+  });
+  element("form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    convert();
+  });
+  element("cancel").addEventListener("click", cancel);
+  element("play").addEventListener("click", play);
+  element("stop").addEventListener("click", stopPlaying);
+  element("text").addEventListener("input", () => {
+    page.droppedBytes = null;
+  });
+  element("file").addEventListener("change", () => {
+    if (element("file").files.length > 0) {
+      takeFile(element("file").files[0]);
+    }
+  });
+  element("text").addEventListener("dragover", (event) => event.preventDefault());
+  element("text").addEventListener("drop", (event) => {
+    event.preventDefault();
+    if (event.dataTransfer.files.length > 0) {
+      takeFile(event.dataTransfer.files[0]);
+    }
+  });
+}
+
+prepare();
