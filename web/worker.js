@@ -1,53 +1,14 @@
 // The worker's side, run after the core in the same function: each message
 // is one run, {arguments, files, names}; the answer is {status, stderr,
-// files}, the files' bytes as they are.
+// files}, the failure line as text and the files' bytes as they are.
 "use strict";
 
 MorsenotesCore().then((core) => {
-  const encoder = new TextEncoder();
-
-  function withBytes(bytes, use) {
-    const place = core._mn_allocate(bytes.length + 1);
-    core.HEAPU8.set(bytes, place);
-    try {
-      return use(place);
-    } finally {
-      core._mn_free(place);
-    }
-  }
-
-  function cString(text) {
-    return encoder.encode(text + "\0");
-  }
-
-  function sized(read) {
-    return withBytes(new Uint8Array(4), (sizePlace) => {
-      const place = read(sizePlace);
-      const size = new Uint32Array(core.HEAPU8.buffer, sizePlace, 1)[0];
-      return place === 0 ? null : core.HEAPU8.slice(place, place + size);
-    });
-  }
-
+  const calls = coreCalls(core);
   self.onmessage = (message) => {
-    const request = message.data;
-    core._mn_forget_files();
-    for (const [name, bytes] of Object.entries(request.files)) {
-      withBytes(cString(name), (namePlace) =>
-        withBytes(bytes, (place) => core._mn_set_file(namePlace, place, bytes.length)));
-    }
-    const words = encoder.encode(request.arguments.map((word) => word + "\0").join(""));
-    const status = withBytes(words, (place) => core._mn_run(place, words.length));
-    const files = {};
-    for (const name of request.names) {
-      const bytes = withBytes(cString(name), (namePlace) =>
-        sized((sizePlace) => core._mn_file(namePlace, sizePlace)));
-      if (bytes !== null) {
-        files[name] = bytes;
-      }
-    }
-    const stderr = new TextDecoder().decode(sized((sizePlace) => core._mn_standard_error(sizePlace)));
-    core._mn_forget_files();
-    self.postMessage({ status, stderr, files });
+    const answer = calls.run(message.data);
+    answer.stderr = new TextDecoder().decode(answer.stderr);
+    self.postMessage(answer);
   };
   self.postMessage({ ready: true });
 });

@@ -1,0 +1,62 @@
+// The calls of the core, for the page's worker and for the tests' runner in
+// Node: a run puts the files in the core's memory, runs the arguments and
+// takes back the named files, the status and the failure line.
+"use strict";
+
+function coreCalls(core) {
+  const encoder = new TextEncoder();
+
+  function withBytes(bytes, use) {
+    const place = core._mn_allocate(bytes.length + 1);
+    core.HEAPU8.set(bytes, place);
+    try {
+      return use(place);
+    } finally {
+      core._mn_free(place);
+    }
+  }
+
+  function cString(text) {
+    return encoder.encode(text + "\0");
+  }
+
+  function sized(read) {
+    return withBytes(new Uint8Array(4), (sizePlace) => {
+      const place = read(sizePlace);
+      const size = new Uint32Array(core.HEAPU8.buffer, sizePlace, 1)[0];
+      return place === 0 ? null : core.HEAPU8.slice(place, place + size);
+    });
+  }
+
+  function file(name) {
+    return withBytes(cString(name), (namePlace) =>
+      sized((sizePlace) => core._mn_file(namePlace, sizePlace)));
+  }
+
+  // {arguments, files: {name: bytes}, names} to {status, stderr, files}.
+  function run(request) {
+    core._mn_forget_files();
+    for (const [name, bytes] of Object.entries(request.files)) {
+      withBytes(cString(name), (namePlace) =>
+        withBytes(bytes, (place) => core._mn_set_file(namePlace, place, bytes.length)));
+    }
+    const words = encoder.encode(request.arguments.map((word) => word + "\0").join(""));
+    const status = withBytes(words, (place) => core._mn_run(place, words.length));
+    const files = {};
+    for (const name of request.names) {
+      const bytes = file(name);
+      if (bytes !== null) {
+        files[name] = bytes;
+      }
+    }
+    const stderr = sized((sizePlace) => core._mn_standard_error(sizePlace));
+    core._mn_forget_files();
+    return { status, stderr, files };
+  }
+
+  return { run, file };
+}
+
+if (typeof module === "object" && module.exports) {
+  module.exports = { coreCalls };
+}
