@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -48,6 +50,16 @@ Handle Open(std::string_view name, bool takenBack) {
 }
 
 bool Exists(std::string_view name) { return files.find(name) != files.end(); }
+
+// The page shows how far a long run has come: the share of the input read,
+// told every 16 KiB, some three thousand words of text.
+constexpr std::size_t ProgressStep = 16 * 1024;
+
+EM_JS(void, TellProgress, (double done, double total), {
+  if (Module["onProgress"]) {
+    Module["onProgress"](done, total);
+  }
+});
 
 } // namespace
 
@@ -159,6 +171,10 @@ ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
   delivered =
       static_cast<std::uint32_t>(std::min<std::size_t>(capacity, bytes->size() - file.position));
   std::memcpy(buffer, bytes->data() + file.position, delivered);
+  if ((file.position + delivered) / ProgressStep != file.position / ProgressStep) {
+    TellProgress(static_cast<double>(file.position + delivered),
+                 static_cast<double>(bytes->size()));
+  }
   file.position += delivered;
   return 0;
 }

@@ -68,6 +68,7 @@ const page = {
   worker: null,
   ready: null,
   droppedBytes: null,
+  cancelled: null,
   outputs: {},
   audio: null,
   timers: [],
@@ -101,7 +102,15 @@ function startWorker() {
 
 function run(request) {
   return page.ready.then(() => new Promise((resolve) => {
-    page.worker.onmessage = (message) => resolve(message.data);
+    page.worker.onmessage = (message) => {
+      if (message.data.progress !== undefined) {
+        element("progress").hidden = false;
+        element("progress").value = message.data.progress;
+      } else {
+        resolve(message.data);
+      }
+    };
+    page.cancelled = () => resolve(null);
     page.worker.postMessage(request);
   }));
 }
@@ -182,6 +191,9 @@ async function convert() {
     if (toNotes) {
       const answer = await run({ arguments: noteArguments(), files: { "vstup.txt": bytes },
                                  names: NOTE_OUTPUTS.map((output) => output.file) });
+      if (answer === null) {
+        return;
+      }
       if (answer.status !== 0) {
         showFailure(answer.stderr.trim());
         return;
@@ -195,12 +207,18 @@ async function convert() {
     } else {
       const rtf = await run({ arguments: ["--to-text", "-i", "vstup.txt", "-o", "vystup.rtf"],
                               files: { "vstup.txt": bytes }, names: ["vystup.rtf"] });
+      if (rtf === null) {
+        return;
+      }
       if (rtf.status !== 0) {
         showFailure(rtf.stderr.trim());
         return;
       }
       const plain = await run({ arguments: ["--to-text", "--plain", "-i", "vstup.txt", "-o", "text.txt"],
                                 files: { "vstup.txt": bytes }, names: ["text.txt"] });
+      if (plain === null) {
+        return;
+      }
       element("decoded").textContent = new TextDecoder().decode(plain.files["text.txt"]);
       addDownload("vystup.rtf", rtf.files["vystup.rtf"], "application/rtf");
       addDownload("text.txt", plain.files["text.txt"], "text/plain");
@@ -210,14 +228,18 @@ async function convert() {
   } finally {
     element("convert").disabled = false;
     element("cancel").hidden = true;
+    element("progress").hidden = true;
   }
 }
 
+// A run cannot be stopped inside the worker: the worker goes, and a new one
+// takes its place.
 function cancel() {
   page.worker.terminate();
   startWorker();
-  element("convert").disabled = false;
-  element("cancel").hidden = true;
+  if (page.cancelled) {
+    page.cancelled();
+  }
 }
 
 // The notes of the MIDI file, each with its start and length in seconds.

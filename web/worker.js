@@ -3,7 +3,9 @@
 // files}, the failure line as text and the files' bytes as they are.
 "use strict";
 
-MorsenotesCore().then((core) => {
+MorsenotesCore({
+  onProgress: (done, total) => self.postMessage({ progress: total > 0 ? done / total : 1 }),
+}).then((core) => {
   const calls = coreCalls(core);
   self.onmessage = (message) => {
     const answer = calls.run(message.data);

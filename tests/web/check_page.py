@@ -148,6 +148,27 @@ def check(driver, program, downloads, pictures):
     if driver.find_elements(By.CSS_SELECTOR, "#picture script, #picture img"):
         problems.append("the picture holds a script or an image")
 
+    # A long text shows its progress and can be cancelled; a text too large
+    # for the page is refused with the limit, and stays.
+    set_text = ("const box = document.getElementById('text'); box.value = arguments[0];"
+                "box.dispatchEvent(new Event('input'));")
+    driver.execute_script(set_text, "Meet at the old oak. " * 12000)
+    driver.find_element(By.ID, "convert").click()
+    wait_for(lambda: driver.find_element(By.ID, "progress").is_displayed(), "the progress")
+    driver.find_element(By.ID, "cancel").click()
+    wait_for(lambda: driver.find_element(By.ID, "convert").is_enabled(), "the end of a cancel")
+    huge = "oak " * 70000
+    driver.execute_script(set_text, huge)
+    driver.find_element(By.ID, "convert").click()
+    line = wait_for(lambda: driver.find_element(By.ID, "failure").text, "the size refusal")
+    if "262144" not in line or "morsenotes" not in line:
+        problems.append(f"a text too large shows {line!r}")
+    if driver.find_element(By.ID, "text").get_attribute("value") != huge:
+        problems.append("a text too large was lost")
+    convert(driver, "SOS")
+    if not driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]"):
+        problems.append("after a cancel the page converts no more")
+
     driver.find_element(By.ID, "language").click()
     if driver.find_element(By.ID, "convert").text != "Převést":
         problems.append("the Czech switch did not change the labels")
