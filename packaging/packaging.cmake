@@ -1,6 +1,16 @@
 # Installation layout and the packages built from it: a Debian package on
 # Linux, a zip on Windows.
 
+# The web page, built apart by tools/build-web, which both packages ship
+# where it is given.
+set(MORSENOTES_WEB "" CACHE PATH "The folder of the built web page (build-web/web/page) to ship")
+if(MORSENOTES_WEB)
+  get_filename_component(webPage "${MORSENOTES_WEB}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+  if(NOT EXISTS "${webPage}/index.html")
+    message(FATAL_ERROR "MORSENOTES_WEB names no built page: ${webPage} (run tools/build-web)")
+  endif()
+endif()
+
 set(MORSENOTES_EXAMPLES examples/vstup.txt examples/vstup-morse.txt)
 list(TRANSFORM MORSENOTES_EXAMPLES PREPEND ${PROJECT_SOURCE_DIR}/)
 
@@ -22,6 +32,9 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(FILES ${MORSENOTES_EXAMPLES} DESTINATION examples)
   install_sos_pictures(examples)
+  if(MORSENOTES_WEB)
+    install(DIRECTORY "${webPage}/" DESTINATION web)
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_PACKAGE_FILE_NAME morsenotes-${PROJECT_VERSION}-windows-x86_64)
@@ -55,8 +68,11 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${MORSENOTES_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install_sos_pictures(${CMAKE_INSTALL_DOCDIR}/examples)
+  if(MORSENOTES_WEB)
+    install(DIRECTORY "${webPage}/" DESTINATION ${CMAKE_INSTALL_DATADIR}/morsenotes/web)
+  endif()
   # The README shows these pictures by paths relative to itself.
-  install(FILES docs/sos-notes.png docs/sos-notes.svg docs/sos-notes-svg.png
+  install(FILES docs/sos-notes.png docs/sos-notes.svg docs/sos-notes-svg.png docs/page.png
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
   set(CPACK_GENERATOR DEB)

@@ -118,6 +118,9 @@ def package_road(block, project, work, env, version, faults):
     program = os.path.join(root, "usr/bin/morsenotes")
     require(os.path.isfile(os.path.join(root, "usr/share/fonts/truetype/morsenotes/noty.ttf")),
             "the package holds no font", faults)
+    for page_file in ("index.html", "page.js", "page.css", "morsenotes-worker.js"):
+        require(os.path.isfile(os.path.join(root, "usr/share/morsenotes/web", page_file)),
+                f"the package holds no web/{page_file}", faults)
     converted = subprocess.run([program, "--to-notes", "-i", "-", "-o", "-"], input=b"SOS 1",
                                capture_output=True, timeout=60)
     require(converted.returncode == 0 and converted.stdout == SOS_NOTES,
@@ -140,7 +143,8 @@ def windows_road(block, project, work, env, version, faults):
         return
     with zipfile.ZipFile(zip_path) as made:
         names = set(made.namelist())
-    for needed in ("morsenotes.exe", "noty.ttf", "README.txt", "examples/vstup.txt"):
+    for needed in ("morsenotes.exe", "noty.ttf", "README.txt", "examples/vstup.txt",
+                   "web/index.html", "web/morsenotes-worker.js"):
         require(needed in names, f"the zip holds no {needed}", faults)
 
 
