@@ -169,9 +169,14 @@ def check(driver, program, downloads, pictures):
     if not driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]"):
         problems.append("after a cancel the page converts no more")
 
+    labels = [node.get_attribute("textContent")
+              for node in driver.find_elements(By.CSS_SELECTOR, "[data-text]")]
     driver.find_element(By.ID, "language").click()
-    if driver.find_element(By.ID, "convert").text != "Převést":
-        problems.append("the Czech switch did not change the labels")
+    czech = [node.get_attribute("textContent")
+             for node in driver.find_elements(By.CSS_SELECTOR, "[data-text]")]
+    unchanged = [label for label, other in zip(labels, czech) if label == other]
+    if driver.find_element(By.ID, "convert").text != "Převést" or unchanged:
+        problems.append(f"the Czech switch left these labels: {unchanged}")
     if pictures:
         driver.set_window_size(360, 1400)
         driver.save_screenshot(os.path.join(pictures, "page-czech-phone.png"))
