@@ -147,6 +147,19 @@ def check(driver, program, downloads, pictures):
         problems.append(f"the hostile text does not show as text: {words[:200]!r}")
     if driver.find_elements(By.CSS_SELECTOR, "#picture script, #picture img"):
         problems.append("the picture holds a script or an image")
+    hostile_downloads = os.path.join(downloads, "hostile")
+    os.mkdir(hostile_downloads)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": hostile_downloads})
+    expected = native_outputs(program, HOSTILE, ["--to-notes", "-o", "vystup.rtf",
+                                                 "--midi=noty.mid", "--musicxml=noty.musicxml",
+                                                 "--svg=noty.svg", "--pdf=noty.pdf",
+                                                 "--morse=klic.txt", "--tempo=120",
+                                                 "--instrument=1"], NOTE_FILES)
+    for name in NOTE_FILES:
+        driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
+        if downloaded(hostile_downloads, name) != expected[name]:
+            problems.append(f"the hostile text's {name} differs from the program's")
 
     # A long text shows its progress and can be cancelled; a text too large
     # for the page is refused with the limit, and stays.
