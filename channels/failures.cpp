@@ -7,10 +7,6 @@ Exception::Exception(std::string message, std::uint32_t position)
 
 std::string_view Exception::KindName() const { return "Exception"; }
 
-EInOutError::EInOutError(std::int32_t errorNumber, std::uint32_t position,
-                         const TextChannel* channel)
-    : EInOutError(errorNumber, platform::CauseOfShownNumber(errorNumber), position, channel) {}
-
 EInOutError::EInOutError(std::int32_t errorNumber, platform::FailureCause cause,
                          std::uint32_t position, const TextChannel* channel)
     : Exception(IoErrorMessage(errorNumber), position), errorNumber_(errorNumber), cause_(cause),

@@ -29,9 +29,7 @@ struct TextChannel;
 class EInOutError : public Exception {
 public:
   // `channel` is the one whose operation failed, where it is known.
-  // The cause is what the system said, where it is known.
-  EInOutError(std::int32_t errorNumber, std::uint32_t position,
-              const TextChannel* channel = nullptr);
+  // The cause is what the system said of the failure.
   EInOutError(std::int32_t errorNumber, platform::FailureCause cause, std::uint32_t position,
               const TextChannel* channel);
 

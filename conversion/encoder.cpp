@@ -52,10 +52,6 @@ constexpr bool IsCoded(TextChar character) {
          character == '.' || character == '-';
 }
 
-constexpr bool IsLayoutChar(TextChar character) {
-  return character == '\t' || character == '\r' || character == '\n';
-}
-
 // Fills the word's characters and stops the run at the 50th.
 class WordBuilder {
 public:
@@ -103,7 +99,7 @@ public:
     JoinedMarks& marks = word_.WordMarks[last];
     const std::uint64_t bit = std::uint64_t{1} << last;
     if ((word_.MarkedChars & bit) == 0) {
-      if (IsLayoutChar(before)) {
+      if (IsLayout(before)) {
         Store(mark);
         return;
       }

@@ -51,6 +51,12 @@ using TextChar = std::uint32_t;
 constexpr TextChar SingleByteChar(char byte) { return static_cast<unsigned char>(byte); }
 constexpr bool IsMultiByteChar(TextChar character) { return character > 0xFF; }
 
+// A tab, CR or LF: the text's layout, which the key and the melody read as
+// a word's end and on which no combining mark sits.
+constexpr bool IsLayout(TextChar character) {
+  return character == '\t' || character == '\r' || character == '\n';
+}
+
 // The UTF-8 bytes of a character of two to four bytes.
 constexpr MorseToken Utf8BytesOf(TextChar character) {
   auto lead = static_cast<unsigned char>(character);

@@ -12,10 +12,6 @@ namespace {
 static_assert(DotNotes == EighthNoteLetters && DashNotes == HalfNoteLetters,
               "the encoder writes the notes in the letters that the melody reads");
 
-bool IsLayout(TextChar character) {
-  return character == '\t' || character == '\r' || character == '\n';
-}
-
 // The character that a token passed through, as its UTF-8 bytes or its
 // one byte, and the marks joined to it.
 class PassedThrough {

@@ -1,4 +1,4 @@
-#include "platform/failure_causes.h"
+#include "platform/platform.h"
 
 #include <array>
 
@@ -6,9 +6,14 @@ namespace platform {
 
 namespace {
 
+struct NumberCause {
+  ErrorNumber number;
+  FailureKind kind;
+};
+
 // Windows error numbers, which the channels use for their own failures on
 // every system.
-constexpr std::array<CodeCause, 18> NumberCauses{{
+constexpr std::array<NumberCause, 18> NumberCauses{{
     {FileNotFound, FailureKind::NoSuchFile},
     {PathNotFound, FailureKind::NoSuchFile},
     {TooManyOpenFiles, FailureKind::TooManyFilesOpen},
@@ -31,15 +36,13 @@ constexpr std::array<CodeCause, 18> NumberCauses{{
 
 } // namespace
 
-FailureCause CauseByTable(std::span<const CodeCause> table, std::int32_t code) {
-  for (const CodeCause& cause : table) {
-    if (cause.code == code) {
-      return {cause.kind, code};
+FailureCause CauseOfShownNumber(ErrorNumber number) {
+  for (const NumberCause& cause : NumberCauses) {
+    if (cause.number == number) {
+      return {cause.kind, number};
     }
   }
-  return {FailureKind::Other, code};
+  return {FailureKind::Other, number};
 }
-
-FailureCause CauseOfShownNumber(ErrorNumber number) { return CauseByTable(NumberCauses, number); }
 
 } // namespace platform

@@ -3,7 +3,6 @@
 
 #include "platform/platform.h"
 
-#include "platform/failure_causes.h"
 #include "platform/take_back_linux.h"
 
 #include <dlfcn.h>
@@ -27,36 +26,40 @@ namespace platform {
 
 namespace {
 
-struct ErrnoMapping {
+// What each errno that the program tells apart means: the Windows number
+// that the dialogue's report shows, and the cause of the failure line.
+struct ErrnoMeaning {
   int errnoValue;
-  ErrorNumber number;
+  ErrorNumber shown;
+  FailureKind kind;
 };
 
-constexpr std::array<ErrnoMapping, 15> ErrnoMap{{
-    {ENOENT, FileNotFound},
-    {ENOTDIR, PathNotFound},
-    {EMFILE, TooManyOpenFiles},
-    {ENFILE, TooManyOpenFiles},
-    {EACCES, AccessDenied},
-    {EPERM, AccessDenied},
-    {EROFS, AccessDenied},
-    {EISDIR, AccessDenied},
-    {EBADF, InvalidHandle},
-    {ENOSPC, DiskFull},
-    {EDQUOT, DiskFull},
-    {ENAMETOOLONG, 206},
-    {EFBIG, 223},
-    {EPIPE, PipeClosed},
-    {EIO, 1117},
+constexpr std::array<ErrnoMeaning, 16> ErrnoMeanings{{
+    {ENOENT, FileNotFound, FailureKind::NoSuchFile},
+    {ENOTDIR, PathNotFound, FailureKind::NotAFolder},
+    {EMFILE, TooManyOpenFiles, FailureKind::TooManyFilesOpen},
+    {ENFILE, TooManyOpenFiles, FailureKind::TooManyFilesOpen},
+    {EACCES, AccessDenied, FailureKind::PermissionDenied},
+    {EPERM, AccessDenied, FailureKind::PermissionDenied},
+    {EROFS, AccessDenied, FailureKind::ReadOnlyFileSystem},
+    {EISDIR, AccessDenied, FailureKind::IsAFolder},
+    {EBADF, InvalidHandle, FailureKind::StreamClosed},
+    {ENOSPC, DiskFull, FailureKind::NoSpace},
+    {EDQUOT, DiskFull, FailureKind::NoSpace},
+    {ENAMETOOLONG, 206, FailureKind::InvalidName},
+    {EILSEQ, GeneralFailure, FailureKind::InvalidName},
+    {EFBIG, 223, FailureKind::FileTooLarge},
+    {EPIPE, PipeClosed, FailureKind::ReaderGone},
+    {EIO, 1117, FailureKind::InputOutput},
 }};
 
-ErrorNumber ShownNumberOfErrno(int errnoValue) {
-  for (const ErrnoMapping& mapping : ErrnoMap) {
-    if (mapping.errnoValue == errnoValue) {
-      return mapping.number;
+const ErrnoMeaning* MeaningOf(int errnoValue) {
+  for (const ErrnoMeaning& meaning : ErrnoMeanings) {
+    if (meaning.errnoValue == errnoValue) {
+      return &meaning;
     }
   }
-  return GeneralFailure;
+  return nullptr;
 }
 
 // A failure told by errno keeps it above the number shown, which is below
@@ -65,32 +68,14 @@ constexpr unsigned ErrnoShift = 16;
 constexpr int LargestKeptErrno = 0xFFF;
 
 ErrorNumber FromErrno(int errnoValue) {
-  ErrorNumber shown = ShownNumberOfErrno(errnoValue);
+  const ErrnoMeaning* meaning = MeaningOf(errnoValue);
+  ErrorNumber shown = meaning != nullptr ? meaning->shown : GeneralFailure;
   if (errnoValue <= 0 || errnoValue > LargestKeptErrno) {
     return shown;
   }
   return static_cast<ErrorNumber>((static_cast<unsigned>(errnoValue) << ErrnoShift) |
                                   static_cast<unsigned>(shown));
 }
-
-constexpr std::array<CodeCause, 16> ErrnoCauses{{
-    {ENOENT, FailureKind::NoSuchFile},
-    {ENOTDIR, FailureKind::NotAFolder},
-    {EACCES, FailureKind::PermissionDenied},
-    {EPERM, FailureKind::PermissionDenied},
-    {EISDIR, FailureKind::IsAFolder},
-    {ENOSPC, FailureKind::NoSpace},
-    {EDQUOT, FailureKind::NoSpace},
-    {EFBIG, FailureKind::FileTooLarge},
-    {EROFS, FailureKind::ReadOnlyFileSystem},
-    {ENAMETOOLONG, FailureKind::InvalidName},
-    {EILSEQ, FailureKind::InvalidName},
-    {EMFILE, FailureKind::TooManyFilesOpen},
-    {ENFILE, FailureKind::TooManyFilesOpen},
-    {EIO, FailureKind::InputOutput},
-    {EPIPE, FailureKind::ReaderGone},
-    {EBADF, FailureKind::StreamClosed},
-}};
 
 std::array<bool, 3> standardStreamClosed{};
 
@@ -148,7 +133,8 @@ FailureCause CauseOf(ErrorNumber failure) {
   if (errnoValue == 0) {
     return CauseOfShownNumber(failure);
   }
-  return CauseByTable(ErrnoCauses, errnoValue);
+  const ErrnoMeaning* meaning = MeaningOf(errnoValue);
+  return {meaning != nullptr ? meaning->kind : FailureKind::Other, errnoValue};
 }
 
 namespace {

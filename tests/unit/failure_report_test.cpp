@@ -174,10 +174,12 @@ std::vector<ReportCase> ReportCases() {
       {"ParenthesisAtTheEnd", Plain("(see above)", 0x7FFFFFFF), "Exception", "7FFFFFFF",
        "(see above)."},
       {"TwoStopsStayTwo", Plain("Wait..", 0x10), "Exception", "00000010", "Wait.."},
-      {"InputOutputError", std::make_shared<EInOutError>(32, 0xA0F), "EInOutError", "00000A0F",
-       "I/O error 32."},
-      {"FileNotFound", std::make_shared<EInOutError>(2, 0x4C21), "EInOutError", "00004C21",
-       "File not found."},
+      {"InputOutputError",
+       std::make_shared<EInOutError>(32, platform::CauseOfShownNumber(32), 0xA0F, nullptr),
+       "EInOutError", "00000A0F", "I/O error 32."},
+      {"FileNotFound",
+       std::make_shared<EInOutError>(2, platform::CauseOfShownNumber(2), 0x4C21, nullptr),
+       "EInOutError", "00004C21", "File not found."},
       {"OutOfMemory", std::make_shared<EOutOfMemory>(0xFEDCBA98), "EOutOfMemory", "FEDCBA98",
        "Out of memory."},
   };
@@ -206,7 +208,8 @@ TEST_F(ReportTest, TheReportFollowsWhatTheConsoleStillHolds) {
     PutText(console.ConsoleOutput, "Zadej smer");
     PutLineEnd(console.ConsoleOutput);
     beforeReport = output.Text();
-    FailureReport(console.ConsoleOutput, EInOutError(2, 0x1F));
+    FailureReport(console.ConsoleOutput,
+                  EInOutError(2, platform::CauseOfShownNumber(2), 0x1F, nullptr));
     shown = output.Text();
   }
   EXPECT_EQ(beforeReport, "");

@@ -4,17 +4,21 @@ would: types a text, converts it, and compares the picture shown and every
 downloaded file with the native program's bytes; converts Morse to text; a
 word too long shows its line and keeps the text; Play schedules as many
 notes as the melody has; the Czech switch changes the labels; a hostile
-text runs nothing and shows as text; the page works from the keyboard.
+text runs nothing and shows as text; the page works from the keyboard,
+and from a static web server as well as from file://.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
 """
 
 import argparse
+import functools
+import http.server
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -207,6 +211,28 @@ def check(driver, program, downloads, pictures):
     return problems
 
 
+def served(driver, program):
+    """The same page from a static web server on loopback converts too."""
+    class QuietHandler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *arguments):
+            pass
+
+    handler = functools.partial(QuietHandler, directory=ARGS.page)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        driver.get(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+        convert(driver, "SOS")
+        expected = native_outputs(program, "SOS", ["--to-notes", "--svg=noty.svg"], ["noty.svg"])
+        shown = len(driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]"))
+        if shown != expected["noty.svg"].count(b'<use id="n'):
+            return [f"served by a web server, the page shows {shown} notes"]
+        return []
+    finally:
+        server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -220,6 +246,7 @@ def main():
         driver = browser(downloads)
         try:
             problems = check(driver, os.path.abspath(ARGS.program), downloads, ARGS.pictures)
+            problems += served(driver, os.path.abspath(ARGS.program))
         finally:
             driver.quit()
     for problem in problems:
