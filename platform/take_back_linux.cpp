@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,11 @@ void ReplaceRemembered(int fd, int other) {
 void TakeBack(int fd, const char* name) {
   struct stat held {};
   if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    return;
+  }
+  // A file that this run made but another run holds now is that run's: it
+  // opened the file between the making and this run's lock.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     return;
   }
   // Emptied first: another name of the same file keeps nothing of this run.

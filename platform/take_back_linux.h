@@ -36,7 +36,8 @@ void ForgetTakeBack(int fd);
 void ReplaceRemembered(int fd, int other);
 
 // Empties a regular file and, unless `name` is only a link to it, removes
-// its name; anything else is left alone. Safe in a signal handler.
+// its name; anything else, and a file that another run holds, is left
+// alone. Safe in a signal handler.
 void TakeBack(int fd, const char* name);
 
 } // namespace platform::linux_side
