@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t LineCapacity = 8192;
 // Kept free of the name for the prefix, the reason and the line end.
-constexpr std::size_t RoomBesideName = 512;
+constexpr std::size_t RoomBesideName = 1024;
 
 // The line is put together in a fixed buffer, so that it still appears when
 // memory has run out; a name too long for it is cut.
@@ -43,6 +43,19 @@ bool IsC1Control(std::string_view sequence) {
          static_cast<unsigned char>(sequence[1]) <= 0x9F;
 }
 
+// The marks and controls of bidirectional text, U+200E, U+200F, U+202A to
+// U+202E and U+2066 to U+2069, which make a terminal show the rest of the
+// line in another order than its bytes: a name could pose as another.
+bool IsBidirectionalControl(std::string_view sequence) {
+  if (sequence.size() != 3 || static_cast<unsigned char>(sequence[0]) != 0xE2) {
+    return false;
+  }
+  const auto second = static_cast<unsigned char>(sequence[1]);
+  const auto third = static_cast<unsigned char>(sequence[2]);
+  return (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) ||
+         (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 template <typename Line> void AppendEscaped(Line& line, unsigned char byte) {
   constexpr std::string_view Digits = "0123456789abcdef";
   if (byte == '\n') {
@@ -62,7 +75,7 @@ template <typename Line> void AppendName(Line& line, std::string_view name) {
     auto byte = static_cast<unsigned char>(name[0]);
     std::size_t length = byte < 0x80 ? 1 : WellFormedSequenceAt(name);
     std::string_view sequence = name.substr(0, std::max<std::size_t>(length, 1));
-    if (length == 0 || IsC1Control(sequence)) {
+    if (length == 0 || IsC1Control(sequence) || IsBidirectionalControl(sequence)) {
       for (char part : sequence) {
         AppendEscaped(line, static_cast<unsigned char>(part));
       }
@@ -103,11 +116,35 @@ void WriteLine(std::string_view name, std::string_view reason, std::string_view 
     AppendName(line, name.substr(0, LineCapacity - RoomBesideName));
     line.Append(": ");
   }
-  line.Append(reason.substr(0, RoomBesideName / 2));
+  line.Append(reason.substr(0, RoomBesideName - 64));
   line.Append(number);
   line.Append("\n");
   platform::WriteStandardError(line.View());
 }
+
+// The words of a cause, or "system error N" with its number.
+class CauseWords {
+public:
+  explicit CauseWords(platform::FailureCause cause) {
+    for (const KindWords& entry : WordsOfKinds) {
+      if (entry.kind == cause.kind) {
+        words_ = entry.words;
+        return;
+      }
+    }
+    words_ = "system error ";
+    auto [end, error] = std::to_chars(digits_.begin(), digits_.end(), cause.systemNumber);
+    number_ = {digits_.data(),
+               error == std::errc{} ? static_cast<std::size_t>(end - digits_.data()) : 0};
+  }
+  std::string_view Words() const { return words_; }
+  std::string_view Number() const { return number_; }
+
+private:
+  std::array<char, 16> digits_{};
+  std::string_view words_;
+  std::string_view number_;
+};
 
 struct TextLine {
   std::string& text;
@@ -128,17 +165,16 @@ void WriteFailureLine(std::string_view name, std::string_view reason) {
 }
 
 void WriteFailureLine(std::string_view name, platform::FailureCause cause) {
-  for (const KindWords& entry : WordsOfKinds) {
-    if (entry.kind == cause.kind) {
-      WriteLine(name, entry.words, {});
-      return;
-    }
-  }
-  std::array<char, 16> digits{};
-  auto [end, error] = std::to_chars(digits.begin(), digits.end(), cause.systemNumber);
-  WriteLine(
-      name, "system error ",
-      {digits.data(), error == std::errc{} ? static_cast<std::size_t>(end - digits.data()) : 0});
+  CauseWords words(cause);
+  WriteLine(name, words.Words(), words.Number());
+}
+
+void WriteFailureLine(std::string_view name, std::string_view reason,
+                      platform::FailureCause cause) {
+  CauseWords words(cause);
+  std::string text(reason);
+  text.append(": ").append(words.Words()).append(words.Number());
+  WriteLine(name, text, {});
 }
 
 void StopWithFailureLine(std::string_view name, std::string_view reason) {

@@ -10,13 +10,16 @@
 #include <string_view>
 
 // The name is shown with every byte that a terminal would take as a
-// command, and every byte that is no part of well-formed UTF-8, written as
-// an escape: "\n", "\t", "\\" for a backslash, "\xNN" for the rest.
+// command (the controls, the C1 controls and the controls of bidirectional
+// text), and every byte that is no part of well-formed UTF-8, written as an
+// escape: "\n", "\t", "\\" for a backslash, "\xNN" for the rest.
 void WriteFailureLine(std::string_view name, std::string_view reason);
 // A name or an argument as the failure lines show it.
 std::string ShownAsText(std::string_view name);
 // The reason in the words that users know from other tools, the same on
 // every system, or "system error N".
 void WriteFailureLine(std::string_view name, platform::FailureCause cause);
+// A reason of the program's own, and the cause behind it: "REASON: CAUSE".
+void WriteFailureLine(std::string_view name, std::string_view reason, platform::FailureCause cause);
 // Writes the line and ends the run as a failure.
 [[noreturn]] void StopWithFailureLine(std::string_view name, std::string_view reason);

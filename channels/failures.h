@@ -9,11 +9,15 @@
 #include <string>
 #include <string_view>
 
+// The kinds of failure, by which a reporter chooses its words.
+enum class ExceptionKind { Unknown, InOutError, OutOfMemory };
+
 class Exception {
 public:
   Exception(std::string message, std::uint32_t position);
   virtual ~Exception() = default;
 
+  virtual ExceptionKind Kind() const { return ExceptionKind::Unknown; }
   virtual std::string_view KindName() const;
   const std::string& Message() const { return message_; }
   // Where the failure was raised: an offset into the program's loaded image.
@@ -33,6 +37,7 @@ public:
   EInOutError(std::int32_t errorNumber, platform::FailureCause cause, std::uint32_t position,
               const TextChannel* channel);
 
+  ExceptionKind Kind() const override { return ExceptionKind::InOutError; }
   std::string_view KindName() const override;
   std::int32_t ErrorNumber() const { return errorNumber_; }
   platform::FailureCause Cause() const { return cause_; }
@@ -48,6 +53,7 @@ class EOutOfMemory : public Exception {
 public:
   explicit EOutOfMemory(std::uint32_t position);
 
+  ExceptionKind Kind() const override { return ExceptionKind::OutOfMemory; }
   std::string_view KindName() const override;
 };
 

@@ -1,5 +1,7 @@
 #include "channels/text_channel.h"
 
+#include "channels/held_file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,9 +19,7 @@ void RecordError(const TextChannel& channel, platform::ErrorNumber number) {
 // channel's own numbers.
 void RecordTransferError(const TextChannel& channel, platform::ErrorNumber number) {
   RecordError(channel, number);
-  if (channel.io->PendingCause.kind == platform::FailureKind::Other) {
-    channel.io->PendingCause.kind = platform::FailureKind::InputOutput;
-  }
+  channel.io->PendingCause = CauseOfTransferFailure(number);
 }
 
 // A failed self-open has already recorded why; this is for the rest.
@@ -141,7 +141,26 @@ bool BufferHasByte(TextChannel& channel) {
   return true;
 }
 
-using FileOpener = platform::ErrorNumber (*)(const char* name, platform::Handle& handle);
+using FileOpener = platform::ErrorNumber (*)(const char* name, TakeBackList* list,
+                                             platform::Handle& handle);
+
+platform::ErrorNumber OpenNamedForReading(const char* name, TakeBackList*,
+                                          platform::Handle& handle) {
+  return platform::OpenFileForReading(name, handle);
+}
+
+// The same call that gets hold of the file empties it; from then on the
+// file is taken back.
+platform::ErrorNumber HoldAndEmpty(const char* name, TakeBackList* list, platform::Handle& handle) {
+  if (platform::ErrorNumber failure = HoldFileForWriting(name, list, handle)) {
+    return failure;
+  }
+  if (platform::ErrorNumber failure = EmptyHeldFile(handle, name, list)) {
+    DiscardFile(handle, list);
+    return failure;
+  }
+  return 0;
+}
 
 // A named file is opened by `openFile`; the console by the platform's
 // standard stream of the channel's direction.
@@ -159,7 +178,7 @@ void Open(TextChannel& channel, ChannelState state, FileOpener openFile) {
     failure = reading ? platform::StandardInput(channel.handle)
                       : platform::StandardOutput(channel.handle);
   } else {
-    failure = openFile(channel.name.c_str(), channel.handle);
+    failure = openFile(channel.name.c_str(), channel.takeBack, channel.handle);
   }
   if (failure != 0) {
     channel.state = ChannelState::Closed;
@@ -183,9 +202,9 @@ void OpenForWriting(TextChannel& channel, FileOpener openFile) {
     break;
   case platform::TargetKind::Unknown:
     // A standard stream stays open: closing it would free its number for
-    // the next file to take.
+    // the next file to take. A file that the run has made or emptied goes.
     if (!IsConsole(channel)) {
-      platform::CloseFile(channel.handle);
+      DiscardFile(channel.handle, channel.takeBack);
     }
     channel.state = ChannelState::Closed;
     RecordTransferError(channel, ChannelNotOpenForWriting);
@@ -213,6 +232,14 @@ bool CanRead(TextChannel& channel) {
 
 } // namespace
 
+platform::FailureCause CauseOfTransferFailure(platform::ErrorNumber number) {
+  platform::FailureCause cause = platform::CauseOf(number);
+  if (cause.kind == platform::FailureKind::Other) {
+    cause.kind = platform::FailureKind::InputOutput;
+  }
+  return cause;
+}
+
 void BindName(TextChannel& channel, std::string_view name) {
   channel.state = ChannelState::Closed;
   channel.position = 0;
@@ -222,20 +249,19 @@ void BindName(TextChannel& channel, std::string_view name) {
 }
 
 void OpenForReading(TextChannel& channel) {
-  Open(channel, ChannelState::Reading, platform::OpenFileForReading);
+  Open(channel, ChannelState::Reading, OpenNamedForReading);
 }
 
-void CreateForWriting(TextChannel& channel) {
-  OpenForWriting(channel, platform::CreateFileForWriting);
-}
+void CreateForWriting(TextChannel& channel) { OpenForWriting(channel, HoldAndEmpty); }
 
-void HoldForWriting(TextChannel& channel) { OpenForWriting(channel, platform::HoldFileForWriting); }
+void HoldForWriting(TextChannel& channel) { OpenForWriting(channel, HoldFileForWriting); }
 
-void HoldReplacement(TextChannel& channel, platform::Replacement& replacement) {
+void HoldReplacement(TextChannel& channel, Replacement& replacement) {
   bool inPlace = true;
+  platform::Handle temporary = platform::NoHandle;
   if (!IsConsole(channel)) {
-    if (platform::ErrorNumber failure =
-            platform::PrepareReplacement(channel.name.c_str(), replacement, inPlace)) {
+    if (platform::ErrorNumber failure = PrepareReplacement(channel.name.c_str(), channel.takeBack,
+                                                           replacement, temporary, inPlace)) {
       RecordError(channel, failure);
       return;
     }
@@ -245,7 +271,7 @@ void HoldReplacement(TextChannel& channel, platform::Replacement& replacement) {
     return;
   }
   channel.name = replacement.temporary;
-  channel.handle = replacement.written;
+  channel.handle = temporary;
   channel.state = ChannelState::Writing;
 }
 
@@ -268,7 +294,7 @@ void EmptyHeld(TextChannel& channel) {
     return;
   }
   if (platform::ErrorNumber failure =
-          platform::EmptyHeldFile(channel.handle, channel.name.c_str())) {
+          EmptyHeldFile(channel.handle, channel.name.c_str(), channel.takeBack)) {
     RecordError(channel, failure);
   }
 }
@@ -415,11 +441,39 @@ void CloseChannel(TextChannel& channel) {
   if (IsConsole(channel)) {
     return;
   }
-  if (platform::ErrorNumber failure = platform::CloseFile(channel.handle)) {
-    // Still open for the release, which takes back what is unfinished.
+  if (platform::ErrorNumber failure = CloseHeldFile(channel.handle, channel.takeBack)) {
     RecordTransferError(channel, failure);
+    // A file to take back is still held, for the release; any other is
+    // closed all the same.
+    if (channel.takeBack != nullptr && channel.takeBack->Holds(channel.handle)) {
+      return;
+    }
+  }
+  channel.state = ChannelState::Closed;
+  channel.end = 0;
+  channel.handle = platform::NoHandle;
+}
+
+void CloseKeepingHold(TextChannel& channel, platform::Handle& kept) {
+  kept = platform::NoHandle;
+  if (channel.state != ChannelState::Writing || IsConsole(channel)) {
+    CloseChannel(channel);
     return;
   }
+  if (!WriteOut(channel)) {
+    return;
+  }
+  platform::Handle handle = channel.handle;
+  platform::ErrorNumber failure = CloseKeepingHold(handle, channel.takeBack);
+  const bool held = channel.takeBack != nullptr && channel.takeBack->Holds(handle);
+  if (failure != 0) {
+    RecordTransferError(channel, failure);
+  }
+  if (held && handle == channel.handle) {
+    // No second handle could be had: the file stays open, for the release.
+    return;
+  }
+  kept = held ? handle : platform::NoHandle;
   channel.state = ChannelState::Closed;
   channel.end = 0;
   channel.handle = platform::NoHandle;
@@ -430,7 +484,7 @@ void ReleaseChannel(TextChannel& channel) {
     return;
   }
   if (channel.state == ChannelState::Writing) {
-    platform::DiscardFile(channel.handle, channel.name.c_str());
+    DiscardFile(channel.handle, channel.takeBack);
   } else {
     platform::CloseFile(channel.handle);
   }

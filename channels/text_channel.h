@@ -7,6 +7,8 @@
 // Every channel works in CR LF style: a line ends in CR LF when written,
 // and the byte 26 counts as the end of the data when read.
 
+#include "channels/replacement.h"
+#include "channels/take_back.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -40,6 +42,10 @@ struct IoStatus {
   const TextChannel* channel = nullptr;
 };
 
+// The cause of a failed read, write, flush, close or commit: one that the
+// system's own table does not know is an input/output error.
+platform::FailureCause CauseOfTransferFailure(platform::ErrorNumber number);
+
 // The console's channels are told apart: a closed one is no misuse where it
 // would open itself.
 enum class ChannelRole { Named, ConsoleInput, ConsoleOutput };
@@ -70,6 +76,10 @@ struct TextChannel {
   // that writes each full buffer, and the count of bytes gathered in it.
   std::vector<char> block;
   std::size_t blockUsed = 0;
+  // The run's files to take back, which remember the channel's file from
+  // the moment it is made or emptied; none for a channel whose file is
+  // never taken back.
+  TakeBackList* takeBack = nullptr;
 };
 
 struct FetchedChar {
@@ -101,10 +111,10 @@ void CreateForWriting(TextChannel& channel);
 // CreateForWriting in two steps, for a run with several outputs: the first
 // opens and holds the file as it is, the second empties it.
 void HoldForWriting(TextChannel& channel);
-// Holds the channel's file as a replacement (see platform::Replacement):
+// Holds the channel's file as a replacement (see channels/replacement.h):
 // the channel then writes the temporary, under its name. A console, or a
 // file that cannot be replaced so, is held for writing in place.
-void HoldReplacement(TextChannel& channel, platform::Replacement& replacement);
+void HoldReplacement(TextChannel& channel, Replacement& replacement);
 // Writes the channel's file through a second handle of the standard stream
 // that writes it.
 void OpenAsStandardStream(TextChannel& channel, platform::StandardStream stream);
@@ -277,6 +287,10 @@ void PutAt(TextChannel& channel, std::uint64_t offset, std::string_view bytes,
 // Writes the held bytes out, a gathered block first; false when that failed.
 bool WriteOut(TextChannel& channel);
 void CloseChannel(TextChannel& channel);
+// Writes out and closes the channel, whose file stays held, and remembered
+// for take-back, until the run's point of success: `kept` is then a second
+// handle of it, or NoHandle for a file that nothing takes back.
+void CloseKeepingHold(TextChannel& channel, platform::Handle& kept);
 
 // What the end of the process does to a named file left open, done at the
 // end of a run: the handle is released without writing anything out, and a

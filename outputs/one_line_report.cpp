@@ -5,18 +5,27 @@
 #include <string>
 
 void OneLineReporter::TellFailure(const Exception& failure) {
-  const auto* ioError = dynamic_cast<const EInOutError*>(&failure);
-  if (ioError == nullptr) {
+  switch (failure.Kind()) {
+  case ExceptionKind::InOutError:
+    TellInOutError(static_cast<const EInOutError&>(failure));
+    return;
+  case ExceptionKind::OutOfMemory:
     WriteFailureLine({}, "Out of memory.");
     return;
-  }
-  // A pipeline whose reader has gone ends quietly, as its other tools do;
-  // the outputs are still taken back and the status is still a failure's.
-  if (ioError->Cause().kind == platform::FailureKind::ReaderGone &&
-      files_.IsStandardOutput(ioError->Channel())) {
+  case ExceptionKind::Unknown:
+    WriteFailureLine({}, failure.Message());
     return;
   }
-  WriteFailureLine(files_.ShownNameOf(ioError->Channel()), ioError->Cause());
+}
+
+// A pipeline whose reader has gone ends quietly, as its other tools do; the
+// outputs are still taken back and the status is still a failure's.
+void OneLineReporter::TellInOutError(const EInOutError& failure) {
+  if (failure.Cause().kind == platform::FailureKind::ReaderGone &&
+      files_.IsStandardOutput(failure.Channel())) {
+    return;
+  }
+  WriteFailureLine(files_.ShownNameOf(failure.Channel()), failure.Cause());
 }
 
 void OneLineReporter::TellOverlongWord(OverlongWord kind, std::uint64_t line) {

@@ -17,5 +17,7 @@ public:
   void TellOverlongWord(OverlongWord kind, std::uint64_t line) override;
 
 private:
+  void TellInOutError(const EInOutError& failure);
+
   const RunFiles& files_;
 };

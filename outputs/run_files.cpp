@@ -1,7 +1,9 @@
 #include "outputs/run_files.h"
 
 #include "channels/check_io.h"
+#include "channels/commit.h"
 #include "channels/failure_line.h"
+#include "channels/held_file.h"
 #include "channels/program_end.h"
 
 #include <functional>
@@ -37,12 +39,15 @@ constexpr std::size_t OutputBlockSize = std::size_t{64} * 1024;
 RunFiles::RunFiles(Console& console, const RunRequest& request)
     : InputFile(console.io), OutputFile(console.io), request_(request),
       further_(ChannelsOn(console.io, std::make_index_sequence<FurtherOutputs.size()>{})) {
+  kept_.fill(platform::NoHandle);
+  OutputFile.takeBack = &takeBack_.list;
   outputs_[outputCount_++] = {&OutputFile, &request_.output, false, {}};
   if (request_.plain) {
     WriteInBlocks(OutputFile, OutputBlockSize);
   }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     if (const std::optional<std::string>& name = request_.further[row]) {
+      further_[row].takeBack = &takeBack_.list;
       outputs_[outputCount_++] = {&further_[row], &*name, FurtherOutputs[row].writesBack,
                                   FurtherOutputs[row].option};
       WriteInBlocks(further_[row], OutputBlockSize);
@@ -67,7 +72,7 @@ void RunFiles::HoldEveryOutput() {
       if (!IsReplaced(j)) {
         return NamesFileOf(*output.channel, *all[j].channel);
       }
-      const platform::Replacement& earlier = replacements_[j];
+      const Replacement& earlier = replacements_[j];
       return (!target.empty() && earlier.target == target) ||
              (earlier.held != platform::NoHandle && !name.empty() &&
               platform::NamesFileOf(name.c_str(), earlier.held));
@@ -169,6 +174,8 @@ void RunFiles::Open() {
   EmptyEveryOutput();
 }
 
+// Each output is complete, durable and closed before the commit, which is
+// the run's point of success: nothing can fail after it but the clearing up.
 void RunFiles::Close() {
   for (std::size_t i = 0; i < outputCount_; ++i) {
     TextChannel& channel = *outputs_[i].channel;
@@ -178,21 +185,19 @@ void RunFiles::Close() {
       FlushToDisk(channel);
       CheckIo(channel);
     }
+    CloseKeepingHold(channel, IsReplaced(i) ? replacements_[i].written : kept_[i]);
+    CheckIo(channel);
   }
   CloseChannel(InputFile);
   CheckIo(InputFile);
-  CommitReplacements();
-  for (std::size_t i = 0; i < outputCount_; ++i) {
-    CloseChannel(*outputs_[i].channel);
-    CheckIo(*outputs_[i].channel);
-    platform::LetGoOfTarget(replacements_[i]);
-  }
+  Commit();
 }
 
-// Every output complete and flushed, the temporaries take their targets'
-// places together; a target that cannot be replaced leaves all as before.
-void RunFiles::CommitReplacements() {
-  std::vector<platform::Replacement*> replaced;
+// The temporaries take their targets' places together; a target that
+// cannot be replaced leaves all as before. A failure after the point of
+// success says that the outputs are in place.
+void RunFiles::Commit() {
+  std::vector<Replacement*> replaced;
   std::vector<std::size_t> outputOf;
   for (std::size_t i = 0; i < outputCount_; ++i) {
     if (IsReplaced(i)) {
@@ -200,24 +205,43 @@ void RunFiles::CommitReplacements() {
       outputOf.push_back(i);
     }
   }
-  if (replaced.empty()) {
+  const CommitOutcome outcome = CommitReplacements(replaced, takeBack_.list);
+  if (outcome.failure == 0) {
     return;
   }
-  std::size_t failed = 0;
-  if (platform::ErrorNumber failure = platform::CommitReplacements(replaced, failed)) {
-    platform::FailureCause cause = platform::CauseOf(failure);
-    if (cause.kind == platform::FailureKind::Other) {
-      cause.kind = platform::FailureKind::InputOutput;
-    }
-    WriteFailureLine(*outputs_[outputOf[failed]].name, cause);
-    EndProgram(FailureStatus);
+  const std::string& name = *outputs_[outputOf[outcome.failed]].name;
+  const platform::FailureCause cause = CauseOfTransferFailure(outcome.failure);
+  switch (outcome.stage) {
+  case CommitOutcome::Stage::PuttingInPlace:
+    WriteFailureLine(name, cause);
+    break;
+  case CommitOutcome::Stage::RemovingOldCopy: {
+    const std::string& copy = replacements_[outputOf[outcome.failed]].kept;
+    std::string reason = "the outputs are in place, but the old copy ";
+    reason.append(ShownAsText(std::string_view(copy).substr(platform::NameStart(copy))))
+        .append(" could not be removed");
+    WriteFailureLine(name, reason, cause);
+    break;
   }
+  case CommitOutcome::Stage::FlushingFolder:
+    WriteFailureLine(name, "the outputs are in place, but their folder could not be flushed",
+                     cause);
+    break;
+  }
+  EndProgram(FailureStatus);
 }
 
+// What is still remembered is taken back: the run did not reach its commit.
 void RunFiles::Release() {
   for (std::size_t i = 0; i < outputCount_; ++i) {
     ReleaseChannel(*outputs_[i].channel);
-    platform::LetGoOfTarget(replacements_[i]);
+    for (platform::Handle* kept : {&kept_[i], &replacements_[i].written}) {
+      if (*kept != platform::NoHandle) {
+        DiscardFile(*kept, &takeBack_.list);
+        *kept = platform::NoHandle;
+      }
+    }
+    LetGoOfReplacement(replacements_[i]);
   }
   ReleaseChannel(InputFile);
 }

@@ -5,6 +5,8 @@
 // emptied before every one is held and checked, and an unfinished run takes
 // back every one that it has emptied or created.
 
+#include "channels/replacement.h"
+#include "channels/take_back.h"
 #include "channels/text_channel.h"
 #include "outputs/output_table.h"
 #include "outputs/run_request.h"
@@ -28,7 +30,8 @@ public:
   // back and is not a regular file; only then empties every output. A failure on the way leaves
   // every file as it was.
   void Open();
-  // Writes out every output, then closes the input and every output.
+  // Writes out, flushes and closes every output, then the input, and
+  // commits the outputs: the run's point of success.
   void Close();
   // Releases every file at the end of the run; what is unfinished is taken
   // back.
@@ -59,8 +62,9 @@ private:
     // document.
     std::string_view option;
   };
+  // The document and every row of the table: the most files that a run
+  // holds, and so the most that it may have to take back.
   static constexpr std::size_t MostOutputs = 1 + FurtherOutputs.size();
-  static_assert(MostOutputs <= platform::MostFilesTakenBack);
 
   std::span<const Output> Outputs() const { return {outputs_.data(), outputCount_}; }
   void HoldEveryOutput();
@@ -73,14 +77,18 @@ private:
   platform::Handle HeldFileOf(std::size_t i) const;
   void RefuseTargetsWithoutWriteBack();
   void EmptyEveryOutput();
-  void CommitReplacements();
+  void Commit();
   void HoldOutput(std::size_t i);
 
   const RunRequest& request_;
+  TakeBackRoom<MostOutputs> takeBack_;
   std::array<TextChannel, FurtherOutputs.size()> further_;
   std::array<Output, MostOutputs> outputs_{};
   // Output k's replacement, where it is written beside its target.
-  std::array<platform::Replacement, MostOutputs> replacements_{};
+  std::array<Replacement, MostOutputs> replacements_{};
+  // Output k written in place, once closed: the second handle that keeps
+  // it held until the commit.
+  std::array<platform::Handle, MostOutputs> kept_{};
   // The standard stream whose file output k is, if any.
   std::array<platform::StandardStream, MostOutputs> streams_{};
   std::size_t outputCount_ = 0;

@@ -1,6 +1,7 @@
 // The web side of the platform layer: the files of a run are strings in
-// memory, standard output is one more such file, and nothing can interrupt
-// a run, so nothing is taken back but by the run itself.
+// memory, reached by names as a folder's files are, standard output is one
+// more such file, and nothing can interrupt a run, so nothing is taken back
+// but by the run itself.
 
 #include "platform/platform_web.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -20,36 +23,46 @@ namespace {
 // No name that the page gives holds angle brackets.
 constexpr std::string_view StandardOutputName = "<standard output>";
 
+using File = std::shared_ptr<std::string>;
+
+// Names lead to files; a file may have several names, or none left.
+std::map<std::string, File, std::less<>> names;
+std::string standardError;
+
 struct OpenFile {
-  std::string name;
+  File file;
   std::size_t position = 0;
   bool open = false;
-  // Emptied or made by this run: a file that the run takes back is removed.
-  bool takenBack = false;
 };
 
-std::map<std::string, std::string, std::less<>> files;
-std::string standardError;
 // Handles are indices into this table.
 std::vector<OpenFile> opened;
 
-std::string* FileOf(Handle handle) {
-  auto found = files.find(opened[static_cast<std::size_t>(handle)].name);
-  return found == files.end() ? nullptr : &found->second;
+OpenFile& OpenedAs(Handle handle) { return opened[static_cast<std::size_t>(handle)]; }
+
+File FileNamed(std::string_view name) {
+  auto found = names.find(name);
+  return found == names.end() ? nullptr : found->second;
 }
 
-Handle Open(std::string_view name, bool takenBack) {
+Handle Open(File file) {
   for (std::size_t k = 0; k < opened.size(); ++k) {
     if (!opened[k].open) {
-      opened[k] = {std::string(name), 0, true, takenBack};
+      opened[k] = {std::move(file), 0, true};
       return static_cast<Handle>(k);
     }
   }
-  opened.push_back({std::string(name), 0, true, takenBack});
+  opened.push_back({std::move(file), 0, true});
   return static_cast<Handle>(opened.size() - 1);
 }
 
-bool Exists(std::string_view name) { return files.find(name) != files.end(); }
+File StandardOutputFile() {
+  File& file = names[std::string(StandardOutputName)];
+  if (file == nullptr) {
+    file = std::make_shared<std::string>();
+  }
+  return file;
+}
 
 // The page shows how far a long run has come: the share of the input read,
 // told every 16 KiB, some three thousand words of text.
@@ -66,16 +79,16 @@ EM_JS(void, TellProgress, (double done, double total), {
 namespace web {
 
 void SetFile(std::string_view name, std::string_view bytes) {
-  files.insert_or_assign(std::string(name), std::string(bytes));
+  names.insert_or_assign(std::string(name), std::make_shared<std::string>(bytes));
 }
 
 const std::string* FileNamed(std::string_view name) {
-  auto found = files.find(name);
-  return found == files.end() ? nullptr : &found->second;
+  File file = platform::FileNamed(name);
+  return file.get();
 }
 
 void ForgetFiles() {
-  files.clear();
+  names.clear();
   opened.clear();
   standardError.clear();
 }
@@ -90,51 +103,72 @@ FailureCause CauseOf(ErrorNumber failure) { return CauseOfShownNumber(failure); 
 
 void PrepareProcess() {}
 
-void TakeBackOnSignals() {}
+void TakeBackOnInterruptions(void (*)()) {}
+
+void HoldInterruptions() {}
+
+void LetInterruptionsThrough() {}
 
 std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) { return {argv, argv + argc}; }
 
 void WriteStandardError(std::string_view text) { standardError.append(text); }
 
+std::uint32_t FreshNumber() {
+  static std::uint32_t drawn = 0;
+  return ++drawn * 2654435761U;
+}
+
 ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
-  if (!Exists(name)) {
+  File file = FileNamed(name);
+  if (file == nullptr) {
     return FileNotFound;
   }
-  handle = Open(name, false);
+  handle = Open(std::move(file));
   return 0;
 }
 
-ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
-  bool created = !Exists(name);
-  if (created) {
-    files.emplace(name, std::string{});
+ErrorNumber OpenExistingForWriting(const char* name, Handle& handle) {
+  return OpenFileForReading(name, handle);
+}
+
+ErrorNumber CreateNewFile(const char* name, Handle& handle) {
+  File& file = names[name];
+  if (file != nullptr) {
+    return FileExists;
   }
-  handle = Open(name, created);
+  file = std::make_shared<std::string>();
+  handle = Open(file);
   return 0;
 }
 
-ErrorNumber EmptyHeldFile(Handle handle, const char*) {
-  if (std::string* file = FileOf(handle)) {
-    file->clear();
-    opened[static_cast<std::size_t>(handle)].takenBack = true;
-  }
+ErrorNumber LockForWriting(Handle) { return 0; }
+
+bool HasName(Handle) { return true; }
+
+ErrorNumber TakePermissionsOf(Handle, Handle) { return 0; }
+
+ErrorNumber EmptyFile(Handle handle) {
+  OpenedAs(handle).file->clear();
   return 0;
 }
 
-ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
-  HoldFileForWriting(name, handle);
-  return EmptyHeldFile(handle, name);
+ErrorNumber DuplicateHandle(Handle handle, Handle& copy) {
+  copy = Open(OpenedAs(handle).file);
+  return 0;
+}
+
+ErrorNumber CloseFile(Handle handle) {
+  OpenedAs(handle) = {};
+  return 0;
 }
 
 bool NamesOtherThanRegularFile(const char*) { return false; }
 
-bool SameFile(Handle first, Handle second) {
-  return opened[static_cast<std::size_t>(first)].name ==
-         opened[static_cast<std::size_t>(second)].name;
-}
+bool SameFile(Handle first, Handle second) { return OpenedAs(first).file == OpenedAs(second).file; }
 
 bool NamesFileOf(const char* name, Handle handle) {
-  return opened[static_cast<std::size_t>(handle)].name == name;
+  File file = FileNamed(name);
+  return file != nullptr && file == OpenedAs(handle).file;
 }
 
 StandardStream StandardStreamOf(const char*) { return StandardStream::None; }
@@ -143,103 +177,138 @@ ErrorNumber DuplicateStandardStream(StandardStream, Handle&) { return GeneralFai
 
 // Standard input holds nothing: the page runs with a direction only.
 ErrorNumber StandardInput(Handle& handle) {
-  handle = Open("<standard input>", false);
+  handle = Open(std::make_shared<std::string>());
   return 0;
 }
 
 ErrorNumber StandardOutput(Handle& handle) {
-  if (!Exists(StandardOutputName)) {
-    files.emplace(std::string(StandardOutputName), std::string{});
-  }
-  handle = Open(StandardOutputName, false);
+  handle = Open(StandardOutputFile());
   return 0;
 }
 
 TargetKind KindOf(Handle handle) {
-  return opened[static_cast<std::size_t>(handle)].name == StandardOutputName ? TargetKind::Pipe
-                                                                             : TargetKind::Disk;
+  return OpenedAs(handle).file == FileNamed(StandardOutputName) ? TargetKind::Pipe
+                                                                : TargetKind::Disk;
 }
 
 ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
                       std::uint32_t& delivered) {
   delivered = 0;
-  OpenFile& file = opened[static_cast<std::size_t>(handle)];
-  const std::string* bytes = FileOf(handle);
-  if (bytes == nullptr || file.position >= bytes->size()) {
+  OpenFile& file = OpenedAs(handle);
+  const std::string& bytes = *file.file;
+  if (file.position >= bytes.size()) {
     return 0;
   }
   delivered =
-      static_cast<std::uint32_t>(std::min<std::size_t>(capacity, bytes->size() - file.position));
-  std::memcpy(buffer, bytes->data() + file.position, delivered);
+      static_cast<std::uint32_t>(std::min<std::size_t>(capacity, bytes.size() - file.position));
+  std::memcpy(buffer, bytes.data() + file.position, delivered);
   if ((file.position + delivered) / ProgressStep != file.position / ProgressStep) {
-    TellProgress(static_cast<double>(file.position + delivered),
-                 static_cast<double>(bytes->size()));
+    TellProgress(static_cast<double>(file.position + delivered), static_cast<double>(bytes.size()));
   }
   file.position += delivered;
   return 0;
 }
 
 ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
-  std::string* file = FileOf(handle);
-  if (file == nullptr) {
-    return InvalidHandle;
-  }
-  file->append(bytes, count);
+  OpenedAs(handle).file->append(bytes, count);
   return 0;
 }
 
 ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
                          std::uint32_t count) {
-  std::string* file = FileOf(handle);
-  if (file == nullptr || offset + count > file->size()) {
+  std::string& file = *OpenedAs(handle).file;
+  if (offset + count > file.size()) {
     return GeneralFailure;
   }
-  std::memcpy(file->data() + offset, bytes, count);
+  std::memcpy(file.data() + offset, bytes, count);
   return 0;
 }
 
-ErrorNumber CloseFile(Handle& handle) {
-  opened[static_cast<std::size_t>(handle)].open = false;
-  return 0;
+ErrorNumber FlushToDisk(Handle) { return 0; }
+
+void TakeBackFile(Handle handle, const char* name) {
+  OpenedAs(handle).file->clear();
+  if (NamesFileOf(name, handle)) {
+    names.erase(names.find(name));
+  }
 }
 
-// An output is written beside its target and put in its place when the run
-// is done, as on the other systems: a run that fails leaves an old file as
-// it was.
-ErrorNumber PrepareReplacement(const char* name, Replacement& replacement, bool& inPlace) {
-  inPlace = false;
-  replacement.target = name;
-  replacement.temporary = "<" + replacement.target + " being written>";
-  files.insert_or_assign(replacement.temporary, std::string{});
-  replacement.written = Open(replacement.temporary, true);
-  return 0;
+// Every output is written beside its target and put in its place when the
+// run is done, as on the other systems: a run that fails leaves an old file
+// as it was.
+NamedFile WhatNameLeadsTo(const char* name) {
+  return FileNamed(name) == nullptr ? NamedFile::Nothing : NamedFile::SingleNamedFile;
 }
 
 std::string TargetOf(const char* name) { return name; }
 
-ErrorNumber FlushToDisk(Handle) { return 0; }
+std::size_t NameStart(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
 
-ErrorNumber CommitReplacements(std::vector<Replacement*>& replacements, std::size_t&) {
-  for (Replacement* replacement : replacements) {
-    auto written = files.find(replacement->temporary);
-    files.insert_or_assign(replacement->target, std::move(written->second));
-    files.erase(written);
-    OpenFile& file = opened[static_cast<std::size_t>(replacement->written)];
-    file.name = replacement->target;
-    file.takenBack = false;
+ErrorNumber RenameToFreeName(Handle, const char* from, const char* to) {
+  if (FileNamed(to) != nullptr) {
+    return SharingViolation;
   }
+  auto found = names.find(from);
+  if (found == names.end()) {
+    return FileNotFound;
+  }
+  File file = found->second;
+  names.erase(found);
+  names.emplace(to, std::move(file));
   return 0;
 }
 
-void LetGoOfTarget(Replacement&) {}
-
-void DiscardFile(Handle handle, const char*) {
-  OpenFile& file = opened[static_cast<std::size_t>(handle)];
-  if (file.takenBack) {
-    files.erase(file.name);
+ErrorNumber ExchangeNames(const char* first, const char* second) {
+  auto one = names.find(first);
+  auto other = names.find(second);
+  if (one == names.end() || other == names.end()) {
+    return FileNotFound;
   }
-  file.open = false;
+  std::swap(one->second, other->second);
+  return 0;
 }
+
+ErrorNumber KeepSecondName(const char* existing, const char* second) {
+  File file = FileNamed(existing);
+  if (file == nullptr) {
+    return FileNotFound;
+  }
+  return names.emplace(second, std::move(file)).second ? 0 : FileExists;
+}
+
+ErrorNumber ReplaceName(Handle, const char* from, const char* to, Handle&) {
+  auto found = names.find(from);
+  if (found == names.end()) {
+    return FileNotFound;
+  }
+  File file = found->second;
+  names.erase(found);
+  names.insert_or_assign(to, std::move(file));
+  return 0;
+}
+
+ErrorNumber RemoveName(const char* name) {
+  auto found = names.find(name);
+  if (found == names.end()) {
+    return FileNotFound;
+  }
+  names.erase(found);
+  return 0;
+}
+
+ErrorNumber OpenFolderOf(const std::string&, Folder& folder) {
+  folder.handle = 0;
+  return 0;
+}
+
+ErrorNumber LockFolder(Folder&) { return 0; }
+
+ErrorNumber FlushFolder(const Folder&) { return 0; }
+
+void CloseFolder(Folder& folder) { folder.handle = NoHandle; }
 
 std::string ModuleName() { return "morsenotes.wasm"; }
 

@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,13 +116,6 @@ ErrorNumber OpenStandard(const NotedStream& stream, Handle& handle) {
   return 0;
 }
 
-void EmptyFile(HANDLE file) {
-  LARGE_INTEGER start{};
-  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
-    SetEndOfFile(file);
-  }
-}
-
 bool SameFileInformation(HANDLE first, HANDLE second) {
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
@@ -131,8 +127,8 @@ bool SameFileInformation(HANDLE first, HANDLE second) {
 // Whether `name` itself is the held file, and not a symbolic link that led
 // to it. Asking for the attributes only, and sharing everything, does not
 // clash with the run's own handle.
-bool NameIsThisFile(const std::wstring& name, HANDLE held) {
-  HANDLE named = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+bool NameIsThisFile(const wchar_t* name, HANDLE held) {
+  HANDLE named = CreateFileW(name, FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (named == INVALID_HANDLE_VALUE) {
@@ -149,82 +145,64 @@ void MarkForDeletion(HANDLE file) {
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-void TakeBack(HANDLE file, const std::wstring& name) {
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    return;
-  }
-  // Emptied first: another name of the same file keeps nothing of this run,
-  // and so does this one if it cannot be deleted.
-  EmptyFile(file);
-  // Through a symbolic link the handle holds the file behind it, which is
-  // not this run's to delete.
-  if (NameIsThisFile(name, file)) {
-    MarkForDeletion(file);
+void EmptyHeld(HANDLE file) {
+  LARGE_INTEGER start{};
+  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    SetEndOfFile(file);
   }
 }
 
-// The files that an interruption takes back. The console control handler
-// runs on a thread of its own, so it reads them only under the lock, and
-// the run's own thread changes them only under the lock. A place is free
-// while its handle is null. The names are kept as the wide calls take them,
-// so that the handler has nothing to convert.
-SRWLOCK takeBackLock = SRWLOCK_INIT;
+// The console control handler runs on a thread of its own: it takes the
+// files back under this lock, which the run's thread holds, exclusively,
+// while it changes which files are taken back, and shared while it writes
+// to a disk file, so that no write lands after a take-back. A write to a
+// pipe or the console, which may wait for ever, is never in the way. Only
+// the run's thread holds or lets through, so it knows whether it holds the
+// lock already.
+SRWLOCK interruptionLock = SRWLOCK_INIT;
+bool heldByRun = false;
+void (*takeBackOnInterruption)() = nullptr;
 
-struct RememberedFile {
-  HANDLE file = nullptr;
-  std::wstring name;
-};
-
-std::array<RememberedFile, MostFilesTakenBack> remembered{};
-
-class TakeBackLocked {
+class WritingLocked {
 public:
-  TakeBackLocked() { AcquireSRWLockExclusive(&takeBackLock); }
-  ~TakeBackLocked() { ReleaseSRWLockExclusive(&takeBackLock); }
-  TakeBackLocked(const TakeBackLocked&) = delete;
-  TakeBackLocked& operator=(const TakeBackLocked&) = delete;
-};
-
-RememberedFile* PlaceOf(HANDLE file) {
-  for (RememberedFile& place : remembered) {
-    if (place.file == file) {
-      return &place;
+  explicit WritingLocked(HANDLE file) : taken_(!heldByRun && GetFileType(file) == FILE_TYPE_DISK) {
+    if (taken_) {
+      AcquireSRWLockShared(&interruptionLock);
     }
   }
-  return nullptr;
-}
-
-bool IsRemembered(HANDLE file) { return file != nullptr && PlaceOf(file) != nullptr; }
-
-bool Remember(HANDLE file, const char* name) {
-  RememberedFile* place = PlaceOf(nullptr);
-  if (place == nullptr) {
-    return false;
+  ~WritingLocked() {
+    if (taken_) {
+      ReleaseSRWLockShared(&interruptionLock);
+    }
   }
-  place->name = WideFromUtf8(name);
-  place->file = file;
-  return true;
-}
+  WritingLocked(const WritingLocked&) = delete;
+  WritingLocked& operator=(const WritingLocked&) = delete;
 
-void ForgetTakeBack(HANDLE file) {
-  if (RememberedFile* place = file != nullptr ? PlaceOf(file) : nullptr) {
-    place->file = nullptr;
-  }
-}
+private:
+  bool taken_;
+};
 
 // Ctrl-C, Ctrl-Break, the console window closing and the end of the session
 // all end the process; the lock is never let go, so the run cannot touch
 // the files again before the process is gone.
 BOOL WINAPI TakeBackAndEnd(DWORD) {
-  AcquireSRWLockExclusive(&takeBackLock);
-  for (const RememberedFile& place : remembered) {
-    if (place.file != nullptr) {
-      TakeBack(place.file, place.name);
-      CloseHandle(place.file);
-    }
+  AcquireSRWLockExclusive(&interruptionLock);
+  if (takeBackOnInterruption != nullptr) {
+    takeBackOnInterruption();
   }
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
+}
+
+// A crash takes the files back where the run's thread is not in the middle
+// of changing them, then goes on as the system would have it: its report,
+// its dump.
+LONG WINAPI TakeBackAfterCrash(EXCEPTION_POINTERS*) {
+  if (!heldByRun && TryAcquireSRWLockExclusive(&interruptionLock) &&
+      takeBackOnInterruption != nullptr) {
+    takeBackOnInterruption();
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
 ErrorNumber WriteAll(HANDLE file, const char* bytes, std::uint32_t count) {
@@ -250,20 +228,62 @@ void WriteUntranslated(std::FILE* stream, DWORD which) {
   }
 }
 
+bool IsAnyOf(DWORD error, std::initializer_list<DWORD> errors) {
+  return std::find(errors.begin(), errors.end(), error) != errors.end();
+}
+
+// Renames the file of `file`, which must have been opened with the access
+// to delete: `flags` 0 keeps a file that `name` leads to, 1 replaces it, 3
+// replaces it even while it is open (the flags of FileRenameInfoEx, which
+// share their place with ReplaceIfExists).
+bool RenameByHandle(HANDLE file, const std::wstring& name, DWORD flags, bool extended) {
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  std::memcpy(buffer.data(), &flags, extended ? sizeof flags : sizeof info->ReplaceIfExists);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  // FileRenameInfoEx, of Windows 10 1607 on: an older system refuses it.
+  constexpr auto RenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  return SetFileInformationByHandle(file, extended ? RenameInfoEx : FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size()));
+}
+
+// A handle to rename a file by, where the run has none of its own.
+HANDLE OpenToRename(const std::wstring& name) {
+  return CreateFileW(name.c_str(), DELETE | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+ErrorNumber TakenNameIsInUse(ErrorNumber failure) {
+  return failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS ? SharingViolation
+                                                                         : failure;
+}
+
 } // namespace
 
 void PrepareProcess() {
-  static bool prepared = false;
-  if (prepared) {
-    return;
-  }
-  prepared = true;
   WriteUntranslated(stdout, STD_OUTPUT_HANDLE);
   NoteIfClosed(standardInput);
   NoteIfClosed(standardOutput);
 }
 
-void TakeBackOnSignals() { SetConsoleCtrlHandler(TakeBackAndEnd, TRUE); }
+void TakeBackOnInterruptions(void (*takeBack)()) {
+  takeBackOnInterruption = takeBack;
+  SetConsoleCtrlHandler(TakeBackAndEnd, TRUE);
+  SetUnhandledExceptionFilter(TakeBackAfterCrash);
+}
+
+void HoldInterruptions() {
+  AcquireSRWLockExclusive(&interruptionLock);
+  heldByRun = true;
+}
+
+void LetInterruptionsThrough() {
+  heldByRun = false;
+  ReleaseSRWLockExclusive(&interruptionLock);
+}
 
 std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) {
   int count = 0;
@@ -302,6 +322,12 @@ void WriteStandardError(std::string_view text) {
   }
 }
 
+std::uint32_t FreshNumber() {
+  static std::uint32_t drawn = 0;
+  return (GetCurrentProcessId() * 2654435761U) ^ static_cast<std::uint32_t>(GetTickCount64()) ^
+         (++drawn * 40503U);
+}
+
 ErrorNumber ShownNumber(ErrorNumber failure) { return failure & ~FolderMark; }
 
 FailureCause CauseOf(ErrorNumber failure) {
@@ -315,56 +341,46 @@ ErrorNumber OpenFileForReading(const char* name, Handle& handle) {
   return OpenNamed(name, GENERIC_READ, OPEN_EXISTING, handle);
 }
 
-ErrorNumber CreateFileForWriting(const char* name, Handle& handle) {
-  // The same call that gets hold of the file empties it, so an interruption
-  // waits for both, and then finds the file remembered.
-  TakeBackLocked locked;
-  // The access to delete lets an unfinished run take the file back through
-  // its own handle.
-  ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, CREATE_ALWAYS, handle);
-  if (failure == 0 && !Remember(ToWindows(handle), name)) {
-    CloseHandle(ToWindows(handle));
-    return TooManyOpenFiles;
-  }
-  return failure;
+// The access to delete lets an unfinished run take the file back, and a
+// commit rename it, through its own handle.
+ErrorNumber OpenExistingForWriting(const char* name, Handle& handle) {
+  return OpenNamed(name, GENERIC_WRITE | DELETE, OPEN_EXISTING, handle);
 }
 
-ErrorNumber HoldFileForWriting(const char* name, Handle& handle) {
-  TakeBackLocked locked;
-  ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, OPEN_ALWAYS, handle);
-  if (failure != 0) {
-    return failure;
-  }
-  // OPEN_ALWAYS tells an existing file by this error, set on success.
-  bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-  if (created && !Remember(ToWindows(handle), name)) {
-    TakeBack(ToWindows(handle), WideFromUtf8(name));
-    CloseHandle(ToWindows(handle));
-    return TooManyOpenFiles;
-  }
-  return 0;
+ErrorNumber CreateNewFile(const char* name, Handle& handle) {
+  ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, CREATE_NEW, handle);
+  return failure == ERROR_ALREADY_EXISTS ? FileExists : failure;
 }
 
-ErrorNumber EmptyHeldFile(Handle handle, const char* name) {
+// The sharing of the open already keeps every other writer out.
+ErrorNumber LockForWriting(Handle) { return 0; }
+
+// A file that is to be deleted cannot be opened any more.
+bool HasName(Handle) { return true; }
+
+ErrorNumber TakePermissionsOf(Handle, Handle) { return 0; }
+
+ErrorNumber EmptyFile(Handle handle) {
   HANDLE file = ToWindows(handle);
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    return 0;
-  }
-  TakeBackLocked locked;
-  bool rememberedBefore = IsRemembered(file);
-  if (!rememberedBefore && !Remember(file, name)) {
-    return TooManyOpenFiles;
-  }
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-    ErrorNumber failure = LastError();
-    if (!rememberedBefore) {
-      ForgetTakeBack(file);
-    }
-    return failure;
+    return LastError();
   }
   return 0;
 }
+
+ErrorNumber DuplicateHandle(Handle handle, Handle& copy) {
+  HANDLE process = GetCurrentProcess();
+  HANDLE duplicate = nullptr;
+  if (!::DuplicateHandle(process, ToWindows(handle), process, &duplicate, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return LastError();
+  }
+  copy = FromWindows(duplicate);
+  return 0;
+}
+
+ErrorNumber CloseFile(Handle handle) { return CloseHandle(ToWindows(handle)) ? 0 : LastError(); }
 
 bool NamesOtherThanRegularFile(const char* name) {
   const std::wstring wide = WideFromUtf8(name);
@@ -422,16 +438,10 @@ StandardStream StandardStreamOf(const char* name) {
 }
 
 ErrorNumber DuplicateStandardStream(StandardStream stream, Handle& handle) {
-  HANDLE process = GetCurrentProcess();
-  HANDLE copy = nullptr;
-  if (!DuplicateHandle(
-          process,
-          GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE),
-          process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    return LastError();
-  }
-  handle = FromWindows(copy);
-  return 0;
+  return DuplicateHandle(
+      FromWindows(
+          GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE)),
+      handle);
 }
 
 ErrorNumber StandardInput(Handle& handle) { return OpenStandard(standardInput, handle); }
@@ -463,21 +473,14 @@ ErrorNumber ReadBytes(Handle handle, char* buffer, std::uint32_t capacity,
 }
 
 ErrorNumber WriteBytes(Handle handle, const char* bytes, std::uint32_t count) {
-  HANDLE file = ToWindows(handle);
-  // Only the run's own thread changes which files are remembered, so it may
-  // look without the lock; a write to such a file never overlaps its
-  // take-back.
-  if (IsRemembered(file)) {
-    TakeBackLocked locked;
-    return WriteAll(file, bytes, count);
-  }
-  return WriteAll(file, bytes, count);
+  WritingLocked locked(ToWindows(handle));
+  return WriteAll(ToWindows(handle), bytes, count);
 }
 
 ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
                          std::uint32_t count) {
   HANDLE file = ToWindows(handle);
-  TakeBackLocked locked;
+  WritingLocked locked(file);
   LARGE_INTEGER here{};
   LARGE_INTEGER none{};
   if (!SetFilePointerEx(file, none, &here, FILE_CURRENT)) {
@@ -495,217 +498,206 @@ ErrorNumber WriteBytesAt(Handle handle, std::uint64_t offset, const char* bytes,
   return failure;
 }
 
-ErrorNumber CloseFile(Handle& handle) {
-  HANDLE file = ToWindows(handle);
-  TakeBackLocked locked;
-  ForgetTakeBack(file);
-  if (!CloseHandle(file)) {
-    return LastError();
-  }
-  return 0;
-}
-
-void DiscardFile(Handle handle, const char*) {
-  HANDLE file = ToWindows(handle);
-  TakeBackLocked locked;
-  if (RememberedFile* place = file != nullptr ? PlaceOf(file) : nullptr) {
-    // The remembered name needs no conversion, which could run out of
-    // memory on the way out of a run that already has.
-    TakeBack(file, place->name);
-    place->file = nullptr;
-  }
-  CloseHandle(file);
-}
-
-namespace {
-
-std::size_t FolderEnd(const std::wstring& path) {
-  std::size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? 0 : separator + 1;
-}
-
-// ".NAME.morsenotes-" or ".NAME.morsenotes-old-" and six hex digits, beside
-// `path`; a new number for every name asked for in this process.
-std::wstring BesideName(const std::wstring& path, std::wstring_view kind) {
-  static std::uint32_t drawn = 0;
-  std::uint32_t number = (GetCurrentProcessId() * 2654435761U) ^
-                         static_cast<std::uint32_t>(GetTickCount64()) ^ (++drawn * 40503U);
-  std::array<wchar_t, 7> digits{};
-  for (std::size_t k = 0; k < 6; ++k) {
-    digits[k] = L"0123456789abcdef"[(number >> (4 * k)) & 0xFU];
-  }
-  std::size_t end = FolderEnd(path);
-  std::wstring name = path.substr(0, end);
-  name.append(L".").append(path.substr(end)).append(L".morsenotes").append(kind);
-  return name.append(digits.data(), 6);
-}
-
-// Renames the file of `file`, which must have been opened with the access
-// to delete, without replacing what `name` may lead to.
-bool RenameHeld(HANDLE file, const std::wstring& name) {
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-  std::copy(name.begin(), name.end(), info->FileName);
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
-}
-
-ErrorNumber CreateTemporary(Replacement& replacement) {
-  const std::wstring target = WideFromUtf8(replacement.target);
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::wstring name = BesideName(target, L"-");
-    TakeBackLocked locked;
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) {
-        continue;
-      }
-      return LastError();
-    }
-    replacement.temporary = Utf8FromWide(name);
-    if (!Remember(file, replacement.temporary.c_str())) {
-      MarkForDeletion(file);
-      CloseHandle(file);
-      replacement.temporary.clear();
-      return TooManyOpenFiles;
-    }
-    replacement.written = FromWindows(file);
-    return 0;
-  }
-  return ERROR_FILE_EXISTS;
-}
-
-// Holds an existing regular target with a single name, as the holding in
-// place does; false where the target is to be written in place.
-ErrorNumber HoldExistingTarget(const char* name, HANDLE& held, bool& inPlace) {
-  Handle opened = NoHandle;
-  if (ErrorNumber failure = OpenNamed(name, GENERIC_WRITE | DELETE, OPEN_EXISTING, opened)) {
-    return failure;
-  }
-  held = ToWindows(opened);
-  BY_HANDLE_FILE_INFORMATION information{};
-  inPlace = GetFileType(held) != FILE_TYPE_DISK ||
-            !GetFileInformationByHandle(held, &information) || information.nNumberOfLinks > 1;
-  if (inPlace) {
-    CloseHandle(held);
-    held = nullptr;
-  }
-  return 0;
-}
-
-// The name of the file that `held` has open, links followed: the target
-// that a link's replacement goes to, so that the link stays a link.
-std::string FinalNameOf(HANDLE held, const char* name) {
-  std::array<wchar_t, 32768> path{};
-  DWORD length = GetFinalPathNameByHandleW(held, path.data(), static_cast<DWORD>(path.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= path.size()) {
-    return TargetOf(name);
-  }
-  return Utf8FromWide({path.data(), length});
-}
-
-} // namespace
-
-std::string TargetOf(const char* name) {
-  const std::wstring wide = WideFromUtf8(name);
-  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0) {
-    return name;
-  }
-  std::wstring full(length, L'\0');
-  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-  full.resize(length);
-  return Utf8FromWide(full);
-}
-
-ErrorNumber PrepareReplacement(const char* name, Replacement& replacement, bool& inPlace) {
-  inPlace = true;
-  DWORD attributes = GetFileAttributesW(WideFromUtf8(name).c_str());
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if ((!exists && GetLastError() != ERROR_FILE_NOT_FOUND) ||
-      (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)) {
-    return 0;
-  }
-  HANDLE held = nullptr;
-  if (exists) {
-    if (ErrorNumber failure = HoldExistingTarget(name, held, inPlace)) {
-      return failure;
-    }
-    if (inPlace) {
-      return 0;
-    }
-  }
-  replacement.target = held != nullptr ? FinalNameOf(held, name) : TargetOf(name);
-  if (ErrorNumber failure = CreateTemporary(replacement)) {
-    if (held != nullptr) {
-      CloseHandle(held);
-    }
-    inPlace = true;
-    return failure == AccessDenied ? 0 : failure;
-  }
-  replacement.held = held != nullptr ? FromWindows(held) : NoHandle;
-  inPlace = false;
-  return 0;
-}
-
 ErrorNumber FlushToDisk(Handle handle) {
   return FlushFileBuffers(ToWindows(handle)) ? 0 : LastError();
 }
 
-ErrorNumber CommitReplacements(std::vector<Replacement*>& replacements, std::size_t& failed) {
-  TakeBackLocked locked;
-  std::size_t setAside = 0;
-  std::size_t renamed = 0;
-  ErrorNumber failure = 0;
-  for (; setAside < replacements.size(); ++setAside) {
-    const Replacement& replacement = *replacements[setAside];
-    if (replacement.held != NoHandle &&
-        !RenameHeld(ToWindows(replacement.held),
-                    BesideName(WideFromUtf8(replacement.target), L"-old-"))) {
-      failure = LastError();
-      failed = setAside;
-      break;
-    }
+// Called with the lock held, by the run's thread or the handler's: the name
+// is converted in a buffer of its own, which needs no memory on the way out
+// of a run that has run out of it.
+void TakeBackFile(Handle handle, const char* name) {
+  static std::array<wchar_t, 32768> wide{};
+  HANDLE file = ToWindows(handle);
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    return;
   }
-  for (; failure == 0 && renamed < replacements.size(); ++renamed) {
-    const Replacement& replacement = *replacements[renamed];
-    if (!RenameHeld(ToWindows(replacement.written), WideFromUtf8(replacement.target))) {
-      failure = LastError();
-      failed = renamed;
-      break;
-    }
+  // Emptied first: another name of the same file keeps nothing of this run,
+  // and so does this one if it cannot be deleted.
+  EmptyHeld(file);
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, name, -1, wide.data(), static_cast<int>(wide.size()));
+  // Through a symbolic link the handle holds the file behind it, which is
+  // not this run's to delete.
+  if (length > 0 && NameIsThisFile(wide.data(), file)) {
+    MarkForDeletion(file);
   }
-  if (failure != 0) {
-    while (renamed-- > 0) {
-      RenameHeld(ToWindows(replacements[renamed]->written),
-                 WideFromUtf8(replacements[renamed]->temporary));
-    }
-    while (setAside-- > 0) {
-      if (replacements[setAside]->held != NoHandle) {
-        RenameHeld(ToWindows(replacements[setAside]->held),
-                   WideFromUtf8(replacements[setAside]->target));
-      }
-    }
-    return failure;
-  }
-  for (Replacement* replacement : replacements) {
-    ForgetTakeBack(ToWindows(replacement->written));
-    if (replacement->held != NoHandle) {
-      MarkForDeletion(ToWindows(replacement->held));
-    }
-  }
-  return 0;
 }
 
-void LetGoOfTarget(Replacement& replacement) {
-  if (replacement.held != NoHandle) {
-    CloseHandle(ToWindows(replacement.held));
-    replacement.held = NoHandle;
+NamedFile WhatNameLeadsTo(const char* name) {
+  const std::wstring wide = WideFromUtf8(name);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? NamedFile::Nothing : NamedFile::Other;
   }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return NamedFile::Other;
+  }
+  HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return NamedFile::Other;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  bool single = GetFileType(named) == FILE_TYPE_DISK &&
+                GetFileInformationByHandle(named, &information) && information.nNumberOfLinks == 1;
+  CloseHandle(named);
+  return single ? NamedFile::SingleNamedFile : NamedFile::Other;
+}
+
+std::size_t NameStart(std::string_view path) {
+  std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+namespace {
+
+std::string FullPathOf(const std::wstring& name) {
+  DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (length == 0) {
+    return Utf8FromWide(name);
+  }
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(name.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  return Utf8FromWide(full);
+}
+
+} // namespace
+
+// An existing file by the name that the system has for it, links followed,
+// so that a link's replacement goes to its file and the link stays a link.
+std::string TargetOf(const char* name) {
+  const std::wstring wide = WideFromUtf8(name);
+  HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return FullPathOf(wide);
+  }
+  std::array<wchar_t, 32768> path{};
+  DWORD length = GetFinalPathNameByHandleW(named, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(named);
+  if (length == 0 || length >= path.size()) {
+    return FullPathOf(wide);
+  }
+  return Utf8FromWide({path.data(), length});
+}
+
+ErrorNumber RenameToFreeName(Handle moved, const char* from, const char* to) {
+  const std::wstring target = WideFromUtf8(to);
+  if (moved != NoHandle) {
+    return RenameByHandle(ToWindows(moved), target, 0, false) ? 0 : TakenNameIsInUse(LastError());
+  }
+  return MoveFileExW(WideFromUtf8(from).c_str(), target.c_str(), 0) ? 0
+                                                                    : TakenNameIsInUse(LastError());
+}
+
+ErrorNumber ExchangeNames(const char*, const char*) { return NotSupported; }
+
+ErrorNumber KeepSecondName(const char* existing, const char* second) {
+  if (CreateHardLinkW(WideFromUtf8(second).c_str(), WideFromUtf8(existing).c_str(), nullptr)) {
+    return 0;
+  }
+  ErrorNumber failure = LastError();
+  if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) {
+    return FileExists;
+  }
+  return IsAnyOf(static_cast<DWORD>(failure),
+                 {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER})
+             ? NotSupported
+             : failure;
+}
+
+// Replacing a file that is open needs the rename of Windows 10 1607 on; an
+// older system, or a file system without it, replaces only a file that no
+// handle holds, so the run lets go of its own first.
+ErrorNumber ReplaceName(Handle moved, const char* from, const char* to, Handle& replaced) {
+  const std::wstring target = WideFromUtf8(to);
+  HANDLE file = moved != NoHandle ? ToWindows(moved) : OpenToRename(WideFromUtf8(from));
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  constexpr DWORD ReplaceEvenIfOpen = 3;
+  constexpr DWORD Replace = 1;
+  ErrorNumber failure = 0;
+  if (!RenameByHandle(file, target, ReplaceEvenIfOpen, true)) {
+    failure = LastError();
+    if (IsAnyOf(static_cast<DWORD>(failure),
+                {ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION})) {
+      if (replaced != NoHandle) {
+        CloseHandle(ToWindows(replaced));
+        replaced = NoHandle;
+      }
+      failure = RenameByHandle(file, target, Replace, false) ? 0 : LastError();
+    }
+  }
+  if (moved == NoHandle) {
+    CloseHandle(file);
+  }
+  return failure;
+}
+
+ErrorNumber RemoveName(const char* name) {
+  return DeleteFileW(WideFromUtf8(name).c_str()) ? 0 : LastError();
+}
+
+// The lock of a folder is a mutex named by the folder's volume and index,
+// which every run on the machine sees, and which goes with the last run
+// that has it open: nothing is left in the folder.
+ErrorNumber OpenFolderOf(const std::string& path, Folder& folder) {
+  std::wstring name = WideFromUtf8(path.substr(0, NameStart(path)));
+  if (name.empty()) {
+    name = L".";
+  }
+  HANDLE opened = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  bool known = GetFileInformationByHandle(opened, &information);
+  ErrorNumber failure = known ? 0 : LastError();
+  CloseHandle(opened);
+  if (!known) {
+    return failure;
+  }
+  folder.device = information.dwVolumeSerialNumber;
+  folder.index = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
+  std::array<wchar_t, 64> mutexName{};
+  for (const wchar_t* space : {L"Global", L"Local"}) {
+    swprintf(mutexName.data(), mutexName.size(), L"%ls\\morsenotes-commit-%08llx-%016llx", space,
+             static_cast<unsigned long long>(folder.device),
+             static_cast<unsigned long long>(folder.index));
+    if (HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName.data())) {
+      folder.handle = FromWindows(mutex);
+      return 0;
+    }
+  }
+  return LastError();
+}
+
+ErrorNumber LockFolder(Folder& folder) {
+  DWORD waited = WaitForSingleObject(ToWindows(folder.handle), INFINITE);
+  // A run that ended while it had the lock leaves it abandoned, and free.
+  folder.locked = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  return folder.locked ? 0 : LastError();
+}
+
+ErrorNumber FlushFolder(const Folder&) { return 0; }
+
+void CloseFolder(Folder& folder) {
+  if (folder.handle == NoHandle) {
+    return;
+  }
+  if (folder.locked) {
+    ReleaseMutex(ToWindows(folder.handle));
+    folder.locked = false;
+  }
+  CloseHandle(ToWindows(folder.handle));
+  folder.handle = NoHandle;
 }
 
 std::string ModuleName() {

@@ -2,6 +2,7 @@
 
 #include "channels/failure_line.h"
 #include "channels/program_end.h"
+#include "channels/take_back.h"
 #include "outputs/output_table.h"
 #include "platform/platform.h"
 #include "program/arguments.h"
@@ -85,10 +86,7 @@ std::int32_t Print(std::string_view text) {
   if (failure == 0) {
     return 0;
   }
-  platform::FailureCause cause = platform::CauseOf(failure);
-  if (cause.kind == platform::FailureKind::Other) {
-    cause.kind = platform::FailureKind::InputOutput;
-  }
+  const platform::FailureCause cause = CauseOfTransferFailure(failure);
   if (cause.kind != platform::FailureKind::ReaderGone) {
     WriteFailureLine("standard output", cause);
   }
@@ -99,7 +97,7 @@ std::int32_t Print(std::string_view text) {
 
 std::int32_t RunCommandLine(int argc, char** argv) {
   platform::PrepareProcess();
-  platform::TakeBackOnSignals();
+  platform::TakeBackOnInterruptions(TakeBackList::TakeBackEveryFileOfTheRun);
   std::vector<std::string> arguments = platform::ArgumentsInUtf8(argc, argv);
   std::vector<char*> words;
   words.reserve(arguments.size() + 1);

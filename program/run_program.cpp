@@ -1,6 +1,7 @@
 #include "program/run_program.h"
 
 #include "channels/program_end.h"
+#include "channels/take_back.h"
 #include "channels/text_channel.h"
 #include "conversion/dialogue_report.h"
 #include "conversion/driver.h"
@@ -14,8 +15,10 @@ namespace {
 // The dialogue: "vstup.txt" into "vystup.rtf", the way asked at the prompt.
 std::int32_t RunTheDialogue() {
   Console console;
+  TakeBackRoom<1> takeBack;
   TextChannel inputFile(console.io);
   TextChannel outputFile(console.io);
+  outputFile.takeBack = &takeBack.list;
   DialogueReporter reporter(console);
   Conversion run(console, inputFile, outputFile, reporter);
   return RunUntilEnd(
@@ -39,6 +42,6 @@ std::int32_t RunTheRequest(const RunRequest& request) {
 } // namespace
 
 std::int32_t RunProgram(const RunRequest& request) {
-  platform::PrepareProcess();
+  LetThroughWhatTheLastRunHeld();
   return request.direction == Direction::Asked ? RunTheDialogue() : RunTheRequest(request);
 }

@@ -4,6 +4,7 @@
 // fixture, which runs each test in a folder of its own, and the pipes and
 // terminals that they open as named files.
 
+#include "channels/take_back.h"
 #include "channels/text_channel.h"
 #include "platform/platform.h"
 #include "temp_folder.h"
@@ -178,6 +179,12 @@ struct NameOfCase {
 
 class ChannelTest : public TempFolderTest {
 protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    channel.takeBack = &takeBack.list;
+    other.takeBack = &takeBack.list;
+  }
+
   void TearDown() override {
     DropHandle(channel);
     DropHandle(other);
@@ -210,8 +217,10 @@ protected:
     EXPECT_EQ(arrived(), "abc\r\n");
   }
 
-  // The console and the pending error of every channel of the test.
+  // The console and the pending error of every channel of the test, and
+  // the files that the test's run takes back.
   Console console;
+  TakeBackRoom<2> takeBack;
   TextChannel channel{console.io};
   TextChannel other{console.io};
 };
