@@ -200,17 +200,22 @@ bool TakeOutOfPlace(Replacement& r) {
 }
 
 // After the point of success: the old file goes, unless its name has come
-// to lead to another file meanwhile.
+// to lead to another file meanwhile. Where that cannot be told, the copy
+// stays, and the failure says so.
 ErrorNumber RemoveOldCopy(Replacement& r) {
-  const bool ours = r.held == platform::NoHandle || Names(r.kept, r.held);
+  bool ours = true;
+  ErrorNumber failure = 0;
   if (r.held != platform::NoHandle) {
+    if (!r.kept.empty()) {
+      failure = platform::CompareWithName(r.kept.c_str(), r.held, ours);
+    }
     platform::CloseFile(r.held);
     r.held = platform::NoHandle;
   }
-  if (r.kept.empty() || !ours) {
-    return 0;
+  if (r.kept.empty() || failure != 0 || !ours) {
+    return failure;
   }
-  ErrorNumber failure = platform::RemoveName(r.kept.c_str());
+  failure = platform::RemoveName(r.kept.c_str());
   if (failure == 0) {
     r.kept.clear();
   }

@@ -28,7 +28,12 @@ public:
   static constexpr std::size_t Capacity = 4;
   static constexpr std::size_t MostBeamed = 8;
 
-  void Add(MelodySink& sink) { sinks_[count_++] = &sink; }
+  // A sink past the capacity is refused (std::out_of_range), never written
+  // past the end.
+  void Add(MelodySink& sink) {
+    sinks_.at(count_) = &sink;
+    ++count_;
+  }
   bool Empty() const { return count_ == 0; }
 
   void Note(MelodyNote note);

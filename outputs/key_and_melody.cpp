@@ -12,6 +12,21 @@ namespace {
 static_assert(DotNotes == EighthNoteLetters && DashNotes == HalfNoteLetters,
               "the encoder writes the notes in the letters that the melody reads");
 
+// Every melody writer of the table, and the one engraving that all the
+// pictures share.
+constexpr std::size_t MelodySinksOfTheTable() {
+  std::size_t writers = 0;
+  bool pictures = false;
+  for (const OutputRow& row : FurtherOutputs) {
+    writers += row.maker == OutputMaker::MelodyWriter ? 1 : 0;
+    pictures = pictures || row.maker == OutputMaker::Picture;
+  }
+  return writers + (pictures ? 1 : 0);
+}
+
+static_assert(MelodySinksOfTheTable() <= MelodyFrontEnd::Capacity,
+              "the melody hands its notes on to every melody output of the table");
+
 // The character that a token passed through, as its UTF-8 bytes or its
 // one byte, and the marks joined to it.
 class PassedThrough {
@@ -69,12 +84,12 @@ void KeyAndMelody::Start() {
     }
     const OutputRow& output = FurtherOutputs[row];
     TextChannel& file = files_.FurtherFile(row);
-    if (output.makeWriter == nullptr && output.makeDevice == nullptr) {
+    if (output.maker == OutputMaker::Key) {
       key_ = &file;
       continue;
     }
     targets_.push_back(std::make_unique<ChannelTarget>(file, files_.ShownNameOf(&file)));
-    if (output.makeWriter != nullptr) {
+    if (output.maker == OutputMaker::MelodyWriter) {
       writers_.push_back(output.makeWriter(*targets_.back(), request_));
       melody_.Add(*writers_.back());
     } else {

@@ -18,6 +18,10 @@
 
 struct RunRequest;
 
+// What makes an output: a melody writer, the one engraving that draws
+// every picture, or the key, which takes the words' Morse, not the melody.
+enum class OutputMaker { MelodyWriter, Picture, Key };
+
 struct OutputRow {
   // The long option that names the output's file, and its line in the usage
   // text; every further output goes with --to-notes.
@@ -26,6 +30,7 @@ struct OutputRow {
   // The format writes back into what it has put (a size, an offset table),
   // so its target must be a regular file.
   bool writesBack;
+  OutputMaker maker;
   // The melody writer that makes it, given its target and the request; or
   // the picture device, which the one engraving of the run draws on, with
   // its pages A4 or one as tall as the lines need. Neither for the key,
@@ -41,15 +46,16 @@ std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target, const RunRequ
 std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target, const RunRequest& request);
 
 inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
-    {"midi", "also write the melody as a Standard MIDI File", true, MakeMidiWriter, nullptr, false},
-    {"musicxml", "also write the melody as a MusicXML score", false, MakeMusicXmlWriter, nullptr,
-     false},
-    {"svg", "also write the notes as an SVG picture", true, nullptr, MakeSvgDevice,
-     SvgDevice::PagedA4},
-    {"pdf", "also write the notes as a PDF document", true, nullptr, MakePdfDevice,
-     PdfDevice::PagedA4},
-    {"morse", "also write the text's plain Morse code, the puzzle's key", false, nullptr, nullptr,
-     false},
+    {"midi", "also write the melody as a Standard MIDI File", true, OutputMaker::MelodyWriter,
+     MakeMidiWriter, nullptr, false},
+    {"musicxml", "also write the melody as a MusicXML score", false, OutputMaker::MelodyWriter,
+     MakeMusicXmlWriter, nullptr, false},
+    {"svg", "also write the notes as an SVG picture", true, OutputMaker::Picture, nullptr,
+     MakeSvgDevice, SvgDevice::PagedA4},
+    {"pdf", "also write the notes as a PDF document", true, OutputMaker::Picture, nullptr,
+     MakePdfDevice, PdfDevice::PagedA4},
+    {"morse", "also write the text's plain Morse code, the puzzle's key", false, OutputMaker::Key,
+     nullptr, nullptr, false},
 }};
 
 // The row of the output that `option` names.

@@ -140,6 +140,9 @@ bool NamesOtherThanRegularFile(const char* name);
 bool SameFile(Handle first, Handle second);
 // Whether `name` leads to the file open as `handle`, by the same rule.
 bool NamesFileOf(const char* name, Handle handle);
+// The same, with the reason where it cannot be told; a name that leads
+// nowhere is no failure.
+ErrorNumber CompareWithName(const char* name, Handle handle, bool& same);
 
 enum class StandardStream { None, Output, Error };
 // The standard stream, output or error, whose regular file `name` leads

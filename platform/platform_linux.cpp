@@ -280,6 +280,20 @@ bool NamesFileOf(const char* name, Handle handle) {
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+ErrorNumber CompareWithName(const char* name, Handle handle, bool& same) {
+  same = false;
+  struct stat named {};
+  struct stat open {};
+  if (stat(name, &named) != 0) {
+    return errno == ENOENT ? 0 : FromErrno(errno);
+  }
+  if (fstat(Fd(handle), &open) != 0) {
+    return FromErrno(errno);
+  }
+  same = named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  return 0;
+}
+
 StandardStream StandardStreamOf(const char* name) {
   struct stat named {};
   if (stat(name, &named) != 0 || !S_ISREG(named.st_mode)) {

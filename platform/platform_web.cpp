@@ -171,6 +171,11 @@ bool NamesFileOf(const char* name, Handle handle) {
   return file != nullptr && file == OpenedAs(handle).file;
 }
 
+ErrorNumber CompareWithName(const char* name, Handle handle, bool& same) {
+  same = NamesFileOf(name, handle);
+  return 0;
+}
+
 StandardStream StandardStreamOf(const char*) { return StandardStream::None; }
 
 ErrorNumber DuplicateStandardStream(StandardStream, Handle&) { return GeneralFailure; }

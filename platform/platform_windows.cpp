@@ -416,6 +416,29 @@ bool NamesFileOf(const char* name, Handle handle) {
   return same;
 }
 
+ErrorNumber CompareWithName(const char* name, Handle handle, bool& same) {
+  same = false;
+  HANDLE named = CreateFileW(WideFromUtf8(name).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    ErrorNumber failure = LastError();
+    return failure == FileNotFound || failure == PathNotFound ? 0 : failure;
+  }
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  ErrorNumber failure = 0;
+  if (!GetFileInformationByHandle(named, &a) ||
+      !GetFileInformationByHandle(ToWindows(handle), &b)) {
+    failure = LastError();
+  } else {
+    same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  }
+  CloseHandle(named);
+  return failure;
+}
+
 StandardStream StandardStreamOf(const char* name) {
   HANDLE named = CreateFileW(WideFromUtf8(name).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

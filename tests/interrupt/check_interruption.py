@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Interrupting a run: Ctrl-C, SIGTERM and SIGHUP at the moments where a run
 waits, each checked for the files it leaves and the way the run ends; every
-other signal that would end the process and can be caught, at the prompt
-and in the middle of a run with every output; and a SIGHUP that the run was
-started to ignore, which must not end it.
+other signal that would end the process or dump its core and can be caught,
+the crash signals and the real-time ones among them, at the prompt and in
+the middle of a run with every output; and a SIGHUP or a real-time signal
+that the run was started to ignore, which must not end it.
 
 No case depends on timing: the run is interrupted only once /proc shows it
 blocked in the system call that the case is about.
@@ -21,10 +22,38 @@ import tempfile
 import time
 
 SIGNALS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
-OTHER_SIGNALS = [signal.SIGQUIT, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU,
-                 signal.SIGVTALRM, signal.SIGPROF]
+UNCATCHABLE = {signal.SIGKILL, signal.SIGSTOP}
+IGNORING_OR_STOPPING = {signal.SIGCHLD, signal.SIGCONT, signal.SIGURG, signal.SIGWINCH,
+                        signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU}
+# The run ignores these so that the write fails and is reported instead.
+FAILING_THE_WRITE = {signal.SIGPIPE, signal.SIGXFSZ}
+# What a fault in the run itself would raise; here they come from kill.
+CRASH_SIGNALS = {signal.SIGILL, signal.SIGTRAP, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE,
+                 signal.SIGSEGV, signal.SIGSYS}
 COMPLETE_SOS = b"{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+ddm/FFK/geg//*}"
 WAIT_LIMIT_SECONDS = 30
+
+
+def signals_ending_the_run():
+    """Every signal from 1 to SIGRTMAX whose default action ends the process
+    or dumps its core and that the run can catch.
+
+    Below SIGRTMIN the standard signals are the numbers that the signal
+    module names; the unnamed ones are kept by the C library for itself and
+    cannot be caught."""
+    named = {int(number) for number in signal.Signals}
+    return [number for number in range(1, signal.SIGRTMAX + 1)
+            if (number in named or number >= signal.SIGRTMIN)
+            and number not in UNCATCHABLE | IGNORING_OR_STOPPING | FAILING_THE_WRITE]
+
+
+def signal_name(number):
+    """The signal's name; a real-time signal past SIGRTMIN has none of its
+    own in the signal module."""
+    if signal.SIGRTMIN < number < signal.SIGRTMAX:
+        return f"SIGRTMIN+{number - signal.SIGRTMIN}"
+    name = signal.Signals(number).name
+    return name + " (crash signal)" if number in CRASH_SIGNALS else name
 
 
 def blocked_on(pid, descriptor):
@@ -230,14 +259,14 @@ def run_case(program, moment, signal_number):
         return problems
 
 
-def ignored_from_the_start(program):
-    """A SIGHUP that the run was started to ignore stays ignored.
+def ignored_from_the_start(program, signal_number):
+    """A signal that the run was started to ignore stays ignored.
 
-    Started as under nohup and sent SIGHUP at the prompt, the run goes on,
-    converts and ends normally."""
+    Started with the signal ignored, as nohup does for SIGHUP, and sent it
+    at the prompt, the run goes on, converts and ends normally."""
     with tempfile.TemporaryDirectory() as folder:
-        process, held, _ = at_the_prompt(program, folder, ignored=signal.SIGHUP)
-        process.send_signal(signal.SIGHUP)
+        process, held, _ = at_the_prompt(program, folder, ignored=signal_number)
+        process.send_signal(signal_number)
         try:
             os.write(held[0], b"DO M\n")
         except BrokenPipeError:
@@ -265,19 +294,23 @@ def ignored_from_the_start(program):
 
 def main():
     program = sys.argv[1:]
-    # SIGQUIT and SIGXCPU would leave a core file in the case's folder.
+    # Every signal that dumps core would leave a core file in the case's folder.
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-    cases = [(f"{moment.__name__} {signal.Signals(signal_number).name}", moment.__doc__,
+    walked = signals_ending_the_run()
+    print(f"{len(walked)} signals walked: {' '.join(map(signal_name, walked))}")
+    cases = [(f"{moment.__name__} {signal_name(signal_number)}", moment.__doc__,
               lambda moment=moment, signal_number=signal_number:
               run_case(program, moment, signal_number))
              for moment in MOMENTS for signal_number in SIGNALS]
-    cases += [(f"{moment.__name__} {signal.Signals(signal_number).name}", moment.__doc__,
+    cases += [(f"{moment.__name__} {signal_name(signal_number)}", moment.__doc__,
                lambda moment=moment, signal_number=signal_number:
                run_case(program, moment, signal_number))
               for moment in (at_the_prompt, every_output_in_the_middle_of_the_input)
-              for signal_number in OTHER_SIGNALS]
-    cases.append((ignored_from_the_start.__name__, ignored_from_the_start.__doc__,
-                  lambda: ignored_from_the_start(program)))
+              for signal_number in walked if signal_number not in SIGNALS]
+    cases += [(f"{ignored_from_the_start.__name__} {signal_name(signal_number)}",
+               ignored_from_the_start.__doc__,
+               lambda signal_number=signal_number: ignored_from_the_start(program, signal_number))
+              for signal_number in (signal.SIGHUP, signal.SIGRTMIN)]
     passed = failed = 0
     for name, why, run in cases:
         problems = run()

@@ -99,15 +99,39 @@ TEST_P(ShownNameTest, EscapesWhatATerminalWouldObey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ShownNameTest,
-    ::testing::Values(NameCase{"LineFeedAndTab", "a\nb\tc", "a\\nb\\tc"},
-                      NameCase{"EscapeAndDelete", "\x1b[31m\x7f", "\\x1b[31m\\x7f"},
-                      NameCase{"Backslash", "C:\\clue.txt", "C:\\\\clue.txt"},
-                      NameCase{"CarriageReturnAndNul", std::string("x\r\0y", 4), "x\\x0d\\x00y"},
-                      NameCase{"C1Control", "a\xc2\x85\xc2\x9f", "a\\xc2\\x85\\xc2\\x9f"},
-                      NameCase{"LettersStayLetters", "chyb\xc3\xad-\xc2\xa0\xf0\x9d\x84\x9e",
-                               "chyb\xc3\xad-\xc2\xa0\xf0\x9d\x84\x9e"},
-                      NameCase{"BrokenUtf8", "\xff\xc3(\xe0\x80\xaf",
-                               "\\xff\\xc3(\\xe0\\x80\\xaf"}),
+    ::testing::Values(
+        NameCase{"LineFeedAndTab", "a\nb\tc", "a\\nb\\tc"},
+        NameCase{"EscapeAndDelete", "\x1b[31m\x7f", "\\x1b[31m\\x7f"},
+        NameCase{"Backslash", "C:\\clue.txt", "C:\\\\clue.txt"},
+        NameCase{"CarriageReturnAndNul", std::string("x\r\0y", 4), "x\\x0d\\x00y"},
+        NameCase{"C1Control", "a\xc2\x85\xc2\x9f", "a\\xc2\\x85\\xc2\\x9f"},
+        // Right-to-left override, isolates and marks: each
+        // would show the name in another order than its bytes.
+        NameCase{"BidirectionalOverride", "clue\xe2\x80\xaetxt.exe", "clue\\xe2\\x80\\xaetxt.exe"},
+        NameCase{"BidirectionalEmbeddingsAndIsolates", "\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9",
+                 "\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
+        NameCase{"BidirectionalMarks", "a\xe2\x80\x8e\xe2\x80\x8f",
+                 "a\\xe2\\x80\\x8e\\xe2\\x80\\x8f"},
+        // Beside them: the zero-width joiner and the
+        // ellipsis are text.
+        NameCase{"NeighboursOfTheControls", "\xe2\x80\x8d\xe2\x80\xa6\xe2\x81\xaa",
+                 "\xe2\x80\x8d\xe2\x80\xa6\xe2\x81\xaa"},
+        NameCase{"LettersStayLetters", "chyb\xc3\xad-\xc2\xa0\xf0\x9d\x84\x9e",
+                 "chyb\xc3\xad-\xc2\xa0\xf0\x9d\x84\x9e"},
+        NameCase{"BrokenUtf8", "\xff\xc3(\xe0\x80\xaf", "\\xff\\xc3(\\xe0\\x80\\xaf"}),
     [](const ::testing::TestParamInfo<NameCase>& row) { return row.param.name; });
+
+// The program's own reason and the system's cause behind it, on one line:
+// how a failure after the commit says that the outputs are in place.
+TEST(FailureLineWithCause, PutsTheCauseAfterTheReason) {
+  CapturedStandardOutput standardError(STDERR_FILENO);
+  WriteFailureLine("noty.rtf", "the outputs are in place, but their folder could not be flushed",
+                   Cause{Kind::InputOutput, 5});
+  WriteFailureLine("noty.rtf", "the outputs are in place", Cause{Kind::Other, 117});
+  EXPECT_EQ(standardError.Text(), "morsenotes: noty.rtf: the outputs are in place, but their "
+                                  "folder could not be flushed: Input/output error\n"
+                                  "morsenotes: noty.rtf: the outputs are in place: system "
+                                  "error 117\n");
+}
 
 } // namespace
