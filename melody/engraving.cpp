@@ -1,84 +1,49 @@
 #include "melody/engraving.h"
 
-#include "melody/glyph_shapes.h"
 #include "melody/page.h"
 #include "melody/text_font.h"
 #include "melody/xml_text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 using namespace engraving;
 
 namespace {
 
-const StaffMeasures Staff = StaffOfShapes();
-const double StaffScale = Space / Staff.space;
 const double WordsSize = text_font::SizeForCapHeight(WordsHeight);
-
-Mark Shape(std::size_t shape, Point origin, double scale) {
-  Mark mark;
-  mark.shape = shape;
-  mark.origin = origin;
-  mark.scale = scale;
-  return mark;
-}
-
-Mark Text(std::u32string text, Point origin, double capHeight) {
-  Mark mark;
-  mark.kind = MarkKind::Text;
-  mark.origin = origin;
-  mark.scale = text_font::SizeForCapHeight(capHeight);
-  mark.text = std::move(text);
-  return mark;
-}
 
 std::u32string Digits(std::uint64_t number) {
   std::u32string digits;
   do {
-    digits.push_back(static_cast<char32_t>(U'0' + number % 10));
+    digits.insert(digits.begin(), static_cast<char32_t>(U'0' + number % 10));
     number /= 10;
   } while (number != 0);
-  std::reverse(digits.begin(), digits.end());
   return digits;
 }
 
-// Text centred on the page's middle, its baseline at `baseline`.
-Mark CentredText(std::u32string text, double baseline, double capHeight) {
-  const double width = text_font::Width(text, text_font::SizeForCapHeight(capHeight));
-  return Text(std::move(text), {(page::Width - width) / 2, baseline}, capHeight);
+// A page's number, centred below its systems.
+Mark PageNumber(std::size_t number) {
+  Mark mark;
+  mark.kind = MarkKind::Text;
+  mark.text = Digits(number);
+  mark.scale = text_font::SizeForCapHeight(PageNumberHeight);
+  const double width = text_font::Width(mark.text, mark.scale);
+  mark.origin = {(page::Width - width) / 2, page::A4Height - PageNumberBaselineBelowPage};
+  return mark;
 }
 
-// The title centred and the tempo mark, a quarter note "= N", at the left,
-// from the top of the page.
-SetLine HeadingMarks(const ScoreHeading& heading) {
-  SetLine marks;
-  if (!heading.title.empty()) {
-    marks.push_back(CentredText(CharactersOf(heading.title), TitleBaseline, TitleHeight));
-  }
-  const double noteScale = StaffScale * 0.8;
-  marks.push_back(Shape(QuarterNoteShape(), {Margin + 0.6, TempoBaseline - 0.4}, noteScale));
-  marks.push_back(
-      Text(U"= " + Digits(static_cast<std::uint64_t>(heading.tempo)),
-           {Margin + 0.6 + ShapeAt(QuarterNoteShape()).advance * noteScale + 0.8, TempoBaseline},
-           TempoHeight));
-  return marks;
-}
+// The lowest a system's marks may reach: the top of the bottom margin.
+constexpr double PageBottom = page::A4Height - Margin;
 
 } // namespace
 
 Engraving::Engraving(const std::vector<PictureDevice>& devices, const ScoreHeading& heading)
-    : heading_(heading) {
+    : heading_(SetTheHeading(heading)),
+      lines_([this](EngravedLine line) { SetLine(std::move(line)); }) {
   for (const PictureDevice& picture : devices) {
-    devices_.push_back({picture});
+    (picture.pagedA4 ? paged_ : sheets_).push_back(picture.device);
   }
-}
-
-std::size_t Engraving::LinesPerPage(bool firstPage) {
-  const double room =
-      page::A4Height - 2 * Margin - LastSystemExtra - (firstPage ? HeadingHeight : 0);
-  return static_cast<std::size_t>(std::floor(room / StaffDistance + 1e-9));
 }
 
 // A bar's words beyond what a line's width shows are left out: holding them
@@ -94,12 +59,6 @@ void Engraving::Words(std::string_view text) {
   }
 }
 
-bool Engraving::Fits(const BarWidths& widths) const {
-  return lineWidths_.fixed + lineWidths_.stretch + widths.fixed + widths.stretch +
-             FinalExtraWidth() <=
-         LineWidth + 1e-9;
-}
-
 // A bar longer than a whole system is the one place where a system breaks
 // inside a bar: holding it whole could take any amount of memory.
 void Engraving::Note(MelodyNote note) {
@@ -109,6 +68,7 @@ void Engraving::Note(MelodyNote note) {
     open_.closing = Closing::Continues;
     AddBar(std::move(open_));
     open_ = EngravedBar{};
+    open_.measureStart = false;
     openRooms_ = 0;
   }
   openRooms_ += NoteRoom(note);
@@ -124,49 +84,147 @@ void Engraving::BarLine() {
   AddBar(std::move(open_));
   open_ = EngravedBar{};
   openRooms_ = 0;
-}
-
-void Engraving::LineBreak() {
-  if (!line_.empty()) {
-    DrawLine(false);
-  }
-}
-
-void Engraving::End() {
-  line_.back().closing = Closing::Final;
-  DrawLine(false);
-  for (Pages& pages : devices_) {
-    if (pages.pageOpen) {
-      pages.picture.device->EndPage(PageHeight(pages));
-    }
-    pages.picture.device->Finish();
-  }
+  ++measure_;
 }
 
 void Engraving::AddBar(EngravedBar bar) {
-  const BarWidths widths = WidthsOf(bar);
-  if (!line_.empty() && !Fits(widths)) {
-    DrawLine(true);
-  }
-  if (line_.empty()) {
-    lineWidths_ = {ClefWidth(), 0};
-  }
-  lineWidths_.fixed += widths.fixed;
-  lineWidths_.stretch += widths.stretch;
-  line_.push_back(std::move(bar));
+  bar.measure = measure_;
+  lines_.Add(std::move(bar));
 }
 
-void Engraving::DrawLine(bool justified) {
+void Engraving::LineBreak() { lines_.EndParagraph(); }
+
+void Engraving::End() {
+  lines_.EndMelody();
+  if (!paged_.empty() || !listeners_.empty()) {
+    DrawPage(false);
+  }
+  for (DrawingDevice* device : sheets_) {
+    if (sheetOpen_) {
+      device->EndPage(lastOnSheet_.staffTop + lastOnSheet_.system.bottom + Margin);
+    }
+    device->Finish();
+  }
+  for (DrawingDevice* device : paged_) {
+    device->Finish();
+  }
+}
+
+// The first system of the melody shows no bar number: its first bar is the
+// first.
+void Engraving::SetLine(EngravedLine line) {
   double stretch = 1;
-  if (justified && lineWidths_.stretch > 0) {
-    stretch = std::max(1.0, (LineWidth - lineWidths_.fixed) / lineWidths_.stretch);
+  if (line.justified) {
+    BarWidths widths{ClefWidth(), 0};
+    for (const EngravedBar& bar : line.bars) {
+      const BarWidths bar_widths = WidthsOf(bar);
+      widths.fixed += bar_widths.fixed;
+      widths.stretch += bar_widths.stretch;
+    }
+    if (widths.stretch > 0) {
+      stretch = std::max(1.0, (LineWidth - widths.fixed) / widths.stretch);
+    }
   }
-  const SetSystem system = SetTheSystem(line_, stretch);
-  for (Pages& pages : devices_) {
-    DrawOn(pages, system.marks);
+  const EngravedBar& first = line.bars.front();
+  Placed placed;
+  placed.system = SetTheSystem(line.bars, stretch, systemsSet_ > 0 ? first.measure : 0);
+  placed.measure = first.measureStart ? first.measure : 0;
+  ++systemsSet_;
+  if (!sheets_.empty()) {
+    PlaceOnSheet(placed);
   }
-  line_.clear();
-  lineWidths_ = {};
+  if (!paged_.empty() || !listeners_.empty()) {
+    PlaceOnPages(std::move(placed));
+  }
+}
+
+double Engraving::FirstStaffTop(double roomTop, const SetSystem& system) {
+  return roomTop + std::max(AboveStaff, -system.top);
+}
+
+double Engraving::StaffTopBelow(const Placed& above, const SetSystem& system) {
+  return above.staffTop + std::max(StaffDistance, above.system.bottom + SystemGap - system.top);
+}
+
+void Engraving::PlaceOnSheet(const Placed& placed) {
+  Placed here = placed;
+  if (!sheetOpen_) {
+    here.staffTop = FirstStaffTop(heading_.bottom, placed.system);
+    for (DrawingDevice* device : sheets_) {
+      BeginPage(*device, 1, false);
+    }
+    sheetOpen_ = true;
+  } else {
+    here.staffTop = StaffTopBelow(lastOnSheet_, placed.system);
+  }
+  for (DrawingDevice* device : sheets_) {
+    DrawSystem(*device, here);
+  }
+  lastOnSheet_ = std::move(here);
+}
+
+// A system that does not reach the page's bottom margin goes on the page;
+// the first of a page goes there whatever it needs.
+void Engraving::PlaceOnPages(Placed placed) {
+  const double roomTop = pagesDrawn_ == 0 ? heading_.bottom : Margin;
+  placed.staffTop = page_.empty() ? FirstStaffTop(roomTop, placed.system)
+                                  : StaffTopBelow(page_.back(), placed.system);
+  if (!page_.empty() && placed.staffTop + placed.system.bottom > PageBottom) {
+    DrawPage(true);
+    placed.staffTop = FirstStaffTop(Margin, placed.system);
+  }
+  page_.push_back(std::move(placed));
+}
+
+void Engraving::DrawPage(bool spread) {
+  if (page_.empty()) {
+    return;
+  }
+  if (spread && page_.size() > 1) {
+    const Placed& last = page_.back();
+    const double room = PageBottom - (last.staffTop + last.system.bottom);
+    const double gaps = static_cast<double>(page_.size() - 1);
+    for (std::size_t k = 0; k < page_.size(); ++k) {
+      page_[k].staffTop += room * static_cast<double>(k) / gaps;
+    }
+  }
+  ++pagesDrawn_;
+  for (std::size_t k = 0; k < page_.size(); ++k) {
+    if (page_[k].measure != 0 && (pagesDrawn_ > 1 || k > 0)) {
+      for (LayoutListener* listener : listeners_) {
+        listener->SystemStarts(page_[k].measure, k == 0);
+      }
+    }
+  }
+  for (DrawingDevice* device : paged_) {
+    BeginPage(*device, pagesDrawn_, true);
+    for (const Placed& placed : page_) {
+      DrawSystem(*device, placed);
+    }
+    device->EndPage(page::A4Height);
+  }
+  page_.clear();
+}
+
+// The first page opens with the heading; each A4 page after it shows its
+// number below its systems.
+void Engraving::BeginPage(DrawingDevice& device, std::size_t number, bool numbered) const {
+  device.BeginPage();
+  if (number == 1) {
+    for (const Mark& mark : heading_.marks) {
+      DrawMark(device, mark, 0);
+    }
+  } else if (numbered) {
+    DrawMark(device, PageNumber(number), 0);
+  }
+}
+
+void Engraving::DrawSystem(DrawingDevice& device, const Placed& placed) {
+  device.BeginSystem(placed.staffTop);
+  for (const Mark& mark : placed.system.marks) {
+    DrawMark(device, mark, 0);
+  }
+  device.EndSystem();
 }
 
 void Engraving::DrawMark(DrawingDevice& device, const Mark& mark, double top) {
@@ -196,50 +254,4 @@ void Engraving::DrawMark(DrawingDevice& device, const Mark& mark, double top) {
     }
     break;
   }
-}
-
-// The first page opens with the heading; each A4 page after it shows its
-// number below its lines.
-void Engraving::BeginPage(Pages& pages) const {
-  DrawingDevice& device = *pages.picture.device;
-  device.BeginPage();
-  pages.pageOpen = true;
-  pages.linesOnPage = 0;
-  ++pages.pageCount;
-  if (pages.pageCount == 1) {
-    for (const Mark& mark : HeadingMarks(heading_)) {
-      DrawMark(device, mark, 0);
-    }
-  } else if (pages.picture.pagedA4) {
-    DrawMark(device,
-             CentredText(Digits(pages.pageCount), page::A4Height - PageNumberBaselineBelowPage,
-                         PageNumberHeight),
-             0);
-  }
-}
-
-void Engraving::DrawOn(Pages& pages, const SetLine& line) const {
-  if (!pages.pageOpen) {
-    BeginPage(pages);
-  }
-  const double heading = pages.pageCount == 1 ? HeadingHeight : 0;
-  const double staffTop =
-      Margin + heading + AboveStaff + static_cast<double>(pages.linesOnPage) * StaffDistance;
-  DrawingDevice& device = *pages.picture.device;
-  device.BeginSystem(staffTop);
-  for (const Mark& mark : line) {
-    DrawMark(device, mark, 0);
-  }
-  device.EndSystem();
-  ++pages.linesOnPage;
-  if (pages.picture.pagedA4 && pages.linesOnPage == LinesPerPage(pages.pageCount == 1)) {
-    pages.picture.device->EndPage(page::A4Height);
-    pages.pageOpen = false;
-  }
-}
-
-double Engraving::PageHeight(const Pages& pages) {
-  return pages.picture.pagedA4 ? page::A4Height
-                               : 2 * Margin + HeadingHeight + LastSystemExtra +
-                                     static_cast<double>(pages.linesOnPage) * StaffDistance;
 }

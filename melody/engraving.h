@@ -1,16 +1,23 @@
 #pragma once
 
-// The notes set as an engraver would, from the events of the melody: systems
-// on A4 width (see system_layout.h), each opened by a treble clef and broken
-// at bar lines, the text's line breaks and the width of the page; a bar
-// longer than a whole system is the one broken inside. The first page opens
-// with the heading, the title centred and the tempo mark at the left; every
-// A4 page after the first carries its number. It holds one system of bars at
-// most and draws it on the devices as soon as the next bar no longer fits.
+// The notes set as an engraver would, from the events of the melody:
+// systems on A4 width, each opened by a treble clef, every system after the
+// first with the number of its first bar, broken at bar lines, the text's
+// line breaks and the width of the page (see line_breaking.h); a bar longer
+// than a whole system is the one broken inside. The first page opens with
+// the heading (see heading.h); every A4 page after the first carries its
+// number. Systems go down the page as far apart as their marks need: the
+// next starts at least two spaces below the lowest mark of the one above,
+// and a full A4 page spreads its systems down to its bottom margin. It
+// holds the lines of a paragraph and the systems of a page at most, and
+// draws them once they are placed for good.
 
 #include "melody/drawing_device.h"
+#include "melody/heading.h"
+#include "melody/line_breaking.h"
 #include "melody/melody_sink.h"
 #include "melody/score_heading.h"
+#include "melody/score_layout.h"
 #include "melody/system_layout.h"
 
 #include <cstddef>
@@ -19,18 +26,10 @@
 #include <vector>
 
 namespace engraving {
-// Above the first staff of the first page: the title and the tempo mark.
-inline constexpr double HeadingHeight = 11.5;
-inline constexpr double TitleHeight = 5;
-inline constexpr double TitleBaseline = Margin + 5.5;
-inline constexpr double TempoHeight = 2.5;
-inline constexpr double TempoBaseline = Margin + 10.5;
+// The least room between the marks of one system and those of the next.
+inline constexpr double SystemGap = 2 * Space;
 inline constexpr double PageNumberHeight = 3;
 inline constexpr double PageNumberBaselineBelowPage = Margin / 2;
-// The stems and beams below a staff reach down as far as this past the room
-// that every system has below its staff: the last system of a page needs it
-// too, so that nothing reaches into the bottom margin.
-inline constexpr double LastSystemExtra = 3;
 } // namespace engraving
 
 // A device that the engraving draws on, and how its pages are cut: systems
@@ -47,44 +46,61 @@ public:
   Engraving(const std::vector<PictureDevice>& devices, const ScoreHeading& heading);
   Engraving(DrawingDevice& device, bool pagedA4, const ScoreHeading& heading = {})
       : Engraving({{&device, pagedA4}}, heading) {}
+  Engraving(const Engraving&) = delete;
+  Engraving& operator=(const Engraving&) = delete;
+
+  // A score that keeps the layout of the A4 pages learns where each of
+  // their systems and pages starts.
+  void Follow(LayoutListener& listener) { listeners_.push_back(&listener); }
 
   void Note(MelodyNote note) override;
   void Words(std::string_view text) override;
   void Rest() override { open_.rest = true; }
   void BarLine() override;
-  // The system so far is drawn at its natural width; the next bar starts
-  // the next.
+  // The paragraph's last system is set at its natural width; the next bar
+  // starts the next.
   void LineBreak() override;
   void End() override;
 
-  // The count of systems that an A4 page holds: the first page below its
-  // heading, the others from the top margin.
-  static std::size_t LinesPerPage(bool firstPage);
-
 private:
-  struct Pages {
-    PictureDevice picture;
-    bool pageOpen = false;
-    std::size_t linesOnPage = 0;
-    std::size_t pageCount = 0;
+  // A system set, and where its staff's top line stands on its page.
+  struct Placed {
+    engraving::SetSystem system;
+    double staffTop = 0;
+    // The measure that it starts, 0 where it starts inside one.
+    std::uint64_t measure = 0;
   };
 
-  bool Fits(const engraving::BarWidths& widths) const;
   void AddBar(engraving::EngravedBar bar);
-  // Draws the system; a justified one is widened to the right margin.
-  void DrawLine(bool justified);
-  void BeginPage(Pages& pages) const;
-  void DrawOn(Pages& pages, const engraving::SetLine& line) const;
+  void SetLine(engraving::EngravedLine line);
+  void PlaceOnPages(Placed placed);
+  void PlaceOnSheet(const Placed& placed);
+  // Draws the A4 page held so far, its systems spread to the bottom margin
+  // where `spread` says so.
+  void DrawPage(bool spread);
+  void BeginPage(DrawingDevice& device, std::size_t number, bool numbered) const;
+  static void DrawSystem(DrawingDevice& device, const Placed& placed);
   static void DrawMark(DrawingDevice& device, const engraving::Mark& mark, double top);
-  static double PageHeight(const Pages& pages);
+  // Where the staff of `system` stands below `above`, or as the first of a
+  // page whose room starts at `roomTop`.
+  static double StaffTopBelow(const Placed& above, const engraving::SetSystem& system);
+  static double FirstStaffTop(double roomTop, const engraving::SetSystem& system);
 
-  ScoreHeading heading_;
-  std::vector<Pages> devices_;
-  std::vector<engraving::EngravedBar> line_;
-  // The natural widths of the system so far, its clef included.
-  engraving::BarWidths lineWidths_;
+  engraving::SetHeading heading_;
+  std::vector<DrawingDevice*> paged_;
+  std::vector<DrawingDevice*> sheets_;
+  std::vector<LayoutListener*> listeners_;
+  engraving::LineBreaker lines_;
   engraving::EngravedBar open_;
   // The natural rooms of the open bar's notes.
   double openRooms_ = 0;
   std::uint64_t notesSoFar_ = 0;
+  std::uint64_t measure_ = 1;
+  std::uint64_t systemsSet_ = 0;
+  // The A4 page being filled, and the count of pages drawn before it.
+  std::vector<Placed> page_;
+  std::size_t pagesDrawn_ = 0;
+  // The one page of the devices that are not cut into A4 pages.
+  bool sheetOpen_ = false;
+  Placed lastOnSheet_;
 };

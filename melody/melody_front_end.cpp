@@ -4,11 +4,35 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
+#include <span>
 
 namespace {
 
 bool OwnStemDown(int degree) { return degree >= MiddleLineDegree; }
+
+// The way of a group's stems, as engravers decide it: the note farthest
+// from the middle line; where the farthest above and below tie, the
+// majority of the notes off the middle line; where that ties too, down.
+bool GroupStemDown(std::span<const MelodyNote> group) {
+  int farthestAbove = 0;
+  int farthestBelow = 0;
+  int above = 0;
+  int below = 0;
+  for (const MelodyNote& note : group) {
+    const int distance = note.degree - MiddleLineDegree;
+    if (distance > 0) {
+      ++above;
+      farthestAbove = std::max(farthestAbove, distance);
+    } else if (distance < 0) {
+      ++below;
+      farthestBelow = std::max(farthestBelow, -distance);
+    }
+  }
+  if (farthestAbove != farthestBelow) {
+    return farthestAbove > farthestBelow;
+  }
+  return above != below ? above > below : true;
+}
 
 } // namespace
 
@@ -18,22 +42,12 @@ void MelodyFrontEnd::PassOn(MelodyNote note) {
   }
 }
 
-// A tie between the farthest notes above and below the middle line goes
-// down, as engravers set it.
 void MelodyFrontEnd::EndGroup(std::size_t count) {
   if (count == 1) {
     group_[0].beam = Beam::None;
     group_[0].stemDown = OwnStemDown(group_[0].degree);
   } else if (count > 1) {
-    int farthest = 0;
-    bool down = false;
-    for (std::size_t k = 0; k < count; ++k) {
-      const int distance = std::abs(group_[k].degree - MiddleLineDegree);
-      if (distance > farthest || (distance == farthest && OwnStemDown(group_[k].degree))) {
-        farthest = distance;
-        down = OwnStemDown(group_[k].degree);
-      }
-    }
+    const bool down = GroupStemDown({group_.data(), count});
     for (std::size_t k = 0; k < count; ++k) {
       group_[k].beam = k == 0 ? Beam::Begin : k + 1 == count ? Beam::End : Beam::Continue;
       group_[k].stemDown = down;

@@ -37,6 +37,28 @@ constexpr std::string_view FirstMeasureAttributes =
     "<time print-object=\"no\"><senza-misura/></time><clef><sign>G</sign><line>2</line></clef>"
     "</attributes>\n";
 
+// The pictures' page, in tenths of a staff space: the staff is 7 mm high,
+// an A4 page 210 mm by 297 mm, its margins 20 mm.
+constexpr std::string_view Defaults =
+    "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+    "<page-layout><page-height>1697.14</page-height><page-width>1200</page-width>"
+    "<page-margins type=\"both\"><left-margin>114.29</left-margin>"
+    "<right-margin>114.29</right-margin><top-margin>114.29</top-margin>"
+    "<bottom-margin>114.29</bottom-margin></page-margins></page-layout>"
+    "<system-layout><system-margins><left-margin>0</left-margin><right-margin>0</right-margin>"
+    "</system-margins><system-distance>60</system-distance>"
+    "<top-system-distance>40</top-system-distance></system-layout></defaults>\n";
+
+constexpr std::string_view SupportsOfTheNotes =
+    "<supports element=\"beam\" type=\"yes\"/><supports element=\"stem\" type=\"yes\"/>";
+
+constexpr std::string_view SupportsOfTheLayout =
+    "<supports attribute=\"new-system\" element=\"print\" type=\"yes\" value=\"yes\"/>"
+    "<supports attribute=\"new-page\" element=\"print\" type=\"yes\" value=\"yes\"/>";
+
+constexpr std::string_view NewSystem = "<print new-system=\"yes\"/>\n";
+constexpr std::string_view NewPage = "<print new-page=\"yes\"/>\n";
+
 constexpr std::string_view HalfRest =
     "<note><rest/><duration>4</duration><voice>1</voice><type>half</type></note>\n";
 
@@ -123,8 +145,8 @@ constexpr std::array<NoteElement, ElementCount> NoteElements = [] {
 
 } // namespace
 
-MusicXmlWriter::MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading)
-    : target_(target), tempo_(heading.tempo) {
+MusicXmlWriter::MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading, Engraving* layout)
+    : target_(target), tempo_(heading.tempo), followsLayout_(layout != nullptr) {
   std::string head(ScoreStart);
   if (!heading.title.empty()) {
     head += "<work><work-title>";
@@ -133,16 +155,25 @@ MusicXmlWriter::MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading
   }
   head += "<identification><encoding><software>";
   head += Software;
-  head += "</software></encoding></identification>\n";
+  head += "</software>";
+  head += SupportsOfTheNotes;
+  if (followsLayout_) {
+    head += SupportsOfTheLayout;
+  }
+  head += "</encoding></identification>\n";
+  head += Defaults;
   head += PartListStart;
   head += Number(heading.instrument).View();
   head += PartListEnd;
   target_.Put(head);
+  if (layout != nullptr) {
+    layout->Follow(*this);
+  }
 }
 
 void MusicXmlWriter::Note(MelodyNote note) {
   EnterBar();
-  target_.Put(NoteElements[ElementIndex(note)].View());
+  Put(NoteElements[ElementIndex(note)].View());
 }
 
 void MusicXmlWriter::Words(std::string_view text) {
@@ -152,14 +183,14 @@ void MusicXmlWriter::Words(std::string_view text) {
   if (words.empty()) {
     return;
   }
-  target_.Put("<direction placement=\"above\"><direction-type><words>");
-  target_.Put(words);
-  target_.Put("</words></direction-type></direction>\n");
+  Put("<direction placement=\"above\"><direction-type><words>");
+  Put(words);
+  Put("</words></direction-type></direction>\n");
 }
 
 void MusicXmlWriter::Rest() {
   EnterBar();
-  target_.Put(HalfRest);
+  Put(HalfRest);
 }
 
 void MusicXmlWriter::BarLine() {
@@ -167,13 +198,51 @@ void MusicXmlWriter::BarLine() {
   measureComplete_ = true;
 }
 
-void MusicXmlWriter::End() { target_.Put(ScoreEnd); }
+// The layout is complete once the engraving has met the end.
+void MusicXmlWriter::End() {
+  Put(ScoreEnd);
+  target_.Put(held_);
+  held_.clear();
+  heldMeasures_.clear();
+}
+
+// Every measure before `measure` is placed: it goes out, up to where the
+// measure's content starts, and there the measure starts its system.
+void MusicXmlWriter::SystemStarts(std::uint64_t measure, bool newPage) {
+  while (!heldMeasures_.empty() && heldMeasures_.front().first < measure) {
+    heldMeasures_.pop_front();
+  }
+  if (heldMeasures_.empty() || heldMeasures_.front().first != measure) {
+    target_.Put(held_);
+    held_.clear();
+    heldMeasures_.clear();
+    newSystem_ = true;
+    newPage_ = newPage;
+    return;
+  }
+  const std::size_t start = heldMeasures_.front().second;
+  target_.Put(std::string_view(held_).substr(0, start));
+  target_.Put(newPage ? NewPage : NewSystem);
+  held_.erase(0, start);
+  heldMeasures_.pop_front();
+  for (auto& held : heldMeasures_) {
+    held.second -= start;
+  }
+}
+
+void MusicXmlWriter::Put(std::string_view text) {
+  if (followsLayout_) {
+    held_ += text;
+  } else {
+    target_.Put(text);
+  }
+}
 
 void MusicXmlWriter::EnterBar() {
   if (measureNumber_ == 0) {
     OpenMeasure();
   } else if (measureComplete_) {
-    target_.Put("</measure>\n");
+    Put("</measure>\n");
     OpenMeasure();
   }
 }
@@ -181,22 +250,25 @@ void MusicXmlWriter::EnterBar() {
 void MusicXmlWriter::OpenMeasure() {
   ++measureNumber_;
   measureComplete_ = false;
-  target_.Put("<measure number=\"");
-  target_.Put(Number(measureNumber_).View());
-  target_.Put("\">\n");
+  Put("<measure number=\"");
+  Put(Number(measureNumber_).View());
+  Put("\">\n");
   if (newSystem_) {
-    target_.Put("<print new-system=\"yes\"/>\n");
+    Put(newPage_ ? NewPage : NewSystem);
     newSystem_ = false;
+    newPage_ = false;
+  } else if (followsLayout_) {
+    heldMeasures_.emplace_back(measureNumber_, held_.size());
   }
   if (measureNumber_ > 1) {
     return;
   }
-  target_.Put(FirstMeasureAttributes);
+  Put(FirstMeasureAttributes);
   Number tempo(tempo_);
-  target_.Put("<direction placement=\"above\"><direction-type><metronome>"
-              "<beat-unit>quarter</beat-unit><per-minute>");
-  target_.Put(tempo.View());
-  target_.Put("</per-minute></metronome></direction-type><sound tempo=\"");
-  target_.Put(tempo.View());
-  target_.Put("\"/></direction>\n");
+  Put("<direction placement=\"above\"><direction-type><metronome>"
+      "<beat-unit>quarter</beat-unit><per-minute>");
+  Put(tempo.View());
+  Put("</per-minute></metronome></direction-type><sound tempo=\"");
+  Put(tempo.View());
+  Put("\"/></direction>\n");
 }

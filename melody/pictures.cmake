@@ -5,6 +5,8 @@ target_sources(morsenotes_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/decimal_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_breaking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/heading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engraving.cpp
   ${CMAKE_CURRENT_LIST_DIR}/svg_device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_device.cpp

@@ -99,6 +99,17 @@ void SetLoneStem(const PlacedNote& note, SetLine& marks) {
   }
 }
 
+// A group whose inner note comes nearer the beam than both its ends: its
+// beam lies level, as engravers set it, so that no stem of the middle is
+// cut short.
+bool IsConcave(std::span<const PlacedNote> group, bool down) {
+  const double first = group.front().headY;
+  const double last = group.back().headY;
+  return std::any_of(group.begin() + 1, group.end() - 1, [&](const PlacedNote& note) {
+    return down ? note.headY > first && note.headY > last : note.headY < first && note.headY < last;
+  });
+}
+
 // The beam follows the group from its first note to its last, its rise
 // limited, as far from the heads as the shortest stem of standard length
 // allows; every stem is lengthened to meet the beam's outer edge.
@@ -110,8 +121,10 @@ void SetBeamedGroup(std::span<const PlacedNote> group, SetLine& marks) {
   const bool down = group.front().stemDown;
   const double firstX = StemX(group.front());
   const double lastX = StemX(group.back());
-  const double rise = std::clamp((group.back().headY - group.front().headY) / 2,
-                                 -MostBeamRise * Space, MostBeamRise * Space);
+  const double rise = IsConcave(group, down)
+                          ? 0
+                          : std::clamp((group.back().headY - group.front().headY) / 2,
+                                       -MostBeamRise * Space, MostBeamRise * Space);
   const double slope = lastX > firstX ? rise / (lastX - firstX) : 0;
   const double sign = down ? 1 : -1;
   // The outer edge where it meets the first stem.
@@ -168,6 +181,22 @@ public:
     SetClosing(bar.closing);
   }
 
+  // Digits above the clef, their left edge at the clef's.
+  void SetBarNumber(std::uint64_t number) {
+    std::u32string digits;
+    do {
+      digits.insert(digits.begin(), static_cast<char32_t>(U'0' + number % 10));
+      number /= 10;
+    } while (number != 0);
+    const double clefTop = (Staff.topLine - BoundsOf(ClefShape).top) * UnitScale;
+    Mark mark;
+    mark.kind = MarkKind::Text;
+    mark.origin = {Margin, clefTop - BarNumberAboveClef};
+    mark.scale = text_font::SizeForCapHeight(BarNumberHeight);
+    mark.text = std::move(digits);
+    marks_.push_back(std::move(mark));
+  }
+
   SetSystem Finish() {
     EndGroup();
     const double half = StaffLineThickness * Space / 2;
@@ -175,7 +204,13 @@ public:
       const double y = k * Space;
       marks_.push_back(Rectangle(Margin, y - half, x_, y + half, "staff"));
     }
-    return {std::move(marks_), x_};
+    SetSystem system{std::move(marks_), x_, 0, 0};
+    for (const Mark& mark : system.marks) {
+      const Reach reach = ReachOf(mark);
+      system.top = std::min(system.top, reach.top);
+      system.bottom = std::max(system.bottom, reach.bottom);
+    }
+    return system;
   }
 
 private:
@@ -271,9 +306,36 @@ BarWidths WidthsOf(const EngravedBar& bar) {
   return widths;
 }
 
-SetSystem SetTheSystem(std::span<const EngravedBar> bars, double stretch) {
+Reach ReachOf(const Mark& mark) {
+  switch (mark.kind) {
+  case MarkKind::Shape: {
+    const ShapeBounds bounds = BoundsOf(mark.shape);
+    return {mark.origin.y - bounds.top * mark.scale, mark.origin.y - bounds.bottom * mark.scale};
+  }
+  case MarkKind::Text: {
+    const bool ascii = std::all_of(mark.text.begin(), mark.text.end(),
+                                   [](char32_t character) { return character < 0x80; });
+    return {mark.origin.y - (ascii ? AsciiAscent : TextAscent) * mark.scale,
+            mark.origin.y + TextDescent * mark.scale};
+  }
+  case MarkKind::Rectangle:
+  case MarkKind::Polygon:
+    break;
+  }
+  Reach reach{mark.corners[0].y, mark.corners[0].y};
+  for (const Point& corner : mark.corners) {
+    reach.top = std::min(reach.top, corner.y);
+    reach.bottom = std::max(reach.bottom, corner.y);
+  }
+  return reach;
+}
+
+SetSystem SetTheSystem(std::span<const EngravedBar> bars, double stretch, std::uint64_t barNumber) {
   SystemSetter setter(stretch, bars.size());
   setter.SetClef();
+  if (barNumber != 0) {
+    setter.SetBarNumber(barNumber);
+  }
   for (const EngravedBar& bar : bars) {
     setter.SetBar(bar);
   }

@@ -33,6 +33,15 @@ inline constexpr int PositionDecimals = 2;
 // The capitals of the words.
 inline constexpr double WordsHeight = 3.5;
 inline constexpr double WordsBaselineAboveStaff = 3;
+// The number of a system's first bar, above its clef.
+inline constexpr double BarNumberHeight = 1.8;
+inline constexpr double BarNumberAboveClef = 0.4;
+// Text reaches this far above and below its baseline, in ems: the accents
+// of capitals above, the tails of letters below; text of plain ASCII only
+// as far as its tallest letters.
+inline constexpr double TextAscent = 0.93;
+inline constexpr double AsciiAscent = 0.76;
+inline constexpr double TextDescent = 0.22;
 
 // The measures of a system, in staff spaces. A note's room, its head and
 // the space after it, grows by √2 with each doubling of its value, the
@@ -90,6 +99,10 @@ struct EngravedBar {
   std::u32string words;
   // A bar too long for a line continues in the next without a bar line.
   Closing closing = Closing::Continues;
+  // The number of the measure that the bar is, or a piece of, from 1, and
+  // whether it starts there.
+  std::uint64_t measure = 0;
+  bool measureStart = true;
 };
 
 // A bar's width in millimetres at its natural spacing: the part that a
@@ -110,12 +123,23 @@ double ClefWidth();
 double FinalExtraWidth();
 
 // The marks of one system of `bars`, its spaces widened by `stretch` (1 for
-// the natural spacing), and where its staff ends.
+// the natural spacing), with the number of its first bar above the clef
+// where `barNumber` is not 0; where its staff ends, and how far its marks
+// reach above and below the top of its staff.
 struct SetSystem {
   SetLine marks;
   double staffEnd = 0;
+  double top = 0;
+  double bottom = 0;
 };
-SetSystem SetTheSystem(std::span<const EngravedBar> bars, double stretch);
+SetSystem SetTheSystem(std::span<const EngravedBar> bars, double stretch,
+                       std::uint64_t barNumber = 0);
+// How far a mark reaches up and down, from the top of its staff.
+struct Reach {
+  double top;
+  double bottom;
+};
+Reach ReachOf(const Mark& mark);
 
 // The places of a note's parts, from the top of its staff: its head's
 // centre line.

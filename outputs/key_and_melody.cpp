@@ -13,15 +13,16 @@ static_assert(DotNotes == EighthNoteLetters && DashNotes == HalfNoteLetters,
               "the encoder writes the notes in the letters that the melody reads");
 
 // Every melody writer of the table, and the one engraving that all the
-// pictures share.
+// pictures share and the writers that keep the layout follow.
 constexpr std::size_t MelodySinksOfTheTable() {
   std::size_t writers = 0;
-  bool pictures = false;
+  bool engraving = false;
   for (const OutputRow& row : FurtherOutputs) {
-    writers += row.maker == OutputMaker::MelodyWriter ? 1 : 0;
-    pictures = pictures || row.maker == OutputMaker::Picture;
+    writers += row.maker == OutputMaker::MelodyWriter || row.maker == OutputMaker::LaidOutWriter;
+    engraving =
+        engraving || row.maker == OutputMaker::Picture || row.maker == OutputMaker::LaidOutWriter;
   }
-  return writers + (pictures ? 1 : 0);
+  return writers + (engraving ? 1 : 0);
 }
 
 static_assert(MelodySinksOfTheTable() <= MelodyFrontEnd::Capacity,
@@ -75,32 +76,44 @@ MorseToken MorseOfNotes(std::string_view notes) {
 KeyAndMelody::KeyAndMelody(const RunRequest& request, RunFiles& files)
     : request_(request), files_(files) {}
 
-// The pictures share one engraving, which sets the lines once for all.
+// The pictures share one engraving, which sets the lines once for all; a
+// writer that keeps their layout follows it, so the engraving has each
+// event first.
 void KeyAndMelody::Start() {
   std::vector<PictureDevice> pictures;
+  bool laidOut = false;
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     if (!files_.Wants(row)) {
       continue;
     }
     const OutputRow& output = FurtherOutputs[row];
-    TextChannel& file = files_.FurtherFile(row);
+    laidOut = laidOut || output.maker == OutputMaker::LaidOutWriter;
     if (output.maker == OutputMaker::Key) {
-      key_ = &file;
-      continue;
-    }
-    targets_.push_back(std::make_unique<ChannelTarget>(file, files_.ShownNameOf(&file)));
-    if (output.maker == OutputMaker::MelodyWriter) {
-      writers_.push_back(output.makeWriter(*targets_.back(), request_));
-      melody_.Add(*writers_.back());
-    } else {
-      devices_.push_back(output.makeDevice(*targets_.back(), request_));
+      key_ = &files_.FurtherFile(row);
+    } else if (output.maker == OutputMaker::Picture) {
+      devices_.push_back(output.makeDevice(TargetOf(row), request_));
       pictures.push_back({devices_.back().get(), output.pagedA4});
     }
   }
-  if (!pictures.empty()) {
+  if (!pictures.empty() || laidOut) {
     engraving_.emplace(pictures, request_.heading);
     melody_.Add(*engraving_);
   }
+  for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
+    const OutputRow& output = FurtherOutputs[row];
+    if (files_.Wants(row) &&
+        (output.maker == OutputMaker::MelodyWriter || output.maker == OutputMaker::LaidOutWriter)) {
+      writers_.push_back(
+          output.makeWriter(TargetOf(row), request_, engraving_ ? &*engraving_ : nullptr));
+      melody_.Add(*writers_.back());
+    }
+  }
+}
+
+OutputTarget& KeyAndMelody::TargetOf(std::size_t row) {
+  TextChannel& file = files_.FurtherFile(row);
+  targets_.push_back(std::make_unique<ChannelTarget>(file, files_.ShownNameOf(&file)));
+  return *targets_.back();
 }
 
 // A token's text is its notes where it starts with a note letter: a

@@ -42,6 +42,8 @@ public:
   void Finish();
 
 private:
+  // The target of the further output of `row`, made for it.
+  OutputTarget& TargetOf(std::size_t row);
   // The k-th token of the word, whose text in the notes is `text`.
   void Token(const WordState& word, std::size_t k, std::string_view text);
   void Layout(TextChar character);

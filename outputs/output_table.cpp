@@ -6,12 +6,14 @@
 #include "melody/svg_device.h"
 #include "outputs/run_request.h"
 
-std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request) {
+std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request,
+                                           Engraving*) {
   return std::make_unique<MidiWriter>(target, request.heading);
 }
 
-std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request) {
-  return std::make_unique<MusicXmlWriter>(target, request.heading);
+std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request,
+                                               Engraving* layout) {
+  return std::make_unique<MusicXmlWriter>(target, request.heading, layout);
 }
 
 std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target, const RunRequest& request) {

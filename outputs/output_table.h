@@ -6,6 +6,7 @@
 
 #include "channels/output_target.h"
 #include "melody/drawing_device.h"
+#include "melody/engraving.h"
 #include "melody/melody_sink.h"
 #include "melody/pdf_device.h"
 #include "melody/svg_device.h"
@@ -18,9 +19,10 @@
 
 struct RunRequest;
 
-// What makes an output: a melody writer, the one engraving that draws
-// every picture, or the key, which takes the words' Morse, not the melody.
-enum class OutputMaker { MelodyWriter, Picture, Key };
+// What makes an output: a melody writer, one that keeps the layout of the
+// pictures, the one engraving that draws every picture, or the key, which
+// takes the words' Morse, not the melody.
+enum class OutputMaker { MelodyWriter, LaidOutWriter, Picture, Key };
 
 struct OutputRow {
   // The long option that names the output's file, and its line in the usage
@@ -31,24 +33,28 @@ struct OutputRow {
   // so its target must be a regular file.
   bool writesBack;
   OutputMaker maker;
-  // The melody writer that makes it, given its target and the request; or
-  // the picture device, which the one engraving of the run draws on, with
-  // its pages A4 or one as tall as the lines need. Neither for the key,
-  // which takes the words' Morse, not the melody.
-  std::unique_ptr<MelodySink> (*makeWriter)(OutputTarget& target, const RunRequest& request);
+  // The melody writer that makes it, given its target, the request and the
+  // run's engraving, which a writer that keeps the layout follows; or the
+  // picture device, which the one engraving of the run draws on, with its
+  // pages A4 or one as tall as the lines need. Neither for the key, which
+  // takes the words' Morse, not the melody.
+  std::unique_ptr<MelodySink> (*makeWriter)(OutputTarget& target, const RunRequest& request,
+                                            Engraving* layout);
   std::unique_ptr<DrawingDevice> (*makeDevice)(OutputTarget& target, const RunRequest& request);
   bool pagedA4;
 };
 
-std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request);
-std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request,
+                                           Engraving* layout);
+std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request,
+                                               Engraving* layout);
 std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target, const RunRequest& request);
 
 inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
     {"midi", "also write the melody as a Standard MIDI File", true, OutputMaker::MelodyWriter,
      MakeMidiWriter, nullptr, false},
-    {"musicxml", "also write the melody as a MusicXML score", false, OutputMaker::MelodyWriter,
+    {"musicxml", "also write the melody as a MusicXML score", false, OutputMaker::LaidOutWriter,
      MakeMusicXmlWriter, nullptr, false},
     {"svg", "also write the notes as an SVG picture", true, OutputMaker::Picture, nullptr,
      MakeSvgDevice, SvgDevice::PagedA4},

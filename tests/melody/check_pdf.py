@@ -31,7 +31,9 @@ class PdfDocument(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.lines = layout.lines(cls.NOTES)
-        cls.pages = layout.page_count(len(cls.lines))
+        with open(cls.PDF, "rb") as file:
+            cls.staff_tops = layout.pdf_staff_tops(file.read())
+        cls.pages = len(cls.staff_tops)
         cls.renderings = []
         with tempfile.TemporaryDirectory() as folder:
             _run([cls.PDFTOPPM, "-r", str(layout.DPI), "-gray", cls.PDF,
@@ -52,11 +54,16 @@ class PdfDocument(unittest.TestCase):
         self.assertEqual(sizes, [A4_POINTS] * self.pages)
         self.assertEqual(len(self.renderings), self.pages)
 
+    def test_holds_every_system_a_staff_distance_apart_at_least(self):
+        self.assertEqual(sum(len(page) for page in self.staff_tops), len(self.lines))
+        for page in self.staff_tops:
+            self.assertTrue(page)
+            for above, below in zip(page, page[1:]):
+                self.assertGreaterEqual(below - above, layout.STAFF_DISTANCE - 0.01)
+
     def test_every_line_follows_the_layout(self):
-        for i, line in enumerate(self.lines):
-            page, place = layout.page_and_place(i)
-            staff_top = (layout.MARGIN + (layout.HEADING if page == 0 else 0)
-                         + layout.ABOVE_STAFF + place * layout.STAFF_DISTANCE)
+        placed = [(page, top) for page, tops in enumerate(self.staff_tops) for top in tops]
+        for i, (line, (page, staff_top)) in enumerate(zip(self.lines, placed)):
             with self.subTest(line=i + 1):
                 _, rendering = self.renderings[page]
                 layout.check_line(self, rendering, line, staff_top, i == len(self.lines) - 1)

@@ -28,6 +28,8 @@ class SvgPicture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.lines = layout.lines(cls.NOTES)
+        with open(cls.SVG, encoding="utf-8") as file:
+            cls.staff_tops = layout.svg_staff_tops(file.read())
         with tempfile.TemporaryDirectory() as folder:
             png = os.path.join(folder, "picture.png")
             render(cls.RSVG_CONVERT, cls.SVG, png)
@@ -36,18 +38,23 @@ class SvgPicture(unittest.TestCase):
                 cls.rendering = layout.Rendering(image)
 
     def height(self):
-        return (2 * layout.MARGIN + layout.HEADING + layout.LAST_SYSTEM_EXTRA
-                + len(self.lines) * layout.STAFF_DISTANCE)
+        return self.size[1] / layout.PIXELS_PER_MM
 
     def test_is_a4_wide_and_as_tall_as_its_lines(self):
-        expected = (layout.PAGE_WIDTH * layout.PIXELS_PER_MM,
-                    self.height() * layout.PIXELS_PER_MM)
-        self.assertEqual(self.size, tuple(round(v) for v in expected))
+        self.assertEqual(self.size[0], round(layout.PAGE_WIDTH * layout.PIXELS_PER_MM))
+        # Below the last staff: its marks, then the bottom margin.
+        below = self.height() - self.staff_tops[-1]
+        self.assertGreaterEqual(below, 4 * layout.SPACE + layout.MARGIN)
+        self.assertLessEqual(below, 4 * layout.SPACE + layout.MARGIN + 12)
+
+    def test_systems_follow_one_another_a_staff_distance_apart_at_least(self):
+        self.assertEqual(len(self.staff_tops), len(self.lines))
+        self.assertGreaterEqual(self.staff_tops[0], layout.MARGIN + layout.HEADING)
+        for above, below in zip(self.staff_tops, self.staff_tops[1:]):
+            self.assertGreaterEqual(below - above, layout.STAFF_DISTANCE - 0.01)
 
     def test_every_line_follows_the_layout(self):
-        for i, line in enumerate(self.lines):
-            staff_top = (layout.MARGIN + layout.HEADING + layout.ABOVE_STAFF
-                         + i * layout.STAFF_DISTANCE)
+        for i, (line, staff_top) in enumerate(zip(self.lines, self.staff_tops)):
             with self.subTest(line=i + 1):
                 layout.check_line(self, self.rendering, line, staff_top, i == len(self.lines) - 1)
 

@@ -115,8 +115,9 @@ def beams_and_stems(letters):
     beamed in groups of at most eight ("begin", "continue", "end"; a longer
     run gives groups of four from its start while more than eight remain),
     all stems of a group the way its note farthest from the middle line
-    wants (down on a tie); a lone eighth and a half note have their own
-    stem."""
+    wants (on a tie, the way of the majority of its notes off the line, and
+    down on a tie of that too); a lone eighth and a half note have their
+    own stem."""
     marks = []
     group = []
 
@@ -124,8 +125,13 @@ def beams_and_stems(letters):
         if len(group) == 1:
             marks.append((None, _own_stem(group[0])))
         elif group:
-            farthest = max(abs(d - MIDDLE_LINE) for d in group)
-            down = any(d - MIDDLE_LINE == farthest for d in group)
+            above = [d - MIDDLE_LINE for d in group if d > MIDDLE_LINE]
+            below = [MIDDLE_LINE - d for d in group if d < MIDDLE_LINE]
+            highest, lowest = max(above, default=0), max(below, default=0)
+            if highest != lowest:
+                down = highest > lowest
+            else:
+                down = len(above) >= len(below)
             stem = "down" if down else "up"
             for k in range(len(group)):
                 beam = "begin" if k == 0 else "end" if k == len(group) - 1 else "continue"

@@ -31,30 +31,13 @@ A4_HEIGHT = 297.0
 MARGIN = 20.0
 LINE_WIDTH = PAGE_WIDTH - 2 * MARGIN
 SPACE = 1.75  # a staff space: the staff is 7 mm high
-STAFF_DISTANCE = 17.5
-ABOVE_STAFF = 7.0  # room for words and the clef above the first staff
-HEADING = 11.5  # the title and the tempo mark above the first page's lines
+STAFF_DISTANCE = 17.5  # from one system's top line to the next, at least
+SYSTEM_GAP = 2 * SPACE  # between the marks of one system and the next, at least
+HEADING = 11.5  # the tempo mark above the first page's lines, without a title
 # A page's number, centred below the lines of every A4 page but the first:
 # its baseline 10 mm above the page's foot, its digits 3 mm tall.
 PAGE_NUMBER_BASELINE_ABOVE_FOOT = 10.0
 PAGE_NUMBER_BOX = (PAGE_WIDTH / 2 - 8, PAGE_WIDTH / 2 + 8)
-# Below the last system of a page, for its stems and beams.
-LAST_SYSTEM_EXTRA = 3.0
-FIRST_PAGE_LINES = int((A4_HEIGHT - 2 * MARGIN - HEADING - LAST_SYSTEM_EXTRA) // STAFF_DISTANCE)
-LINES_PER_PAGE = int((A4_HEIGHT - 2 * MARGIN - LAST_SYSTEM_EXTRA) // STAFF_DISTANCE)
-
-
-def page_and_place(line):
-    """The A4 page of a system, from 0, and its place on the page."""
-    if line < FIRST_PAGE_LINES:
-        return 0, line
-    page, place = divmod(line - FIRST_PAGE_LINES, LINES_PER_PAGE)
-    return page + 1, place
-
-
-def page_count(lines_count):
-    return page_and_place(max(lines_count, 1) - 1)[0] + 1
-
 CLEF_ROOM = 3.2 * SPACE
 AFTER_BAR_LINE = 1.0 * SPACE
 EIGHTH_ROOM = 2.6 * SPACE
@@ -130,21 +113,75 @@ class System:
         self.staff_end = x + (FINAL_EXTRA if final else 0)
 
 
+def _width(bars_of_line):
+    return CLEF_ROOM + sum(b.fixed + b.stretch for b in bars_of_line)
+
+
+def _paragraph_lines(paragraph, last):
+    """The bars of each system of one line of the text: whole bars while
+    they fit with the final bar's room; where the last system would hold
+    rests alone after one with notes, the rests join that one if they fit
+    (without the final bar's room, but for the melody's last), or else take
+    its last bar of notes along."""
+    found, line = [], []
+    for bar in bars(paragraph):
+        if line and _width(line) + bar.fixed + bar.stretch + FINAL_EXTRA > LINE_WIDTH + 1e-9:
+            found.append(line)
+            line = []
+        line.append(bar)
+    found.append(line)
+    if len(found) > 1 and all(b.rest for b in found[-1]) and any(
+            not b.rest for b in found[-2]):
+        before, rests = found[-2], found[-1]
+        room = FINAL_EXTRA if last else 0.0
+        if _width(before + rests) + room <= LINE_WIDTH + 1e-9:
+            found[-2:] = [before + rests]
+            return found
+        notes_at = max(k for k, b in enumerate(before) if not b.rest)
+        moved = before[notes_at:] + rests
+        if notes_at > 0 and _width(moved) + FINAL_EXTRA <= LINE_WIDTH + 1e-9:
+            found[-2:] = [before[:notes_at], moved]
+    return found
+
+
 def lines(notes):
-    """The systems of the notes: whole bars while they fit with the final
-    bar's room, each line of the text starting a system of its own."""
-    text_lines = notes.split("|")
+    """The systems of the notes, each line of the text starting a system of
+    its own: a system broken for want of room is justified, the last of a
+    line at its natural width."""
+    text_lines = [line for line in notes.split("|") if line] or [""]
     systems = []
     for number, text_line in enumerate(text_lines):
-        line, used = [], CLEF_ROOM
-        for bar in bars(text_line):
-            if line and used + bar.fixed + bar.stretch + FINAL_EXTRA > LINE_WIDTH + 1e-9:
-                systems.append(System(line, True, False))
-                line, used = [], CLEF_ROOM
-            line.append(bar)
-            used += bar.fixed + bar.stretch
-        systems.append(System(line, False, number == len(text_lines) - 1))
+        last = number == len(text_lines) - 1
+        found = _paragraph_lines(text_line, last)
+        for k, line in enumerate(found):
+            systems.append(System(line, k < len(found) - 1, last and k == len(found) - 1))
     return systems
+
+
+def measures_of(systems):
+    """The measure at the start of each system, from 1: every bar is one."""
+    starts, measure = [], 1
+    for system in systems:
+        starts.append(measure)
+        measure += len(system.bars)
+    return starts
+
+
+_SVG_SYSTEM = re.compile(r'<g transform="translate\(0 ([-\d.]+)\)">')
+_PDF_SYSTEM = re.compile(rb"\nq 1 0 0 1 0 (-?[\d.]+) cm\n")
+_PDF_PAGE_CONTENT = re.compile(rb"<< /Length \d+ 0 R >>\nstream\n(.*?)endstream", re.DOTALL)
+
+
+def svg_staff_tops(text):
+    """Where the top line of each system's staff stands, as the SVG places
+    its systems."""
+    return [float(top) for top in _SVG_SYSTEM.findall(text)]
+
+
+def pdf_staff_tops(data):
+    """The same for each page of the PDF, from its content streams."""
+    return [[-float(value) / (72 / 25.4) for value in _PDF_SYSTEM.findall(b"\n" + stream)]
+            for stream in _PDF_PAGE_CONTENT.findall(data)]
 
 
 class Rendering:

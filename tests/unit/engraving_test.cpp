@@ -8,6 +8,7 @@
 #include "melody/engraving.h"
 #include "melody/glyph_shapes.h"
 #include "melody/system_layout.h"
+#include "melody/text_font.h"
 #include "melody_events.h"
 #include "picture_writers.h"
 
@@ -221,12 +222,23 @@ TEST(SystemLayout, BeamsJoinTheEighthsOfALetterAndMeetEveryStem) {
 }
 
 // A beam follows its notes up or down, at most one space from its first
-// stem to its last.
+// stem to its last; where an inner note comes nearer the beam than both
+// ends, the beam lies level.
 TEST(SystemLayout, ABeamsSlopeIsLimited) {
   const struct {
     const char* melody;
     double rise; // in spaces, up negative
-  } cases[] = {{"de/", -0.25}, {"dn/", -1.0}, {"nd/", 1.0}, {"gg/", 0.0}, {"hk/", -0.25}};
+  } cases[] = {{"de/", -0.25},
+               {"dn/", -1.0},
+               {"nd/", 1.0},
+               {"gg/", 0.0},
+               {"hk/", -0.25},
+               {"dgdg/", -0.75},
+               // Stems up, an inner note above both ends.
+               {"dke/", 0.0},
+               {"ddmf/", 0.0},
+               // Stems down, an inner note below both ends.
+               {"nfm/", 0.0}};
   for (const auto& c : cases) {
     const SetSystem system = SystemOf(c.melody);
     const auto beams = Parts(system, "beam");
@@ -299,6 +311,11 @@ public:
     std::vector<std::vector<Point>> staff;
     std::vector<std::vector<Point>> bars;
     std::size_t rests = 0;
+    // How far up and down the page everything drawn in it reaches.
+    double top = 1e9;
+    double bottom = -1e9;
+    // The texts drawn at its left margin: its bar number.
+    std::vector<std::u32string> numbers;
   };
   struct Text {
     std::u32string text;
@@ -308,17 +325,27 @@ public:
 
   void BeginPage() override { pages.push_back({}); }
   void EndPage(double height) override { pageHeights.push_back(height); }
-  void BeginSystem(double top) override { systemTop = top; }
-  void EndSystem() override { systemTop = 0; }
-  void FillShape(std::size_t shape, Point origin, double) override {
+  void BeginSystem(double top) override {
+    systemTop = top;
+    pages.back().push_back({});
+    pages.back().back().staffTop = top;
+    inSystem = true;
+  }
+  void EndSystem() override {
+    systemTop = 0;
+    inSystem = false;
+  }
+  void FillShape(std::size_t shape, Point origin, double scale) override {
     origin.y += systemTop;
     if (shape == QuarterNoteShape()) {
       tempoNotes.push_back(origin);
-    } else if (shape == ShapeNamed("part_clef")) {
-      pages.back().push_back({origin.y - 8.75, {}, {}, {}, 0});
+      tempoNoteHeight = (BoundsOf(shape).top - BoundsOf(shape).bottom) * scale;
     }
+    const ShapeBounds bounds = BoundsOf(shape);
+    Reach(origin.y - bounds.top * scale, origin.y - bounds.bottom * scale);
   }
-  void FillNote(std::size_t, Point origin, double, std::uint64_t number) override {
+  void FillNote(std::size_t shape, Point origin, double scale, std::uint64_t number) override {
+    FillShape(shape, origin, scale);
     origin.y += systemTop;
     pages.back().back().heads.push_back(origin);
     numbers.push_back(number);
@@ -326,12 +353,18 @@ public:
   void FillText(Point origin, double size, std::u32string_view text) override {
     origin.y += systemTop;
     texts.push_back({std::u32string(text), origin, size});
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; });
+    Reach(origin.y - (ascii ? AsciiAscent : TextAscent) * size, origin.y + TextDescent * size);
+    if (inSystem && origin.x == Margin) {
+      pages.back().back().numbers.emplace_back(text);
+    }
   }
   void FillPolygon(std::span<const Point> corners, std::string_view part) override {
     System& system = pages.back().back();
     std::vector<Point> placed(corners.begin(), corners.end());
     for (Point& corner : placed) {
       corner.y += systemTop;
+      Reach(corner.y, corner.y);
     }
     if (part == "staff") {
       system.staff.push_back(placed);
@@ -362,9 +395,20 @@ public:
   std::vector<double> pageHeights;
   std::vector<Text> texts;
   std::vector<Point> tempoNotes;
+  double tempoNoteHeight = 0;
   std::vector<std::uint64_t> numbers;
   double systemTop = 0;
+  bool inSystem = false;
   bool finished = false;
+
+private:
+  void Reach(double top, double bottom) {
+    if (inSystem) {
+      System& system = pages.back().back();
+      system.top = std::min(system.top, top);
+      system.bottom = std::max(system.bottom, bottom);
+    }
+  }
 };
 
 double StaffEnd(const RecordingDevice::System& system) {
@@ -373,6 +417,14 @@ double StaffEnd(const RecordingDevice::System& system) {
     end = std::max(end, corner.x);
   }
   return end;
+}
+
+std::u32string Digits(std::uint64_t number) {
+  std::u32string digits;
+  for (char c : std::to_string(number)) {
+    digits.push_back(static_cast<char32_t>(c));
+  }
+  return digits;
 }
 
 std::string Repeated(std::string_view bar, int count) {
@@ -414,13 +466,73 @@ TEST(EngravingSystems, BrokenForWantOfRoomAreJustified) {
   EXPECT_EQ(systems[systemsOfALine].heads.size(), 6U);
 }
 
-TEST(EngravingSystems, EverySystemStartsWithAClefAndGoesDownAStaffDistance) {
-  const RecordingDevice device = Engrave(Repeated("DEFGA/", 10));
-  const auto systems = device.Systems();
-  ASSERT_GE(systems.size(), 3U);
-  for (std::size_t i = 0; i < systems.size(); ++i) {
-    EXPECT_NEAR(systems[i].staffTop, 20 + 11.5 + 7 + 17.5 * static_cast<double>(i), 1e-9);
+// The next system starts at least two spaces below the lowest mark of the
+// one above, and a staff distance at least; on the one tall page no further.
+TEST(EngravingSystems, GoDownAsFarAsTheirMarksNeed) {
+  for (const std::string& melody : {Repeated("DEFGA/", 10), Repeated("ddmf/nfm/", 12),
+                                    Repeated("dndn/kD/", 12) + "|" + Repeated("NNNN/", 6)}) {
+    const auto systems = Engrave(melody).Systems();
+    ASSERT_GE(systems.size(), 3U) << melody;
+    for (std::size_t k = 1; k < systems.size(); ++k) {
+      const double gap = systems[k].top - systems[k - 1].bottom;
+      const double distance = systems[k].staffTop - systems[k - 1].staffTop;
+      EXPECT_GE(gap, 2 * Sp - 1e-9) << melody << " " << k;
+      EXPECT_GE(distance, 17.5 - 1e-9) << melody << " " << k;
+      EXPECT_TRUE(std::abs(distance - 17.5) < 1e-9 || std::abs(gap - 2 * Sp) < 1e-9)
+          << melody << " " << k;
+    }
   }
+}
+
+// Every system but the first shows the number of its first bar above its
+// clef: the measure, of the MusicXML score too.
+TEST(EngravingSystems, EverySystemAfterTheFirstNumbersItsFirstBar) {
+  const std::string melody = Repeated("defga/NM/", 8) + "|kD/kD/kD/|" + Repeated("d/", 40);
+  const auto systems = Engrave(melody).Systems();
+  ASSERT_GE(systems.size(), 4U);
+  EXPECT_TRUE(systems[0].numbers.empty());
+  std::uint64_t bar = 1;
+  for (std::size_t k = 0; k < systems.size(); ++k) {
+    if (k > 0) {
+      ASSERT_EQ(systems[k].numbers.size(), 1U) << k;
+      EXPECT_EQ(systems[k].numbers[0], Digits(bar)) << k;
+      EXPECT_LT(systems[k].staffTop - 4 * Sp, systems[k].top + 1e-9) << k;
+    }
+    // Each bar has one bar line: the final bar has two.
+    bar += systems[k].bars.size() - (k + 1 == systems.size() ? 1 : 0);
+  }
+}
+
+// The rests that end a paragraph never stand alone on a system: they take
+// the bar of notes before them along, and the system they leave is still
+// justified. A paragraph of rests alone is set as it comes.
+TEST(EngravingSystems, NoSystemOfRestsAloneWhereTheParagraphHasNotes) {
+  std::size_t taken = 0;
+  for (int letters = 1; letters <= 40; ++letters) {
+    for (const char* end : {"//", "/,/", "///"}) {
+      const std::string paragraph = Repeated("defga/", letters) + end;
+      const auto systems = Engrave(paragraph + "|dd/").Systems();
+      ASSERT_GE(systems.size(), 2U);
+      for (std::size_t k = 0; k + 1 < systems.size(); ++k) {
+        EXPECT_FALSE(systems[k].heads.empty()) << paragraph << " " << k;
+        const bool lastOfParagraph = k + 2 == systems.size();
+        if (!lastOfParagraph) {
+          EXPECT_NEAR(StaffEnd(systems[k]), RightMargin, 0.1 * Sp) << paragraph << " " << k;
+        }
+      }
+      taken += systems.size() >= 3 && systems[systems.size() - 2].heads.size() <= 5;
+    }
+  }
+  // Some of these paragraphs would end on a system of rests without the rule.
+  EXPECT_GT(taken, 0U);
+  const auto rests = Engrave(Repeated("/", 60)).Systems();
+  ASSERT_GE(rests.size(), 2U);
+  std::size_t restBars = 0;
+  for (const auto& system : rests) {
+    EXPECT_TRUE(system.heads.empty());
+    restBars += system.rests;
+  }
+  EXPECT_EQ(restBars, 60U);
 }
 
 TEST(EngravingSystems, ABarLongerThanASystemIsTheOnlyOneBrokenInside) {
@@ -529,26 +641,99 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   EXPECT_GT(device.texts[1].origin.x, device.tempoNotes[0].x);
   EXPECT_LT(device.texts[1].origin.y, device.pages[0][0].staffTop - 3 - 3.5);
   EXPECT_NEAR(device.pages[1].front().staffTop, 20 + 7, 1e-9);
-  const auto& number = device.texts.back();
+  const auto pageNumber = std::find_if(device.texts.begin(), device.texts.end(),
+                                       [](const auto& text) { return text.origin.y == 297 - 10; });
+  ASSERT_NE(pageNumber, device.texts.end());
+  const auto& number = *pageNumber;
   EXPECT_EQ(number.text, U"2");
   EXPECT_NEAR(number.origin.x, (210 - 556 * (3 * 1000.0 / 729) / 1000) / 2, 1e-9);
   EXPECT_NEAR(number.origin.y, 297 - 10, 1e-9);
 }
 
-// The first page holds thirteen systems below its heading, every other
-// fourteen: the last system of a page keeps room for its stems and beams.
-TEST(EngravingPages, AnA4PageHoldsThirteenSystemsAndThenFourteen) {
+// A title that does not fit between the margins is broken at a blank into
+// two lines, and only then made smaller, down to two thirds of its size; it
+// never passes a margin, and the tempo mark stands below it, its note as
+// tall as a capital and a half of the text beside it.
+TEST(EngravingHeading, ALongTitleBreaksAtABlankThenShrinks) {
+  const double fullSize = 5 * 1000.0 / 729;
   const struct {
-    int systems;
-    std::size_t pages;
-  } cases[] = {{1, 1}, {13, 1}, {14, 2}, {27, 2}, {28, 3}};
+    std::size_t length;
+    std::size_t lines;
+    bool fullSized;
+  } cases[] = {{10, 1, true}, {60, 2, true}, {120, 2, false}, {400, 3, false}};
   for (const auto& c : cases) {
-    // A bar longer than half a system: one bar to each.
-    const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", c.systems), true);
-    EXPECT_EQ(device.Systems().size(), static_cast<std::size_t>(c.systems));
-    EXPECT_EQ(device.pages.size(), c.pages) << c.systems;
-    EXPECT_EQ(device.pageHeights, std::vector<double>(c.pages, 297.0)) << c.systems;
-    EXPECT_TRUE(device.finished);
+    ScoreHeading heading;
+    std::string title;
+    while (title.size() < c.length) {
+      title += "Meet me at the mill by the river, ";
+    }
+    heading.title = title.substr(0, c.length);
+    const RecordingDevice device = Engrave("d/", true, heading);
+    std::vector<RecordingDevice::Text> lines;
+    for (const auto& text : device.texts) {
+      if (text.origin.y < device.Systems().front().top && text.text != U"= 120") {
+        lines.push_back(text);
+      }
+    }
+    ASSERT_EQ(lines.size(), c.lines) << c.length;
+    for (const auto& line : lines) {
+      EXPECT_GE(line.origin.x, 20 - 1e-9) << c.length;
+      EXPECT_LE(line.origin.x + text_font::Width(line.text, line.size), 190 + 1e-9) << c.length;
+      EXPECT_GE(line.size, fullSize * 2 / 3 - 1e-9) << c.length;
+      EXPECT_EQ(line.size == fullSize, c.fullSized) << c.length;
+    }
+    const auto tempo = std::find_if(device.texts.begin(), device.texts.end(),
+                                    [](const auto& text) { return text.text == U"= 120"; });
+    ASSERT_NE(tempo, device.texts.end());
+    EXPECT_GT(tempo->origin.y - 2.5, lines.back().origin.y + 0.22 * lines.back().size) << c.length;
+    EXPECT_NEAR(device.tempoNoteHeight, 1.5 * 2.5, 1e-9);
+    EXPECT_LT(tempo->origin.y, device.Systems().front().top) << c.length;
+  }
+}
+
+// An A4 page takes systems while their marks, set as the tall page sets
+// them, stay above its bottom margin; a full page spreads them down to the
+// margin, the last page keeps the natural distances.
+TEST(EngravingPages, FillEachA4PageAndSpreadItsSystems) {
+  constexpr double PageBottom = 297 - 20;
+  for (int count : {1, 12, 13, 30}) {
+    const std::string melody = Repeated(std::string(28, 'd') + "/", count);
+    const RecordingDevice paged = Engrave(melody, true);
+    const auto natural = Engrave(melody).Systems();
+    ASSERT_EQ(paged.Systems().size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(paged.pageHeights, std::vector<double>(paged.pages.size(), 297.0)) << count;
+    EXPECT_TRUE(paged.finished);
+    std::size_t first = 0;
+    for (std::size_t p = 0; p < paged.pages.size(); ++p) {
+      const auto& page = paged.pages[p];
+      // Where the natural layout puts the page's systems, from its first.
+      const double firstTop =
+          p == 0 ? natural[0].staffTop
+                 : 20 + std::max(7.0, natural[first].staffTop - natural[first].top);
+      std::size_t fitting = 0;
+      while (
+          first + fitting < natural.size() &&
+          (fitting == 0 || firstTop + natural[first + fitting].bottom - natural[first].staffTop <=
+                               PageBottom + 1e-9)) {
+        ++fitting;
+      }
+      EXPECT_EQ(page.size(), fitting) << count << " " << p;
+      EXPECT_LE(page.back().bottom, PageBottom + 1e-9) << count << " " << p;
+      for (std::size_t k = 1; k < page.size(); ++k) {
+        const double distance = page[k].staffTop - page[k - 1].staffTop;
+        const double naturalDistance =
+            natural[first + k].staffTop - natural[first + k - 1].staffTop;
+        if (p + 1 == paged.pages.size()) {
+          EXPECT_NEAR(distance, naturalDistance, 1e-9) << count << " " << p;
+        } else {
+          EXPECT_GE(distance, naturalDistance - 1e-9) << count << " " << p;
+        }
+      }
+      if (p + 1 < paged.pages.size() && page.size() > 1) {
+        EXPECT_NEAR(page.back().bottom, PageBottom, 1e-9) << count << " " << p;
+      }
+      first += page.size();
+    }
   }
 }
 
@@ -556,8 +741,8 @@ TEST(EngravingPages, OneTallPageIsAsHighAsItsSystemsAndMargins) {
   for (int systems : {1, 2, 15}) {
     const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", systems));
     EXPECT_EQ(device.pages.size(), 1U);
-    EXPECT_EQ(device.pageHeights, std::vector<double>{54.5 + 17.5 * static_cast<double>(systems)})
-        << systems;
+    ASSERT_EQ(device.pageHeights.size(), 1U);
+    EXPECT_NEAR(device.pageHeights[0], device.Systems().back().bottom + 20, 1e-9) << systems;
   }
 }
 
@@ -592,8 +777,11 @@ TEST(SvgWriter, WritesItsHeightIntoTheFieldsReservedAtTheStart) {
     SvgWriter writer(target);
     Play(writer, Repeated("defga/", 8));
   }
-  EXPECT_EQ(std::stod(Between(target.data, "height=\"", "mm\"")), 54.5 + 35);
-  EXPECT_EQ(Between(target.data, "viewBox=\"", "\""), "0 0 210 000000000089.5");
+  const double height = Engrave(Repeated("defga/", 8)).pageHeights.at(0);
+  EXPECT_NEAR(std::stod(Between(target.data, "height=\"", "mm\"")), height, 0.005);
+  const std::string viewBox = Between(target.data, "viewBox=\"", "\"");
+  EXPECT_EQ(viewBox.size(), std::string("0 0 210 000000000089.5").size());
+  EXPECT_NEAR(std::stod(viewBox.substr(8)), height, 0.005);
   EXPECT_EQ(target.data.substr(target.data.size() - 7), "</svg>\n");
 }
 

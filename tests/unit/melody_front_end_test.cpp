@@ -1,7 +1,8 @@
 // The beams and stems that the melody front-end gives each note: the
 // eighths next to each other in a bar beamed as one group, the stems of a
-// group the way of its note farthest from the middle line, a lone eighth
-// and a half note with a stem of their own.
+// group the way of its note farthest from the middle line (on a tie, of the
+// majority of its notes off the line), a lone eighth and a half note with a
+// stem of their own.
 
 #include "melody/melody_sink.h"
 #include "melody_events.h"
@@ -42,8 +43,14 @@ TEST(MelodyFrontEnd, BeamsTheEighthsOfABarAndTurnsTheirStemsTogether) {
       {"klm/", "bd cd ed "},
       // d is four steps below the middle line, m three above: up.
       {"dm/", "bu eu "},
-      // e and n, both four steps away: down, as engravers set a tie.
+      // e and n, both four steps away, one on each side: down, as engravers
+      // set a tie of both.
       {"en/", "bd ed "},
+      // g and l, two steps below and above, tie; two of the notes off the
+      // middle line are below it, one above: up.
+      {"ghla/", "bu cu cu eu "},
+      // The same tie, two notes above and one below: down.
+      {"gkl/", "bd cd ed "},
       // A half note ends the group and has its own stem.
       {"dAd/", "-u -u -u "},
       {"deNfg/", "bu eu -d bu eu "},

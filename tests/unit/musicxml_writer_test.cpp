@@ -2,6 +2,7 @@
 // measures of a small one, every note letter as its note, and the words as
 // valid XML.
 
+#include "melody/engraving.h"
 #include "melody/musicxml_writer.h"
 #include "melody_events.h"
 #include "memory_target.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,7 +54,16 @@ TEST(MusicXmlWriter, TheEmptyMelodyIsOneMeasureOfAHalfRest) {
             "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
             "<score-partwise version=\"3.1\">\n"
             "<identification><encoding><software>morsenotes " MORSENOTES_VERSION
-            "</software></encoding></identification>\n"
+            "</software><supports element=\"beam\" type=\"yes\"/>"
+            "<supports element=\"stem\" type=\"yes\"/></encoding></identification>\n"
+            "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+            "<page-layout><page-height>1697.14</page-height><page-width>1200</page-width>"
+            "<page-margins type=\"both\"><left-margin>114.29</left-margin>"
+            "<right-margin>114.29</right-margin><top-margin>114.29</top-margin>"
+            "<bottom-margin>114.29</bottom-margin></page-margins></page-layout>"
+            "<system-layout><system-margins><left-margin>0</left-margin>"
+            "<right-margin>0</right-margin></system-margins><system-distance>60</system-distance>"
+            "<top-system-distance>40</top-system-distance></system-layout></defaults>\n"
             "<part-list>\n"
             "<score-part id=\"P1\">\n"
             "<part-name>Morse</part-name>\n"
@@ -124,6 +135,89 @@ TEST(MusicXmlWriter, ALineBreakStartsTheNextMeasuresSystem) {
   EXPECT_NE(score.find("<measure number=\"3\">\n" + newSystem + NoteElement('F', 4, false, false)),
             std::string::npos);
   EXPECT_EQ(ScoreOf("d/e/").find(newSystem), std::string::npos);
+}
+
+// The bar number of each system, as the pictures show it, page by page.
+class BarNumbers final : public DrawingDevice {
+public:
+  void BeginPage() override { pages.emplace_back(); }
+  void BeginSystem(double) override { inSystem_ = true; }
+  void EndSystem() override { inSystem_ = false; }
+  void EndPage(double) override {}
+  void FillShape(std::size_t, Point, double) override {}
+  void FillText(Point origin, double, std::u32string_view text) override {
+    if (inSystem_ && origin.x == engraving::Margin) {
+      std::string digits(text.begin(), text.end());
+      pages.back().push_back(std::stoull(digits));
+    }
+  }
+  void FillPolygon(std::span<const Point>, std::string_view) override {}
+  void FillRectangle(Point, double, double, std::string_view) override {}
+  void Finish() override {}
+
+  std::vector<std::vector<std::uint64_t>> pages;
+
+private:
+  bool inSystem_ = false;
+};
+
+// Following the pictures' layout, every measure that starts a system of
+// the A4 pages starts one in the score, and the first of each page starts a
+// page: the measures' numbers are the systems' bar numbers.
+TEST(MusicXmlWriter, FollowingTheLayoutStartsSystemsAndPagesWhereThePicturesDo) {
+  std::string melody;
+  for (int k = 0; k < 40; ++k) {
+    melody += k % 7 == 6 ? "defga/NM/kd/,/|" : "defga/NM/kd/,/";
+  }
+  BarNumbers pictures;
+  Engraving engraving(pictures, true);
+  MemoryTarget target;
+  MusicXmlWriter writer(target, {}, &engraving);
+  MelodyFrontEnd frontEnd;
+  frontEnd.Add(engraving);
+  frontEnd.Add(writer);
+  for (char c : melody) {
+    if (c == '/') {
+      frontEnd.BarLine();
+    } else if (c == '|') {
+      frontEnd.LineBreak();
+    } else if (NoteOfLetter(c)) {
+      frontEnd.Note(*NoteOfLetter(c));
+    } else {
+      frontEnd.Words(std::string_view(&c, 1));
+    }
+  }
+  frontEnd.End();
+  std::vector<std::uint64_t> expectedSystems;
+  std::vector<std::uint64_t> expectedPages;
+  for (std::size_t page = 0; page < pictures.pages.size(); ++page) {
+    expectedSystems.insert(expectedSystems.end(), pictures.pages[page].begin(),
+                           pictures.pages[page].end());
+    if (page > 0) {
+      expectedPages.push_back(pictures.pages[page].front());
+    }
+  }
+  const std::string& score = target.Bytes();
+  std::vector<std::uint64_t> systems;
+  std::vector<std::uint64_t> pages;
+  for (std::size_t at = score.find("<measure number=\""); at != std::string::npos;
+       at = score.find("<measure number=\"", at + 1)) {
+    const std::uint64_t number = std::stoull(score.substr(at + 17));
+    const std::size_t content = score.find('\n', at) + 1;
+    const std::string_view newSystem = "<print new-system=\"yes\"/>\n";
+    const std::string_view newPage = "<print new-page=\"yes\"/>\n";
+    if (score.compare(content, newSystem.size(), newSystem) == 0) {
+      systems.push_back(number);
+    } else if (score.compare(content, newPage.size(), newPage) == 0) {
+      systems.push_back(number);
+      pages.push_back(number);
+    }
+  }
+  ASSERT_GE(pictures.pages.size(), 2U);
+  EXPECT_EQ(systems, expectedSystems);
+  EXPECT_EQ(pages, expectedPages);
+  EXPECT_NE(score.find("<supports attribute=\"new-system\" element=\"print\""), std::string::npos);
+  EXPECT_TRUE(score.ends_with("</measure>\n</part>\n</score-partwise>\n"));
 }
 
 TEST(MusicXmlWriter, EachLetterIsItsPitchAndValueWithItsStem) {
