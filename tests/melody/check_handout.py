@@ -31,6 +31,9 @@ MARGIN = 20.0
 RIGHT_MARGIN = 190.0
 MIDDLE_LINE = 2 * SPACE
 POINTS_PER_MM = 72 / 25.4
+# The SVG gives positions to a hundredth of a millimetre: two of them, and
+# the outlines scaled from them.
+ROUNDING = 0.025
 # The em box of the pictures' text, as the engraving reserves it.
 ASCII_ASCENT, TEXT_ASCENT, TEXT_DESCENT = 0.76, 0.93, 0.22
 
@@ -194,7 +197,7 @@ def check_prose(args, folder, problems):
         score = file.read()
     distance = least_distance(systems)
     print(f"prose: {len(systems)} systems, the least distance between two {distance:.2f} mm")
-    if distance < 2 * SPACE - 0.01:
+    if distance < 2 * SPACE - ROUNDING:
         problems.append(f"prose: two systems come {distance:.2f} mm near")
     problems += ["prose: " + p for p in rest_problems(systems)]
     groups, found = beam_problems(systems)
@@ -224,7 +227,7 @@ def check_long_text(args, folder, problems):
         systems = systems_of(file.read())
     distance = least_distance(systems)
     print(f"100 KB: {len(systems)} systems, the least distance between two {distance:.2f} mm")
-    if distance < 2 * SPACE - 0.01:
+    if distance < 2 * SPACE - ROUNDING:
         problems.append(f"100 KB: two systems come {distance:.2f} mm near")
     problems += ["100 KB: " + p for p in rest_problems(systems)]
 
