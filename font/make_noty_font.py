@@ -1,21 +1,28 @@
 """Generates noty.ttf, the music font in which morsenotes sets its output:
 the note letters d e f g a h k l m n (eighth notes) and D E F G A H K L M N
 (half notes), "/" a bar line, "+" a clef, "*" a final double bar, all on a
-stretch of staff, and plain stroke letters for the rest of printable ASCII.
+stretch of staff; the punctuation and symbols that the program's documents
+hold as they are, small above a stretch of staff, as the pictures set their
+words; and plain stroke letters for the rest of printable ASCII.
 The outlines come from noty_shapes.def, which the melody pictures draw too:
 the staff glyphs are composed here of its parts (the heads, the flags, the
 clef) with stems, bar lines and staff lines, as the pictures compose their
-notes.
+notes. The small characters are DejaVu Sans's (Debian's fonts-dejavu-core),
+whose copyright and licence the font carries on.
 
-Usage: make_noty_font.py --shapes noty_shapes.def --output noty.ttf --version 1.0.0
+Usage: make_noty_font.py --shapes noty_shapes.def --words-font DejaVuSans.ttf
+           --output noty.ttf --version 1.0.0
 Runs with Debian's python3-fontforge.
 """
 
 import argparse
+import contextlib
+import os
 import re
 import sys
 
 import fontforge
+import psMat
 
 FAMILY = "noty"
 EM = 1000
@@ -40,6 +47,18 @@ STEM_LENGTH = 350
 BAR_LINE = (152, 168)
 FINAL_THIN = (220, 236)
 FINAL_THICK = (264, 320)
+# The words of the pictures (melody/system_layout.h), in millimetres over
+# their staff: capitals half a staff tall on a baseline above the top line,
+# and a staff space of room beside them.
+PICTURES_STAFF_HEIGHT = 7
+WORDS_HEIGHT = 3.5
+WORDS_BASELINE_ABOVE_STAFF = 3
+WORDS_ROOM_SPACES = 1
+# The characters that the documents hold as they are: letters, digits and
+# the text's "." and "-" become notes and bar lines, and "+", "/" and "*"
+# are the staff glyphs.
+WORDS_CHARACTERS = [c for c in map(chr, range(0x21, 0x7F))
+                    if not c.isalnum() and c not in ".-+/*"]
 _PATH_TOKEN = re.compile(r"[MLCZ]|-?\d+")
 _OPERANDS = {"M": 2, "L": 2, "C": 6, "Z": 0}
 
@@ -130,6 +149,48 @@ def staff_glyphs(staff, parts):
     return glyphs
 
 
+def word_glyphs(staff, letters):
+    """The glyphs of the characters that pass through as (character, advance,
+    parts): each the character of the font `letters` with its capitals as
+    tall as the words', centred above a stretch of staff as wide as the
+    character and its room."""
+    space, top = staff
+    units = 4 * space / PICTURES_STAFF_HEIGHT
+    scale = WORDS_HEIGHT * units / letters.capHeight
+    baseline = round(top + WORDS_BASELINE_ABOVE_STAFF * units)
+    glyphs = []
+    for char in WORDS_CHARACTERS:
+        letter = letters[ord(char)]
+        width = round(letter.width * scale)
+        advance = width + WORDS_ROOM_SPACES * space
+        outline = letter.foreground
+        outline.transform(psMat.compose(psMat.scale(scale),
+                                        psMat.translate((advance - width) // 2, baseline)))
+        outline.round()
+        outline.is_quadratic = False
+        glyphs.append((char, advance, _staff(staff, advance + STAFF_OVERLAP) + [outline]))
+    return glyphs
+
+
+@contextlib.contextmanager
+def _quiet_stderr():
+    """Keeps FontForge's notes on a font it opens, about tables and glyphs
+    that this script does not take, out of the build's output."""
+    saved = os.dup(2)
+    with open(os.devnull, "wb") as null:
+        os.dup2(null.fileno(), 2)
+    try:
+        yield
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+
+
+def open_letters(path):
+    with _quiet_stderr():
+        return fontforge.open(path)
+
+
 def _commands(data):
     tokens = _PATH_TOKEN.findall(data)
     i = 0
@@ -158,7 +219,7 @@ def contours(data):
     return drawn
 
 
-def _new_font(version):
+def _new_font(version, letters):
     font = fontforge.font()
     font.encoding = "UnicodeBmp"
     font.em = EM
@@ -169,7 +230,11 @@ def _new_font(version):
     font.fullname = FAMILY
     font.weight = "Regular"
     font.version = version
-    font.copyright = "Drawn by make_noty_font.py of morsenotes"
+    font.copyright = ("Drawn by make_noty_font.py of morsenotes; the punctuation and symbols"
+                      f" above the staff are {letters.familyname}'s:\n{letters.copyright.strip()}")
+    for language, name, text in letters.sfnt_names:
+        if language == "English (US)" and name in ("License", "License URL"):
+            font.appendSFNTName(language, name, text)
     return font
 
 
@@ -194,9 +259,12 @@ def _draw_glyphs(font, shapes):
         # turned the way its own nesting wants, then all joined.
         layer = fontforge.layer()
         for part in data:
-            part_layer = fontforge.layer()
-            for contour in contours(part):
-                part_layer += contour
+            if isinstance(part, str):
+                part_layer = fontforge.layer()
+                for contour in contours(part):
+                    part_layer += contour
+            else:
+                part_layer = part
             part_layer.correctDirection()
             layer += part_layer
         glyph.foreground = layer
@@ -221,14 +289,17 @@ def _set_line_metrics(font):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--shapes", required=True)
+    parser.add_argument("--words-font", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
 
-    font = _new_font(args.version)
+    letters = open_letters(args.words_font)
+    font = _new_font(args.version, letters)
     shapes = read_shapes(args.shapes)
     parts = {name: (advance, data) for name, advance, data in shapes}
-    _draw_glyphs(font, shapes + staff_glyphs(read_staff(args.shapes), parts))
+    staff = read_staff(args.shapes)
+    _draw_glyphs(font, shapes + staff_glyphs(staff, parts) + word_glyphs(staff, letters))
     _set_line_metrics(font)
     font.generate(args.output)
     return 0

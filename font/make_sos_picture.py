@@ -14,29 +14,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-from office import make_rtf, matched_font_file, private_font_environment, rtf_to_pdf
+from office import make_rtf, matched_font_file, private_font_environment, read_pgm, rtf_to_pdf
 
 RESOLUTION = 150
 MARGIN = 12  # pixels of white kept round the notes
 INK = 200  # grey levels below this count as ink
-
-
-def _read_pgm(path):
-    """Width, height and pixel bytes of a binary PGM with 8-bit samples."""
-    data = path.read_bytes()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
-    if magic != b"P5" or maxval != 255:
-        raise ValueError(f"{path}: not an 8-bit binary PGM")
-    return width, height, data[pos + 1:pos + 1 + width * height]
 
 
 def _ink_box(width, height, pixels):
@@ -69,7 +51,7 @@ def main():
         [pdf] = rtf_to_pdf(args.office, [rtf], temp, env)
 
         _render(args.pdftoppm, pdf, temp / "page", "-gray")
-        width, height, pixels = _read_pgm(temp / "page.pgm")
+        width, height, pixels = read_pgm(temp / "page.pgm")
         left, top, right, bottom = _ink_box(width, height, pixels)
         x, y = max(0, left - MARGIN), max(0, top - MARGIN)
         w = min(width, right + MARGIN + 1) - x

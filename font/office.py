@@ -3,7 +3,7 @@ PDF, with "noty" installed in a font folder of the run's own: a private
 HOME, XDG folders and fontconfig configuration in a temporary folder. The
 system's and the user's font folders are not touched, and a "noty"
 installed in them is set aside, so that it cannot stand in for the one
-under test.
+under test. The pages that pdftoppm renders of a PDF are read as PGM.
 """
 
 import os
@@ -128,3 +128,21 @@ def base_font_name(name):
     """The font name without a subset tag."""
     tag, plus, rest = name.partition("+")
     return rest if plus and len(tag) == 6 and tag.isupper() else name
+
+
+def read_pgm(path):
+    """Width, height and pixel bytes of a binary PGM with 8-bit samples."""
+    data = path.read_bytes()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if magic != b"P5" or maxval != 255:
+        raise ValueError(f"{path}: not an 8-bit binary PGM")
+    return width, height, data[pos + 1:pos + 1 + width * height]

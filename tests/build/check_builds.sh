@@ -4,7 +4,9 @@
 # with warnings as errors; and a bare configure and build on a machine
 # taken to lack FontForge, which must build the program, skip the font with
 # one line naming the package, and set up no tests. A font asked for there
-# must stop the configure, naming the package.
+# must stop the configure, naming the package. A machine taken to lack DejaVu
+# Sans likewise skips the font in one line, or stops when it is asked for,
+# naming fonts-dejavu-core.
 # Usage: check_builds.sh SOURCE_FOLDER
 set -euo pipefail
 
@@ -61,6 +63,23 @@ if cmake -S "$source" -B "$work/font-asked" "$no_fontforge" -DMORSENOTES_FONT=ON
   fail "a font asked for without FontForge did not stop the configure"
 elif ! grep -q 'python3-fontforge' "$work/font-asked.log"; then
   fail "the configure that stops for the font does not name python3-fontforge"
+fi
+
+no_dejavu=-DMORSENOTES_WORDS_FONT=/nonexistent/DejaVuSans.ttf
+if cmake -S "$source" -B "$work/no-dejavu" "$no_dejavu" >"$work/no-dejavu.log" 2>&1; then
+  skipped=$(grep -c 'font noty is not built.*fonts-dejavu-core.*tools/build-font' \
+    "$work/no-dejavu.log" || true)
+  [[ $skipped == 1 ]] ||
+    fail "the configure without DejaVu Sans does not say once that the font is skipped"
+else
+  cat "$work/no-dejavu.log"
+  fail "the configure without DejaVu Sans failed"
+fi
+if cmake -S "$source" -B "$work/dejavu-asked" "$no_dejavu" -DMORSENOTES_FONT=ON \
+    >"$work/dejavu-asked.log" 2>&1; then
+  fail "a font asked for without DejaVu Sans did not stop the configure"
+elif ! grep -q 'fonts-dejavu-core' "$work/dejavu-asked.log"; then
+  fail "the configure that stops for the font does not name fonts-dejavu-core"
 fi
 
 [[ $failed == 0 ]] && echo "build checks passed"
