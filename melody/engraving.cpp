@@ -101,7 +101,7 @@ void Engraving::End() {
   }
   for (DrawingDevice* device : sheets_) {
     if (sheetOpen_) {
-      device->EndPage(lastOnSheet_.staffTop + lastOnSheet_.system.bottom + Margin);
+      device->EndPage(sheetStaffTop_ + sheetBottom_ + Margin);
     }
     device->Finish();
   }
@@ -142,25 +142,25 @@ double Engraving::FirstStaffTop(double roomTop, const SetSystem& system) {
   return roomTop + std::max(AboveStaff, -system.top);
 }
 
-double Engraving::StaffTopBelow(const Placed& above, const SetSystem& system) {
-  return above.staffTop + std::max(StaffDistance, above.system.bottom + SystemGap - system.top);
+double Engraving::StaffTopBelow(double aboveTop, double aboveBottom, const SetSystem& system) {
+  return aboveTop + std::max(StaffDistance, aboveBottom + SystemGap - system.top);
 }
 
-void Engraving::PlaceOnSheet(const Placed& placed) {
-  Placed here = placed;
+void Engraving::PlaceOnSheet(Placed& placed) {
   if (!sheetOpen_) {
-    here.staffTop = FirstStaffTop(heading_.bottom, placed.system);
+    placed.staffTop = FirstStaffTop(heading_.bottom, placed.system);
     for (DrawingDevice* device : sheets_) {
       BeginPage(*device, 1, false);
     }
     sheetOpen_ = true;
   } else {
-    here.staffTop = StaffTopBelow(lastOnSheet_, placed.system);
+    placed.staffTop = StaffTopBelow(sheetStaffTop_, sheetBottom_, placed.system);
   }
   for (DrawingDevice* device : sheets_) {
-    DrawSystem(*device, here);
+    DrawSystem(*device, placed);
   }
-  lastOnSheet_ = std::move(here);
+  sheetStaffTop_ = placed.staffTop;
+  sheetBottom_ = placed.system.bottom;
 }
 
 // A system that does not reach the page's bottom margin goes on the page;
@@ -168,7 +168,8 @@ void Engraving::PlaceOnSheet(const Placed& placed) {
 void Engraving::PlaceOnPages(Placed placed) {
   const double roomTop = pagesDrawn_ == 0 ? heading_.bottom : Margin;
   placed.staffTop = page_.empty() ? FirstStaffTop(roomTop, placed.system)
-                                  : StaffTopBelow(page_.back(), placed.system);
+                                  : StaffTopBelow(page_.back().staffTop, page_.back().system.bottom,
+                                                  placed.system);
   if (!page_.empty() && placed.staffTop + placed.system.bottom > PageBottom) {
     DrawPage(true);
     placed.staffTop = FirstStaffTop(Margin, placed.system);

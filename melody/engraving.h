@@ -74,16 +74,18 @@ private:
   void AddBar(engraving::EngravedBar bar);
   void SetLine(engraving::EngravedLine line);
   void PlaceOnPages(Placed placed);
-  void PlaceOnSheet(const Placed& placed);
+  void PlaceOnSheet(Placed& placed);
   // Draws the A4 page held so far, its systems spread to the bottom margin
   // where `spread` says so.
   void DrawPage(bool spread);
   void BeginPage(DrawingDevice& device, std::size_t number, bool numbered) const;
   static void DrawSystem(DrawingDevice& device, const Placed& placed);
   static void DrawMark(DrawingDevice& device, const engraving::Mark& mark, double top);
-  // Where the staff of `system` stands below `above`, or as the first of a
-  // page whose room starts at `roomTop`.
-  static double StaffTopBelow(const Placed& above, const engraving::SetSystem& system);
+  // Where the staff of `system` stands below a system whose staff stands
+  // at `aboveTop` and whose marks reach down to `aboveBottom`, or as the
+  // first of a page whose room starts at `roomTop`.
+  static double StaffTopBelow(double aboveTop, double aboveBottom,
+                              const engraving::SetSystem& system);
   static double FirstStaffTop(double roomTop, const engraving::SetSystem& system);
 
   engraving::SetHeading heading_;
@@ -100,7 +102,9 @@ private:
   // The A4 page being filled, and the count of pages drawn before it.
   std::vector<Placed> page_;
   std::size_t pagesDrawn_ = 0;
-  // The one page of the devices that are not cut into A4 pages.
+  // The one page of the devices that are not cut into A4 pages: where its
+  // last system stands, and how far down its marks reach.
   bool sheetOpen_ = false;
-  Placed lastOnSheet_;
+  double sheetStaffTop_ = 0;
+  double sheetBottom_ = 0;
 };

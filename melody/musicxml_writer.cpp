@@ -201,32 +201,40 @@ void MusicXmlWriter::BarLine() {
 // The layout is complete once the engraving has met the end.
 void MusicXmlWriter::End() {
   Put(ScoreEnd);
-  target_.Put(held_);
+  target_.Put(std::string_view(held_).substr(heldStart_));
   held_.clear();
+  heldStart_ = 0;
   heldMeasures_.clear();
 }
 
 // Every measure before `measure` is placed: it goes out, up to where the
-// measure's content starts, and there the measure starts its system.
+// measure's content starts, and there the measure starts its system. The
+// text gone out is dropped once it is half of what is held, so that holding
+// costs no more than writing.
 void MusicXmlWriter::SystemStarts(std::uint64_t measure, bool newPage) {
   while (!heldMeasures_.empty() && heldMeasures_.front().first < measure) {
     heldMeasures_.pop_front();
   }
   if (heldMeasures_.empty() || heldMeasures_.front().first != measure) {
-    target_.Put(held_);
+    target_.Put(std::string_view(held_).substr(heldStart_));
     held_.clear();
+    heldStart_ = 0;
     heldMeasures_.clear();
     newSystem_ = true;
     newPage_ = newPage;
     return;
   }
   const std::size_t start = heldMeasures_.front().second;
-  target_.Put(std::string_view(held_).substr(0, start));
+  target_.Put(std::string_view(held_).substr(heldStart_, start - heldStart_));
   target_.Put(newPage ? NewPage : NewSystem);
-  held_.erase(0, start);
+  heldStart_ = start;
   heldMeasures_.pop_front();
-  for (auto& held : heldMeasures_) {
-    held.second -= start;
+  if (heldStart_ > held_.size() / 2) {
+    held_.erase(0, heldStart_);
+    for (auto& held : heldMeasures_) {
+      held.second -= heldStart_;
+    }
+    heldStart_ = 0;
   }
 }
 

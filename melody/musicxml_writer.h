@@ -55,8 +55,9 @@ private:
   bool measureComplete_ = false;
   bool newSystem_ = false;
   bool newPage_ = false;
-  // Following a layout: the text not yet written, and where in it each
-  // held measure's content starts.
+  // Following a layout: the text not yet written, from `heldStart_` on,
+  // and where in it each held measure's content starts.
   std::string held_;
+  std::size_t heldStart_ = 0;
   std::deque<std::pair<std::uint64_t, std::size_t>> heldMeasures_;
 };
