@@ -460,7 +460,7 @@ TEST(EngravingBars, EmptyBarsHoldAHalfRestAndTheLastBarLineIsTheFinalBar) {
   }
 }
 
-// A bar's words are one text in Helvetica's widths, its capitals 3.5 mm
+// A bar's words are one text in the text font's widths, its capitals 3.5 mm
 // tall, centred over the bar, its baseline 3 mm above the staff; a bar
 // widens to hold them.
 TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
@@ -477,7 +477,7 @@ TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
   melody.End();
   const auto systems = device.Systems();
   ASSERT_EQ(systems.size(), 1U);
-  const double size = 3.5 * 1000 / 729;
+  const double size = 3.5 * 1000 / 688;
   ASSERT_EQ(device.texts.size(), 3U);
   EXPECT_EQ(device.texts[0].text, U"= 120");
   const auto& bars = systems[0].bars;
@@ -504,7 +504,7 @@ TEST(EngravingWords, ABarWidensToHoldItsWords) {
   const auto systems = device.Systems();
   ASSERT_EQ(systems.size(), 1U);
   const auto& bars = systems[0].bars;
-  const double size = 3.5 * 1000 / 729;
+  const double size = 3.5 * 1000 / 688;
   EXPECT_GE(bars[0][0].x - (Margin + 3.2 * Sp), 3 * 1000 * size / 1000 + Sp - 1e-9);
 }
 
@@ -520,7 +520,7 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   ASSERT_GE(device.texts.size(), 3U);
   const auto& title = device.texts[0];
   EXPECT_EQ(title.text, U"Vzkaz");
-  const double titleSize = 5 * 1000.0 / 729;
+  const double titleSize = 5 * 1000.0 / 688;
   const double titleWidth = (667 + 500 + 500 + 556 + 500) * titleSize / 1000;
   EXPECT_NEAR(title.origin.x, (210 - titleWidth) / 2, 1e-9);
   EXPECT_NEAR(title.origin.y, 25.5, 1e-9);
@@ -531,7 +531,7 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   EXPECT_NEAR(device.pages[1].front().staffTop, 20 + 7, 1e-9);
   const auto& number = device.texts.back();
   EXPECT_EQ(number.text, U"2");
-  EXPECT_NEAR(number.origin.x, (210 - 556 * (3 * 1000.0 / 729) / 1000) / 2, 1e-9);
+  EXPECT_NEAR(number.origin.x, (210 - 556 * (3 * 1000.0 / 688) / 1000) / 2, 1e-9);
   EXPECT_NEAR(number.origin.y, 297 - 10, 1e-9);
 }
 
@@ -690,7 +690,6 @@ TEST(PdfWriter, EachContentStreamHasTheLengthItsObjectGives) {
        at = pdf.find("<< /Length ", at + 1)) {
     const std::string length = Between(pdf.substr(at), "<< /Length ", " ");
     const std::size_t data = pdf.find("stream\n", at) + 7;
-    const std::size_t end = pdf.find("endstream\n", data);
     std::size_t expected = 0;
     if (pdf.compare(at + 11 + length.size(), 5, " 0 R ") == 0) {
       const std::size_t object = offsets.at(std::stoi(length));
@@ -698,10 +697,14 @@ TEST(PdfWriter, EachContentStreamHasTheLengthItsObjectGives) {
     } else {
       expected = std::stoul(length);
     }
-    EXPECT_EQ(end - data, expected);
+    // An end of line, which the length leaves out, stands between the data
+    // and "endstream".
+    EXPECT_EQ(pdf.compare(data + expected, 11, "\nendstream\n"), 0) << "the stream at " << at;
     ++streams;
   }
-  EXPECT_EQ(streams, 2);
+  // The page's, the shape's, and the text font's program, its map of codes
+  // to glyphs and its map of codes to characters.
+  EXPECT_EQ(streams, 5);
 }
 
 } // namespace
