@@ -20,9 +20,10 @@
 
 namespace engraving {
 // Above the first staff of the first page: the title and the tempo mark.
+// The marks above the title's capitals (Š, Ř, Ů) stay below the margin.
 inline constexpr double HeadingHeight = 11.5;
 inline constexpr double TitleHeight = 5;
-inline constexpr double TitleBaseline = Margin + 5.5;
+inline constexpr double TitleBaseline = Margin + 6.5;
 inline constexpr double TempoHeight = 2.5;
 inline constexpr double TempoBaseline = Margin + 10.5;
 inline constexpr double PageNumberHeight = 3;

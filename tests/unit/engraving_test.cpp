@@ -523,7 +523,7 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   const double titleSize = 5 * 1000.0 / 688;
   const double titleWidth = (667 + 500 + 500 + 556 + 500) * titleSize / 1000;
   EXPECT_NEAR(title.origin.x, (210 - titleWidth) / 2, 1e-9);
-  EXPECT_NEAR(title.origin.y, 25.5, 1e-9);
+  EXPECT_NEAR(title.origin.y, 26.5, 1e-9);
   EXPECT_EQ(device.texts[1].text, U"= 96");
   ASSERT_EQ(device.tempoNotes.size(), 1U);
   EXPECT_GT(device.texts[1].origin.x, device.tempoNotes[0].x);
