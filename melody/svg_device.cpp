@@ -162,14 +162,12 @@ void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {
       AppendDecimal(element_, scale, 6);
       element_ += ' ';
       AppendDecimal(element_, -scale, 6);
-      element_.append(")\" d=\"").append(text_font::BoxOutline()).append("\"/>\n");
+      element_.append(")\" d=\"").append(text_metrics::BoxOutline).append("\"/>\n");
       output_.Target().Put(element_);
       runStart = k + 1;
+      runX = x + glyph.advance * size / text_metrics::Em;
     }
     x += glyph.advance * size / text_metrics::Em;
-    if (runStart == k + 1) {
-      runX = x;
-    }
   }
   putRun(text.size());
 }

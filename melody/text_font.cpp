@@ -49,6 +49,4 @@ double SizeForCapHeight(double capHeight) {
   return capHeight * text_metrics::Em / text_metrics::CapHeight;
 }
 
-std::string_view BoxOutline() { return text_metrics::BoxOutline; }
-
 } // namespace text_font

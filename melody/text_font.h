@@ -2,7 +2,8 @@
 
 // The one text font of the pictures (the words above the bars, the title,
 // the tempo's "= N", the page numbers): Liberation Sans, whose widths are
-// Helvetica's, from the tables of text_metrics.h and the glyphs of
+// Arial's (Helvetica's but for a few signs), from the tables of
+// text_metrics.h and the glyphs of
 // text_outlines.bin, so that the SVG, which names the font, and the PDF,
 // which embeds the glyphs it uses, place text alike. A character the font
 // lacks is the font's box in both.
@@ -12,7 +13,7 @@
 
 namespace text_font {
 
-// The families that the SVG asks for, all with Helvetica's widths.
+// The families that the SVG asks for, all with these widths.
 inline constexpr std::string_view SvgFamilies =
     "'Liberation Sans', Arimo, Arial, Helvetica, sans-serif";
 
@@ -33,10 +34,6 @@ double Width(std::u32string_view text, double size);
 
 // The font size whose capitals are `capHeight` millimetres tall.
 double SizeForCapHeight(double capHeight);
-
-// The box's outline in the font's units (text_metrics::UnitsPerEm to the
-// em), y up from the baseline, as absolute M, L and Z commands.
-std::string_view BoxOutline();
 
 // The bytes of text_outlines.bin: built into the program; the web core is
 // handed them before it runs.

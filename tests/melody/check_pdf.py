@@ -20,6 +20,7 @@ import sys
 import tempfile
 import unittest
 
+import fontforge
 import numpy
 from PIL import Image
 
@@ -100,8 +101,6 @@ class PdfDocument(unittest.TestCase):
             self.assertIn(self.TITLE, done.stdout.splitlines())
 
     def test_each_code_shows_the_font_glyph_of_its_character_at_its_width(self):
-        import fontforge  # pylint: disable=import-outside-toplevel
-
         found = text.PdfText(self.QPDF, self.PDF)
         font = fontforge.open(text.FONT)
         with tempfile.TemporaryDirectory() as folder:
