@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The web page's numbers: the size of the one-file core (and gzipped), of
-the page's own script and style, the time from opening the page from
+the text font's outlines that the page hands it (text-font.js, and
+gzipped), of the page's own script and style, the time from opening the page from
 file:// in headless Chromium to its being ready, the time of 1 KB of text
 to every output, and of 1 MiB of text to the RTF document in the core.
 Measured, not asserted. Selenium belongs to Debian's Python.
@@ -27,6 +28,10 @@ def main():
     own = sum(os.path.getsize(os.path.join(page, name)) for name in ("page.js", "page.css",
                                                                      "index.html"))
     print(f"core: {len(core_bytes)} bytes, {len(gzip.compress(core_bytes, 9))} gzipped")
+    with open(os.path.join(page, "text-font.js"), "rb") as entry:
+        font_bytes = entry.read()
+    print(f"the text font's outlines beside it: {len(font_bytes)} bytes, "
+          f"{len(gzip.compress(font_bytes, 9))} gzipped")
     print(f"the page's own script, style and markup: {own} bytes")
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"

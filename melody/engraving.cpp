@@ -5,6 +5,7 @@
 #include "melody/xml_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace engraving;
@@ -101,7 +102,9 @@ void Engraving::End() {
   }
   for (DrawingDevice* device : sheets_) {
     if (sheetOpen_) {
-      device->EndPage(sheetStaffTop_ + sheetBottom_ + Margin);
+      // A whole number of millimetres, so that no viewer shows a row of
+      // pixels half on the page.
+      device->EndPage(std::ceil(sheetStaffTop_ + sheetBottom_ + Margin - 1e-9));
     }
     device->Finish();
   }

@@ -21,8 +21,9 @@ constexpr double SmallestTitleShare = 2.0 / 3;
 // ellipsis: the file's own title keeps it whole.
 constexpr std::size_t MostTitleLines = 3;
 // From the top margin to the first baseline, and from one baseline to the
-// next, in capitals of the title.
-constexpr double TitleFirstBaseline = 1.1;
+// next, in capitals of the title: the marks above its capitals (Š, Ř, Ů)
+// stay below the margin.
+constexpr double TitleFirstBaseline = 1.3;
 constexpr double TitleLineDistance = 1.6;
 constexpr double TempoHeight = 2.5;
 constexpr double TempoNoteHeight = 1.5 * TempoHeight;

@@ -5,6 +5,7 @@
 #include "melody/page.h"
 #include "melody/system_layout.h"
 #include "melody/text_font.h"
+#include "melody/text_metrics.h"
 #include "melody/xml_text.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -53,8 +55,6 @@ constexpr double PageHeight = page::A4Height * PointsPerMillimetre;
 std::string Reference(std::uint32_t object) { return std::to_string(object) + " 0 R"; }
 
 std::uint32_t PageObject(std::uint32_t page) { return FixedObjects + 1 + page * ObjectsPerPage; }
-
-std::string Points(double millimetres) { return DecimalText(millimetres * PointsPerMillimetre); }
 
 struct PathInPdf {
   std::string operators;
@@ -106,28 +106,6 @@ PathInPdf ToPdfPath(std::string_view path) {
   return pdf;
 }
 
-// A string of the content stream: the bytes of WinAnsiEncoding, the
-// delimiters and the backslash escaped, every byte outside printable ASCII
-// in octal.
-void AppendPdfString(std::string_view bytes, std::string& out) {
-  out += '(';
-  for (char byte : bytes) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (byte == '(' || byte == ')' || byte == '\\') {
-      out += '\\';
-      out += byte;
-    } else if (value < 0x20 || value > 0x7E) {
-      out += '\\';
-      out += static_cast<char>('0' + (value >> 6));
-      out += static_cast<char>('0' + ((value >> 3) & 7));
-      out += static_cast<char>('0' + (value & 7));
-    } else {
-      out += byte;
-    }
-  }
-  out += ')';
-}
-
 // A text string of the document's information: UTF-16BE with its byte-order
 // mark, in hexadecimal.
 std::string TextString(std::string_view utf8) {
@@ -159,10 +137,19 @@ std::string OffsetEntry(std::uint64_t offset) {
   return entry.data();
 }
 
+TextOutlines OutlinesOfTheTextFont(OutputTarget& target) {
+  const std::optional<TextOutlines> outlines = TextOutlines::Read(text_font::Outlines());
+  if (!outlines) {
+    target.Refuse("the glyphs of the text font are missing");
+  }
+  return *outlines;
+}
+
 } // namespace
 
 PdfDevice::PdfDevice(OutputTarget& target, const ScoreHeading& heading)
-    : output_(target), title_(heading.title), offsets_(FixedObjects) {
+    : output_(target), outlines_(OutlinesOfTheTextFont(target)), textFont_(outlines_),
+      title_(heading.title), offsets_(FixedObjects) {
   output_.Target().Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   BeginObject(CatalogObject);
   output_.Target().Put("<< /Type /Catalog /Pages " + Reference(PageTreeObject) + " >>\nendobj\n");
@@ -207,7 +194,7 @@ void PdfDevice::EndSystem() { output_.Target().Put("Q\n"); }
 
 void PdfDevice::EndPage(double) {
   const std::uint64_t length = output_.Target().Size() - contentStart_;
-  output_.Target().Put("endstream\nendobj\n");
+  output_.Target().Put("\nendstream\nendobj\n");
   BeginObject(lengthObject_);
   output_.Target().Put(std::to_string(length) + "\nendobj\n");
 }
@@ -249,52 +236,21 @@ void PdfDevice::FillRectangle(Point corner, double width, double height, std::st
   text.Add(" re f\n");
 }
 
-// Each run of characters of WinAnsiEncoding is one text object in Helvetica;
-// a character outside it is the box, as wide as its advance.
+// The text is one text object: the font's widths place its glyphs, the box
+// among them.
 void PdfDevice::FillText(Point origin, double size, std::u32string_view text) {
-  double x = origin.x;
-  std::string run;
-  double runStart = x;
-  auto putRun = [&] {
-    if (run.empty()) {
-      return;
-    }
-    operators_.clear();
-    operators_.append("BT /F1 ");
-    AppendDecimal(operators_, size * PointsPerMillimetre);
-    operators_.append(" Tf ");
-    AppendDecimal(operators_, runStart * PointsPerMillimetre);
-    operators_ += ' ';
-    AppendDecimal(operators_, PageHeight - origin.y * PointsPerMillimetre);
-    operators_.append(" Td ");
-    AppendPdfString(run, operators_);
-    operators_.append(" Tj ET\n");
-    output_.Target().Put(operators_);
-    run.clear();
-  };
+  operators_.assign("BT /F1 ");
+  AppendDecimal(operators_, size * PointsPerMillimetre);
+  operators_.append(" Tf ");
+  AppendDecimal(operators_, origin.x * PointsPerMillimetre);
+  operators_ += ' ';
+  AppendDecimal(operators_, PageHeight - origin.y * PointsPerMillimetre);
+  operators_.append(" Td <");
   for (char32_t character : text) {
-    const double advance = text_font::Advance(character) * size / 1000;
-    if (std::optional<unsigned char> byte = text_font::WinAnsiByte(character)) {
-      if (run.empty()) {
-        runStart = x;
-      }
-      run += static_cast<char>(*byte);
-    } else {
-      putRun();
-      const double capHeight = size / text_font::SizeForCapHeight(1);
-      const double line = size * 0.06;
-      StrokeRectangle({x + advance * 0.1 + line / 2, origin.y - capHeight + line / 2},
-                      advance * 0.8 - line, capHeight - line, line);
-    }
-    x += advance;
+    textFont_.AppendCode(character, operators_);
   }
-  putRun();
-}
-
-void PdfDevice::StrokeRectangle(Point corner, double width, double height, double lineWidth) {
-  output_.Target().Put(Points(lineWidth) + " w " + Points(corner.x) + " " +
-                       DecimalText(PageHeight - (corner.y + height) * PointsPerMillimetre) + " " +
-                       Points(width) + " " + Points(height) + " re S\n");
+  operators_.append("> Tj ET\n");
+  output_.Target().Put(operators_);
 }
 
 void PdfDevice::WriteShapes() {
@@ -313,16 +269,56 @@ void PdfDevice::WriteShapes() {
     head.append(std::to_string(path.operators.size())).append(" >>\nstream\n");
     output_.Target().Put(head);
     output_.Target().Put(path.operators);
-    output_.Target().Put("endstream\nendobj\n");
+    output_.Target().Put("\nendstream\nendobj\n");
     resources.append(name).append(" ").append(Reference(object)).append(" ");
   }
-  const std::uint32_t font = NewObject();
-  BeginObject(font);
-  output_.Target().Put(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-      ">>\nendobj\n");
+  const std::uint32_t font = WriteTextFont();
   BeginObject(ResourcesObject);
   output_.Target().Put(resources + ">> /Font << /F1 " + Reference(font) + " >> >>\nendobj\n");
+}
+
+std::uint32_t PdfDevice::WriteStream(std::string_view bytes, std::string_view entries) {
+  const std::uint32_t object = NewObject();
+  BeginObject(object);
+  output_.Target().Put("<< /Length " + std::to_string(bytes.size()) + std::string(entries) +
+                       " >>\nstream\n");
+  output_.Target().Put(bytes);
+  output_.Target().Put("\nendstream\nendobj\n");
+  return object;
+}
+
+// A Type 0 font of the subset's glyphs, which the text's codes, two bytes
+// each, name through their own map; ToUnicode gives them back as text.
+std::uint32_t PdfDevice::WriteTextFont() {
+  const std::string name = textFont_.Name();
+  const std::string program = textFont_.Program();
+  const std::uint32_t file = WriteStream(program, " /Length1 " + std::to_string(program.size()));
+  const std::uint32_t glyphs = WriteStream(textFont_.GlyphsOfCodes(), "");
+  const std::uint32_t characters = WriteStream(textFont_.CharactersOfCodes(), "");
+  const std::uint32_t descriptor = NewObject();
+  BeginObject(descriptor);
+  const auto& box = text_metrics::FontBox;
+  output_.Target().Put("<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" +
+                       std::to_string(box[0]) + " " + std::to_string(box[1]) + " " +
+                       std::to_string(box[2]) + " " + std::to_string(box[3]) +
+                       "] /ItalicAngle 0 /Ascent " + std::to_string(text_metrics::Ascent) +
+                       " /Descent " + std::to_string(text_metrics::Descent) + " /CapHeight " +
+                       std::to_string(text_metrics::CapHeight) + " /StemV 80 /FontFile2 " +
+                       Reference(file) + " >>\nendobj\n");
+  const std::uint32_t cidFont = NewObject();
+  BeginObject(cidFont);
+  output_.Target().Put("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                       " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+                       ">> /FontDescriptor " +
+                       Reference(descriptor) + " /DW " + std::to_string(text_metrics::BoxWidth) +
+                       " /W " + textFont_.Widths() + " /CIDToGIDMap " + Reference(glyphs) +
+                       " >>\nendobj\n");
+  const std::uint32_t font = NewObject();
+  BeginObject(font);
+  output_.Target().Put("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                       " /Encoding /Identity-H /DescendantFonts [" + Reference(cidFont) +
+                       "] /ToUnicode " + Reference(characters) + " >>\nendobj\n");
+  return font;
 }
 
 std::uint32_t PdfDevice::WriteInformation() {

@@ -2,15 +2,18 @@
 
 // The melody as a PDF document of A4 portrait pages, written as it is
 // drawn: each page and its content stream go out when the page ends, the
-// shapes as form objects, the page tree and the table of object offsets at
-// the end. That table is all that grows with the melody.
+// shapes as form objects, the text font, the page tree and the table of
+// object offsets at the end. That table is all that grows with the melody,
+// with the text font's few bytes for each character that the text uses.
 
 #include "channels/output_target.h"
 #include "melody/decimal_text.h"
 #include "melody/drawing_device.h"
+#include "melody/pdf_text_font.h"
 #include "melody/score_heading.h"
 #include "melody/shape_batch.h"
 #include "melody/shape_names.h"
+#include "melody/text_outlines.h"
 
 #include <cstdint>
 #include <map>
@@ -37,20 +40,22 @@ public:
   void Finish() override;
 
 private:
-  // The outline of a rectangle, its top left corner at `corner`: the box of
-  // a character that Helvetica in WinAnsiEncoding lacks.
-  void StrokeRectangle(Point corner, double width, double height, double lineWidth);
   // The resource name of the shape at that scale.
   const std::string& ShapeName(std::size_t shape, double scale);
   // Starts object `number` here.
   void BeginObject(std::uint32_t number);
   std::uint32_t NewObject();
   void WriteShapes();
+  std::uint32_t WriteTextFont();
+  // A stream object of the bytes, `entries` more of its dictionary's.
+  std::uint32_t WriteStream(std::string_view bytes, std::string_view entries);
   std::uint32_t WriteInformation();
   void WritePageTree();
   void WriteOffsetTable(std::uint32_t information);
 
   ShapeBatch output_;
+  TextOutlines outlines_;
+  PdfTextFont textFont_;
   std::string title_;
   // Where each object starts, indexed by its number less one.
   std::vector<std::uint64_t> offsets_;

@@ -5,6 +5,7 @@
 #include "melody/page.h"
 #include "melody/system_layout.h"
 #include "melody/text_font.h"
+#include "melody/text_metrics.h"
 #include "melody/xml_text.h"
 
 #include <string_view>
@@ -123,21 +124,52 @@ void SvgDevice::FillRectangle(Point corner, double width, double height, std::st
   text.AddShort(repeated_.Text(height, engraving::PositionDecimals)).Add("\"/>\n");
 }
 
+// Each run of characters that the font shows is one text element, placed by
+// the font's widths; a character that the font lacks is the font's box,
+// drawn from its outline.
 void SvgDevice::FillText(Point origin, double size, std::u32string_view text) {
-  element_.clear();
-  element_.append("<text x=\"");
-  AppendDecimal(element_, origin.x);
-  element_.append("\" y=\"");
-  AppendDecimal(element_, origin.y);
-  element_.append("\" font-family=\"").append(text_font::SvgFamilies);
-  element_.append("\" font-size=\"");
-  AppendDecimal(element_, size);
-  element_.append("\" xml:space=\"preserve\">");
-  for (char32_t character : text) {
-    AppendXmlCharacter(character, element_);
+  double x = origin.x;
+  std::size_t runStart = 0;
+  double runX = x;
+  auto putRun = [&](std::size_t end) {
+    if (end == runStart) {
+      return;
+    }
+    element_.assign("<text x=\"");
+    AppendDecimal(element_, runX);
+    element_.append("\" y=\"");
+    AppendDecimal(element_, origin.y);
+    element_.append("\" font-family=\"").append(text_font::SvgFamilies);
+    element_.append("\" font-size=\"");
+    AppendDecimal(element_, size);
+    element_.append("\" xml:space=\"preserve\">");
+    for (char32_t character : text.substr(runStart, end - runStart)) {
+      AppendXmlCharacter(character, element_);
+    }
+    element_.append("</text>\n");
+    output_.Target().Put(element_);
+  };
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const text_font::Glyph glyph = text_font::GlyphOf(text[k]);
+    if (glyph.number == 0) {
+      putRun(k);
+      const double scale = size / text_metrics::UnitsPerEm;
+      element_.assign("<path transform=\"translate(");
+      AppendDecimal(element_, x);
+      element_ += ' ';
+      AppendDecimal(element_, origin.y);
+      element_.append(") scale(");
+      AppendDecimal(element_, scale, 6);
+      element_ += ' ';
+      AppendDecimal(element_, -scale, 6);
+      element_.append(")\" d=\"").append(text_metrics::BoxOutline).append("\"/>\n");
+      output_.Target().Put(element_);
+      runStart = k + 1;
+      runX = x + glyph.advance * size / text_metrics::Em;
+    }
+    x += glyph.advance * size / text_metrics::Em;
   }
-  element_.append("</text>\n");
-  output_.Target().Put(element_);
+  putRun(text.size());
 }
 
 void SvgDevice::Finish() { output_.Target().Put("</svg>\n"); }

@@ -2,36 +2,47 @@
 
 #include "melody/text_metrics.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace text_font {
 
 namespace {
 
-constexpr int EmAdvance = text_metrics::Em;
+// The table starts with printable ASCII in order, which most text is.
+constexpr char32_t FirstCode = 0x20;
+constexpr char32_t AfterAscii = 0x7F;
+static_assert([] {
+  for (char32_t code = FirstCode; code < AfterAscii; ++code) {
+    if (text_metrics::Characters[code - FirstCode].code != code) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 } // namespace
 
-std::optional<unsigned char> WinAnsiByte(char32_t character) {
-  for (unsigned k = 0; k < text_metrics::WinAnsi.size(); ++k) {
-    if (text_metrics::WinAnsi[k].character == character && character != 0) {
-      return static_cast<unsigned char>(text_metrics::FirstByte + k);
-    }
+Glyph GlyphOf(char32_t character) {
+  if (character >= FirstCode && character < AfterAscii) {
+    const std::size_t k = character - FirstCode;
+    return {k + 1, text_metrics::Characters[k].width};
   }
-  return std::nullopt;
-}
-
-int Advance(char32_t character) {
-  if (std::optional<unsigned char> byte = WinAnsiByte(character)) {
-    return text_metrics::WinAnsi[*byte - text_metrics::FirstByte].width;
+  const auto* found = std::lower_bound(
+      text_metrics::Characters.begin(), text_metrics::Characters.end(), character,
+      [](const text_metrics::Character& entry, char32_t code) { return entry.code < code; });
+  if (found == text_metrics::Characters.end() || found->code != character) {
+    return {0, text_metrics::BoxWidth};
   }
-  return EmAdvance;
+  return {static_cast<std::size_t>(found - text_metrics::Characters.begin()) + 1, found->width};
 }
 
 double Width(std::u32string_view text, double size) {
-  int units = 0;
+  std::int64_t units = 0;
   for (char32_t character : text) {
     units += Advance(character);
   }
-  return units * size / text_metrics::Em;
+  return static_cast<double>(units) * size / text_metrics::Em;
 }
 
 double SizeForCapHeight(double capHeight) {

@@ -1,31 +1,42 @@
 #pragma once
 
 // The one text font of the pictures (the words above the bars, the title,
-// the tempo's "= N", the page numbers): Helvetica's widths, from one metric
-// table, so that the SVG, which asks the viewer for the font, and the PDF,
-// which names Helvetica in WinAnsiEncoding, place text alike.
+// the tempo's "= N", the page numbers): Liberation Sans, whose widths are
+// Arial's (Helvetica's but for a few signs), from the tables of
+// text_metrics.h and the glyphs of
+// text_outlines.bin, so that the SVG, which names the font, and the PDF,
+// which embeds the glyphs it uses, place text alike. A character the font
+// lacks is the font's box in both.
 
-#include <optional>
+#include <cstddef>
 #include <string_view>
 
 namespace text_font {
 
-// The families that the SVG asks for, the first with Helvetica's widths.
-inline constexpr std::string_view SvgFamilies = "'Nimbus Sans', Helvetica, Arial, sans-serif";
+// The families that the SVG asks for, all with these widths.
+inline constexpr std::string_view SvgFamilies =
+    "'Liberation Sans', Arimo, Arial, Helvetica, sans-serif";
 
-// The byte of WinAnsiEncoding that shows the character; none where the
-// encoding lacks it, and the PDF draws the box.
-std::optional<unsigned char> WinAnsiByte(char32_t character);
+struct Glyph {
+  // In the outlines: from 1 for a character that the font shows, 0, the
+  // box, for one that it lacks.
+  std::size_t number;
+  // In thousandths of the font size.
+  int advance;
+};
 
-// The advance of a character in thousandths of the font size: Helvetica's,
-// or an em for a character outside WinAnsiEncoding (as wide as a CJK
-// character or an emoji, and as the box that stands for it in the PDF).
-int Advance(char32_t character);
+Glyph GlyphOf(char32_t character);
+
+inline int Advance(char32_t character) { return GlyphOf(character).advance; }
 
 // The width of the text at `size` millimetres.
 double Width(std::u32string_view text, double size);
 
 // The font size whose capitals are `capHeight` millimetres tall.
 double SizeForCapHeight(double capHeight);
+
+// The bytes of text_outlines.bin: built into the program; the web core is
+// handed them before it runs.
+std::string_view Outlines();
 
 } // namespace text_font

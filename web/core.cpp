@@ -2,12 +2,26 @@
 // is the command line's, on files that the page puts in memory first and
 // takes out afterwards.
 
+#include "melody/text_font.h"
 #include "platform/platform_web.h"
 #include "program/command_line.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+
+std::string& TextFontOutlines() {
+  static std::string outlines;
+  return outlines;
+}
+
+} // namespace
+
+// The page hands the core the text font's outlines, which the program holds
+// built in: they would more than double the core.
+std::string_view text_font::Outlines() { return TextFontOutlines(); }
 
 extern "C" {
 
@@ -21,6 +35,11 @@ void mn_forget_files() { platform::web::ForgetFiles(); }
 
 void mn_set_file(const char* name, const char* bytes, std::size_t size) {
   platform::web::SetFile(name, {bytes, size});
+}
+
+// The bytes of text_outlines.bin, for the PDF document's text.
+void mn_set_text_font(const char* bytes, std::size_t size) {
+  TextFontOutlines().assign(bytes, size);
 }
 
 // Runs the program with `size` bytes of arguments, each ended by a NUL

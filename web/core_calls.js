@@ -1,7 +1,16 @@
 // The calls of the core, for the page's worker and for the tests' runner in
-// Node: a run puts the files in the core's memory, runs the arguments and
-// takes back the named files, the status and the failure line.
+// Node: the core is handed the text font's outlines once; a run puts the
+// files in the core's memory, runs the arguments and takes back the named
+// files, the status and the failure line.
 "use strict";
+
+// The bytes of the text font's outlines from text-font.js's text: base64 of
+// their zlib stream.
+async function textFontBytes(text) {
+  const packed = Uint8Array.from(atob(text), (letter) => letter.charCodeAt(0));
+  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
 
 function coreCalls(core) {
   const encoder = new TextEncoder();
@@ -54,9 +63,13 @@ function coreCalls(core) {
     return { status, stderr, files };
   }
 
-  return { run, file };
+  function setTextFont(bytes) {
+    withBytes(bytes, (place) => core._mn_set_text_font(place, bytes.length));
+  }
+
+  return { run, file, setTextFont };
 }
 
 if (typeof module === "object" && module.exports) {
-  module.exports = { coreCalls };
+  module.exports = { coreCalls, textFontBytes };
 }

@@ -86,9 +86,11 @@ function showLanguage() {
 }
 
 // The core runs in a worker made from the function that holds it, so that
-// it loads from file:// as well as from a server.
+// it loads from file:// as well as from a server; it is handed the text
+// font's outlines, which text-font.js holds.
 function startWorker() {
-  const source = "(" + morsenotesWorker.toString() + ")()";
+  const source =
+    "(" + morsenotesWorker.toString() + ")(" + JSON.stringify(morsenotesTextFont) + ")";
   const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
   page.worker = new Worker(url);
   page.ready = new Promise((resolve) => {

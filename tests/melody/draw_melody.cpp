@@ -1,7 +1,7 @@
 // Draws a melody given in the notes' own letters as an SVG picture and a
 // PDF document, for the checks of the pictures with real readers.
 //
-// Usage: draw_melody NOTES SVG_FILE PDF_FILE
+// Usage: draw_melody NOTES SVG_FILE PDF_FILE [TITLE]
 // NOTES: a note letter is a note, "/" a bar line, "|" a line break of the
 // text, any other character (its UTF-8 bytes) words; the end of NOTES is the
 // end of the melody.
@@ -94,16 +94,20 @@ void Play(std::string_view notes, MelodySink& sink) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "Usage: draw_melody NOTES SVG_FILE PDF_FILE\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "Usage: draw_melody NOTES SVG_FILE PDF_FILE [TITLE]\n";
     return 2;
+  }
+  ScoreHeading heading;
+  if (argc == 5) {
+    heading.title = argv[4];
   }
   FileTarget svgFile(argv[2]);
   FileTarget pdfFile(argv[3]);
   // One engraving for both pictures, as a run draws them.
-  SvgDevice svg(svgFile, {});
-  PdfDevice pdf(pdfFile, {});
-  Engraving engraving({{&svg, SvgDevice::PagedA4}, {&pdf, PdfDevice::PagedA4}}, {});
+  SvgDevice svg(svgFile, heading);
+  PdfDevice pdf(pdfFile, heading);
+  Engraving engraving({{&svg, SvgDevice::PagedA4}, {&pdf, PdfDevice::PagedA4}}, heading);
   Play(argv[1], engraving);
   return 0;
 }

@@ -33,6 +33,7 @@ LINE_WIDTH = PAGE_WIDTH - 2 * MARGIN
 SPACE = 1.75  # a staff space: the staff is 7 mm high
 STAFF_DISTANCE = 17.5  # from one system's top line to the next, at least
 SYSTEM_GAP = 2 * SPACE  # between the marks of one system and the next, at least
+ABOVE_STAFF = 7.0  # a system's words and bar number stand this near above its staff
 HEADING = 11.5  # the tempo mark above the first page's lines, without a title
 # A page's number, centred below the lines of every A4 page but the first:
 # its baseline 10 mm above the page's foot, its digits 3 mm tall.
@@ -50,12 +51,12 @@ BAR_LINE = 0.16 * SPACE
 FINAL_EXTRA = 0.9 * SPACE
 THICK_LINE = 0.5 * SPACE
 WORDS_PADDING = 1.0 * SPACE
-WORDS_SIZE = 3.5 * 1000 / 729
+WORDS_SIZE = 3.5 * 1000 / 688  # capitals 3.5 mm tall, in a font whose capitals are 0.688 em
 STAFF_OVERHANG = 0.2
 
 
 def _text_widths():
-    """Helvetica's widths by character, from the table that the pictures use."""
+    """The text font's widths by character, from the table that the pictures use."""
     header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "melody",
                           "text_metrics.h")
     with open(header, encoding="ascii") as file:
@@ -68,7 +69,7 @@ TEXT_WIDTHS = _text_widths()
 
 
 def words_width(words):
-    return sum(TEXT_WIDTHS.get(ord(c), 1000) for c in words) * WORDS_SIZE / 1000
+    return sum(TEXT_WIDTHS.get(ord(c), 750) for c in words) * WORDS_SIZE / 1000
 
 
 class Bar:

@@ -572,7 +572,7 @@ TEST(EngravingBars, EmptyBarsHoldAHalfRestAndTheLastBarLineIsTheFinalBar) {
   }
 }
 
-// A bar's words are one text in Helvetica's widths, its capitals 3.5 mm
+// A bar's words are one text in the text font's widths, its capitals 3.5 mm
 // tall, centred over the bar, its baseline 3 mm above the staff; a bar
 // widens to hold them.
 TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
@@ -589,7 +589,7 @@ TEST(EngravingWords, StandAboveTheMiddleOfTheirBar) {
   melody.End();
   const auto systems = device.Systems();
   ASSERT_EQ(systems.size(), 1U);
-  const double size = 3.5 * 1000 / 729;
+  const double size = 3.5 * 1000 / 688;
   ASSERT_EQ(device.texts.size(), 3U);
   EXPECT_EQ(device.texts[0].text, U"= 120");
   const auto& bars = systems[0].bars;
@@ -616,7 +616,7 @@ TEST(EngravingWords, ABarWidensToHoldItsWords) {
   const auto systems = device.Systems();
   ASSERT_EQ(systems.size(), 1U);
   const auto& bars = systems[0].bars;
-  const double size = 3.5 * 1000 / 729;
+  const double size = 3.5 * 1000 / 688;
   EXPECT_GE(bars[0][0].x - (Margin + 3.2 * Sp), 3 * 1000 * size / 1000 + Sp - 1e-9);
 }
 
@@ -632,10 +632,10 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   ASSERT_GE(device.texts.size(), 3U);
   const auto& title = device.texts[0];
   EXPECT_EQ(title.text, U"Vzkaz");
-  const double titleSize = 5 * 1000.0 / 729;
+  const double titleSize = 5 * 1000.0 / 688;
   const double titleWidth = (667 + 500 + 500 + 556 + 500) * titleSize / 1000;
   EXPECT_NEAR(title.origin.x, (210 - titleWidth) / 2, 1e-9);
-  EXPECT_NEAR(title.origin.y, 25.5, 1e-9);
+  EXPECT_NEAR(title.origin.y, 26.5, 1e-9);
   EXPECT_EQ(device.texts[1].text, U"= 96");
   ASSERT_EQ(device.tempoNotes.size(), 1U);
   EXPECT_GT(device.texts[1].origin.x, device.tempoNotes[0].x);
@@ -646,7 +646,7 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
   ASSERT_NE(pageNumber, device.texts.end());
   const auto& number = *pageNumber;
   EXPECT_EQ(number.text, U"2");
-  EXPECT_NEAR(number.origin.x, (210 - 556 * (3 * 1000.0 / 729) / 1000) / 2, 1e-9);
+  EXPECT_NEAR(number.origin.x, (210 - 556 * (3 * 1000.0 / 688) / 1000) / 2, 1e-9);
   EXPECT_NEAR(number.origin.y, 297 - 10, 1e-9);
 }
 
@@ -655,7 +655,7 @@ TEST(EngravingHeading, TitleTempoMarkAndPageNumbers) {
 // never passes a margin, and the tempo mark stands below it, its note as
 // tall as a capital and a half of the text beside it.
 TEST(EngravingHeading, ALongTitleBreaksAtABlankThenShrinks) {
-  const double fullSize = 5 * 1000.0 / 729;
+  const double fullSize = text_font::SizeForCapHeight(5);
   const struct {
     std::size_t length;
     std::size_t lines;
@@ -742,7 +742,8 @@ TEST(EngravingPages, OneTallPageIsAsHighAsItsSystemsAndMargins) {
     const RecordingDevice device = Engrave(Repeated(std::string(28, 'd') + "/", systems));
     EXPECT_EQ(device.pages.size(), 1U);
     ASSERT_EQ(device.pageHeights.size(), 1U);
-    EXPECT_NEAR(device.pageHeights[0], device.Systems().back().bottom + 20, 1e-9) << systems;
+    EXPECT_EQ(device.pageHeights[0], std::ceil(device.Systems().back().bottom + 20 - 1e-9))
+        << systems;
   }
 }
 
@@ -878,7 +879,6 @@ TEST(PdfWriter, EachContentStreamHasTheLengthItsObjectGives) {
        at = pdf.find("<< /Length ", at + 1)) {
     const std::string length = Between(pdf.substr(at), "<< /Length ", " ");
     const std::size_t data = pdf.find("stream\n", at) + 7;
-    const std::size_t end = pdf.find("endstream\n", data);
     std::size_t expected = 0;
     if (pdf.compare(at + 11 + length.size(), 5, " 0 R ") == 0) {
       const std::size_t object = offsets.at(std::stoi(length));
@@ -886,10 +886,14 @@ TEST(PdfWriter, EachContentStreamHasTheLengthItsObjectGives) {
     } else {
       expected = std::stoul(length);
     }
-    EXPECT_EQ(end - data, expected);
+    // An end of line, which the length leaves out, stands between the data
+    // and "endstream".
+    EXPECT_EQ(pdf.compare(data + expected, 11, "\nendstream\n"), 0) << "the stream at " << at;
     ++streams;
   }
-  EXPECT_EQ(streams, 2);
+  // The page's, the shape's, and the text font's program, its map of codes
+  // to glyphs and its map of codes to characters.
+  EXPECT_EQ(streams, 5);
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 // Runs the web core in Node on cases read as JSON lines from standard
 // input, each {"files": {name: base64}, "arguments": [...], "names": [...]},
 // and writes one JSON line for each: {"status", "stdout", "stderr",
-// "files"}, the bytes in base64. Usage: node run_core.js CORE.js
+// "files"}, the bytes in base64. The core is first handed the text font's
+// outlines from the page's text-font.js, as the page's worker is.
+// Usage: node run_core.js CORE.js
 "use strict";
 
+const fs = require("fs");
 const path = require("path");
 const readline = require("readline");
+const vm = require("vm");
 const MorsenotesCore = require(process.argv[2]);
-const { coreCalls } = require(path.join(__dirname, "..", "..", "web", "core_calls.js"));
+const { coreCalls, textFontBytes } =
+  require(path.join(__dirname, "..", "..", "web", "core_calls.js"));
 
 const StandardOutput = "<standard output>";
 
@@ -15,8 +20,13 @@ function base64(bytes) {
   return Buffer.from(bytes || new Uint8Array(0)).toString("base64");
 }
 
-MorsenotesCore().then((core) => {
+const textFontScript = path.join(path.dirname(process.argv[2]), "page", "text-font.js");
+const textFont = vm.runInNewContext(fs.readFileSync(textFontScript, "utf8") +
+                                    ";morsenotesTextFont");
+
+MorsenotesCore().then(async (core) => {
   const calls = coreCalls(core);
+  calls.setTextFont(await textFontBytes(textFont));
   const lines = readline.createInterface({ input: process.stdin });
   lines.on("line", (line) => {
     const request = JSON.parse(line);
