@@ -47,7 +47,10 @@ bool Refill(TextChannel& channel) {
   channel.end = 0;
   std::uint32_t delivered = 0;
   platform::ErrorNumber failure =
-      platform::ReadBytes(channel.handle, channel.buffer.data(), ChannelBufferSize, delivered);
+      channel.source != nullptr
+          ? channel.source->Read(channel.buffer.data(), ChannelBufferSize, delivered)
+          : platform::ReadBytes(channel.handle, channel.buffer.data(), ChannelBufferSize,
+                                delivered);
   if (failure == platform::BrokenPipe) {
     return true;
   }

@@ -32,6 +32,17 @@ inline constexpr std::int32_t ChannelNotOpenForWriting = 105;
 
 struct TextChannel;
 
+// What a channel reads in place of its file where it is given one: the
+// file's bytes as a reader makes them over, read as the platform reads.
+class ByteSource {
+public:
+  virtual ~ByteSource() = default;
+  // One read of up to `capacity` bytes; 0 delivered means the end of the
+  // data.
+  virtual platform::ErrorNumber Read(char* buffer, std::uint32_t capacity,
+                                     std::uint32_t& delivered) = 0;
+};
+
 // The one pending error of all the channels of a run, 0 when there is none.
 struct IoStatus {
   std::int32_t PendingIoError = 0;
@@ -80,6 +91,8 @@ struct TextChannel {
   // the moment it is made or emptied; none for a channel whose file is
   // never taken back.
   TakeBackList* takeBack = nullptr;
+  // Reading: where the bytes come from in place of the file, if anywhere.
+  ByteSource* source = nullptr;
 };
 
 struct FetchedChar {

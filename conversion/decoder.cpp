@@ -1,5 +1,6 @@
 #include "conversion/decoder.h"
 
+#include "conversion/alphabet.h"
 #include "conversion/morse_block.h"
 #include "conversion/overlong_word.h"
 
@@ -91,6 +92,9 @@ private:
     if (byte == EndOfDataByte) {
       return Step::EndOfData;
     }
+    if (input.SignVariants && TakeVariant(input, static_cast<unsigned char>(byte))) {
+      return Step::Next;
+    }
     if (byte == '\n') {
       CountInputLineBreak(input);
       NoteLayout(input);
@@ -101,6 +105,52 @@ private:
       NoteLayout(input);
     }
     return Step::Next;
+  }
+
+  // The dots and dashes that copied text brings: "_", and the UTF-8 of
+  // U+00B7, U+2022 and U+2219 for a dot, U+2212, U+2013 and U+2014 for a
+  // dash. A sequence that is none of them is one sign of no code. False
+  // for a byte that is no part of them.
+  bool TakeVariant(InputText& input, unsigned char byte) {
+    if (variantNeeded_ == 0) {
+      if (byte == '_') {
+        AddSigns(input, 1, 1);
+        return true;
+      }
+      if (byte != 0xC2 && byte != 0xE2) {
+        return false;
+      }
+      variant_ = byte;
+      variantNeeded_ = byte == 0xC2 ? 1 : 2;
+      return true;
+    }
+    if ((byte & 0xC0U) != 0x80U) {
+      variantNeeded_ = 0;
+      other_ |= OtherSign;
+      AddSigns(input, 0, 1);
+      return false;
+    }
+    variant_ = (variant_ << 8U) | byte;
+    if (--variantNeeded_ != 0) {
+      return true;
+    }
+    switch (variant_) {
+    case 0xC2B7:
+    case 0xE280A2:
+    case 0xE28899:
+      AddSigns(input, 0, 1);
+      break;
+    case 0xE28892:
+    case 0xE28093:
+    case 0xE28094:
+      AddSigns(input, 1, 1);
+      break;
+    default:
+      other_ |= OtherSign;
+      AddSigns(input, 0, 1);
+      break;
+    }
+    return true;
   }
 
   void NoteLayout(InputText& input) const {
@@ -138,6 +188,9 @@ private:
   MorseKey key_ = 0;
   unsigned signs_ = 0;
   unsigned other_ = NoOther;
+  // The bytes of a sign's UTF-8 taken so far, and how many are to come.
+  std::uint32_t variant_ = 0;
+  unsigned variantNeeded_ = 0;
 };
 
 // At the end of the input: the line of its last byte, which is not on the
@@ -231,6 +284,52 @@ char DecodeToken(MorseKey key, bool& capitalNext) {
   return '?';
 }
 
+// The keys of every code of nine signs or fewer.
+constexpr std::size_t LongKeyCount = std::size_t{1} << (LongestSignCode + 1);
+
+constexpr MorseKey KeyOfCode(std::string_view code) {
+  MorseKey key = MorseKey{1} << code.size();
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    key |= MorseKey{code[i] == '-' ? 1U : 0U} << i;
+  }
+  return key;
+}
+
+// What each key decodes to in an alphabet beside the basic one: its letters
+// and digits, then its signs in their order, the first of two that share a
+// code winning; nothing for a key of no code.
+template <AlphabetName Alphabet>
+constexpr std::array<std::string_view, LongKeyCount> DecodedTexts() {
+  constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<std::string_view, LongKeyCount> texts{};
+  for (std::size_t k = 0; k < MorseTable.size(); ++k) {
+    texts[KeyOfCode(MorseTable[k].View())] = Letters.substr(k, 1);
+  }
+  for (const MorseSign& sign : ItuSigns) {
+    std::string_view& text = texts[KeyOfCode(sign.code)];
+    if (text.empty()) {
+      text = sign.text;
+    }
+  }
+  if (Alphabet == AlphabetName::Czech) {
+    texts[KeyOfCode(CzechCh.code)] = "ch";
+  }
+  return texts;
+}
+
+constexpr auto ItuTexts = DecodedTexts<AlphabetName::Itu>();
+constexpr auto CzechTexts = DecodedTexts<AlphabetName::Czech>();
+constexpr MorseKey FullStopKey = KeyOfCode(ItuSigns[0].code);
+static_assert(ItuSigns[0].text == ".");
+
+std::string_view DecodedText(const std::array<std::string_view, LongKeyCount>& texts,
+                             MorseKey key) {
+  if (key < LongKeyCount && !texts[key].empty()) {
+    return texts[key];
+  }
+  return key == SentenceMarkKey ? "." : "?";
+}
+
 } // namespace
 
 bool ReadMorseWord(InputText& input, WordState& state) {
@@ -266,4 +365,53 @@ void MorseWordToText(WordState& word) {
   for (std::size_t position = 1; position < length; ++position) {
     word.WordText[position] = DecodeToken(word.WordKeys[position], word.CapitalNext);
   }
+  word.WordTextLength = word.WordLength;
+}
+
+namespace {
+
+// Where a pending capital goes in a word: to a letter, or CH, that only
+// opening quotes and brackets stand before; a prosign at the first place,
+// written in capitals, takes it too. Anything else leaves it to the next
+// word.
+void TakePendingCapital(WordState& word, std::size_t start, bool& leading) {
+  const char first = word.WordText[start];
+  if (first >= 'a' && first <= 'z') {
+    word.WordText[start] = static_cast<char>(first - 'a' + 'A');
+    word.CapitalNext = false;
+  } else if (first == '<') {
+    word.CapitalNext = false;
+  }
+  leading = first == '"' || first == '\'' || first == '(';
+}
+
+} // namespace
+
+// The ITU full stop at a word's end ends a sentence, as the sentence mark
+// does; inside a word it is a decimal point.
+void MorseWordToText(WordState& word, AlphabetName alphabet) {
+  if (alphabet == AlphabetName::Basic) {
+    MorseWordToText(word);
+    return;
+  }
+  const auto& texts = alphabet == AlphabetName::Czech ? CzechTexts : ItuTexts;
+  const auto length = static_cast<std::size_t>(word.WordLength);
+  std::size_t at = 0;
+  bool leading = true;
+  for (std::size_t position = 0; position < length; ++position) {
+    const MorseKey key = word.WordKeys[position];
+    const std::string_view text = DecodedText(texts, key);
+    const std::size_t start = at;
+    text.copy(word.WordText.data() + at, text.size());
+    at += text.size();
+    if (key == SentenceMarkKey) {
+      word.CapitalNext = true;
+    } else if (leading && word.CapitalNext) {
+      TakePendingCapital(word, start, leading);
+    }
+  }
+  if (word.WordKeys[length - 1] == FullStopKey) {
+    word.CapitalNext = true;
+  }
+  word.WordTextLength = static_cast<std::int32_t>(at);
 }

@@ -3,6 +3,7 @@
 // Morse to text: "." and "-" tokens closed by "/", words closed by one more
 // "/", and every further "/" a sentence mark.
 
+#include "conversion/alphabet.h"
 #include "conversion/input_file.h"
 #include "conversion/word_state.h"
 
@@ -13,3 +14,5 @@ bool ReadMorseWord(InputText& input, WordState& word);
 // Decodes the counted tokens of the word, at least one, into its WordText;
 // a sentence mark sets CapitalNext, and a capital clears it.
 void MorseWordToText(WordState& word);
+// The same in an alphabet of the run's choosing.
+void MorseWordToText(WordState& word, AlphabetName alphabet);

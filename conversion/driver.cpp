@@ -40,7 +40,7 @@ void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t word
 // their own, put in one call where the channel can take them at once.
 // `io` is the pending error of the run's channels, the output's among them.
 void PutDecodedWord(TextChannel& output, IoStatus& io, WordState& word) {
-  auto length = static_cast<std::size_t>(word.WordLength);
+  auto length = static_cast<std::size_t>(word.WordTextLength);
   word.WordText[length] = ' ';
   if (PutAtOnce(output, word.WordText, length + 1)) [[likely]] {
     CheckIo(io);
@@ -82,6 +82,21 @@ Direction AskForMode(Console& console) {
   }
 }
 
+// The loop of an alphabet beside the basic one, which the basic one's loop
+// does not pay for.
+void ConvertTextToNotesIn(Conversion& run, RunOutputs* outputs) {
+  while (ReadTextWord(run.input, run.word, run.alphabet)) {
+    TextWordToNotes(run.word, run.RandomState, run.notes, run.alphabet);
+    PutWordNotes(run.OutputFile, run.notes, run.word.WordLength);
+    if (outputs != nullptr && outputs->TakesWords()) {
+      outputs->Word(run.word, run.notes);
+    }
+    if (InputAtEnd(run.input)) {
+      return;
+    }
+  }
+}
+
 // The parts of the run are taken once, so that the loop keeps them at hand.
 void ConvertTextToNotes(Conversion& run, RunOutputs* outputs) {
   const bool outputsTakeWords = outputs != nullptr && outputs->TakesWords();
@@ -89,6 +104,10 @@ void ConvertTextToNotes(Conversion& run, RunOutputs* outputs) {
   WordState& word = run.word;
   WordNotes& notes = run.notes;
   TextChannel& output = run.OutputFile;
+  if (run.alphabet != AlphabetName::Basic) {
+    ConvertTextToNotesIn(run, outputs);
+    return;
+  }
   while (ReadTextWord(input, word)) {
     TextWordToNotes(word, run.RandomState, notes);
     PutWordNotes(output, notes, word.WordLength);
@@ -108,8 +127,13 @@ void ConvertMorseToText(Conversion& run) {
   // The pending error of the run's channels, for the end test of the input.
   IoStatus& io = input.io;
   word.CapitalNext = true;
+  const AlphabetName alphabet = run.alphabet;
   while (ReadMorseWord(input, word)) {
-    MorseWordToText(word);
+    if (alphabet == AlphabetName::Basic) [[likely]] {
+      MorseWordToText(word);
+    } else {
+      MorseWordToText(word, alphabet);
+    }
     PutDecodedWord(output, io, word);
     const bool atEnd = AtInputEnd(input.InputFile);
     CheckIo(io);
@@ -122,7 +146,7 @@ void ConvertMorseToText(Conversion& run) {
 // A decoded word that holds only sentence marks, which plain text writes
 // directly after what comes before it.
 bool OnlySentenceMarks(const WordState& word) {
-  const auto length = static_cast<std::size_t>(word.WordLength);
+  const auto length = static_cast<std::size_t>(word.WordTextLength);
   for (std::size_t k = 0; k < length; ++k) {
     if (word.WordText[k] != '.') {
       return false;
@@ -141,12 +165,12 @@ void ConvertMorseToPlainText(Conversion& run) {
   word.CapitalNext = true;
   bool first = true;
   while (ReadMorseWord(input, word)) {
-    MorseWordToText(word);
+    MorseWordToText(word, run.alphabet);
     if (!first && !OnlySentenceMarks(word)) {
       WriteCharChecked(output, ' ');
     }
     first = false;
-    WriteChecked(output, {word.WordText.data(), static_cast<std::size_t>(word.WordLength)});
+    WriteChecked(output, {word.WordText.data(), static_cast<std::size_t>(word.WordTextLength)});
     if (InputAtEnd(input)) {
       return;
     }
@@ -190,12 +214,17 @@ void RunDialogue(Conversion& run) {
 
 // Plain text has no frame: only the line end after the last word.
 void RunWithDirection(Conversion& run, Direction direction, RunOutputs& outputs) {
+  run.alphabet = outputs.Alphabet();
+  run.input.SignVariants = true;
   outputs.OpenFiles();
   outputs.Start();
   if (!outputs.Plain()) {
     StartFrame(run.OutputFile);
   }
   SkipInputByteOrderMark(run.input);
+  if (direction == Direction::FromMorse) {
+    outputs.StartReading(run.input);
+  }
   Convert(run, direction, &outputs);
   if (outputs.Plain()) {
     WriteCharChecked(run.OutputFile, '\n');

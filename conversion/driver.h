@@ -4,6 +4,7 @@
 // word loop of the chosen direction.
 
 #include "channels/text_channel.h"
+#include "conversion/alphabet.h"
 #include "conversion/encoder.h"
 #include "conversion/input_file.h"
 #include "conversion/word_state.h"
@@ -25,6 +26,11 @@ public:
   virtual void OpenFiles() = 0;
   // Morse to text: the decoded words as plain text, not RTF.
   virtual bool Plain() const = 0;
+  // The alphabet of both directions.
+  virtual AlphabetName Alphabet() const = 0;
+  // Morse to text: makes the input read as the slash notation that the
+  // decoder reads, whatever notation it is in.
+  virtual void StartReading(InputText& input) = 0;
   // Puts the head of every further output.
   virtual void Start() = 0;
   // Whether the further outputs take the words: a run without them pays one
@@ -59,6 +65,8 @@ struct Conversion {
   // The whole state of the note generator; 0 at the start of every run.
   std::uint32_t RandomState = 0;
   WordNotes notes;
+  // The dialogue's is the basic one.
+  AlphabetName alphabet = AlphabetName::Basic;
 };
 
 // The whole conversion of a run, from opening the files to the end of the

@@ -1,6 +1,7 @@
 #include "conversion/encoder.h"
 
 #include "channels/utf8_sequence.h"
+#include "conversion/alphabet.h"
 #include "conversion/letter_folding.h"
 #include "conversion/overlong_word.h"
 #include "conversion/rtf_unicode.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -45,6 +47,25 @@ constexpr std::array<std::uint16_t, 256> CharOfFirstByte = [] {
   return chars;
 }();
 
+// Beside the basic alphabet, "<" may open a prosign, and in the Czech one
+// "C" may be the first of CH: both need more than a store.
+constexpr TextChar ProsignStartEntry = 0x500 | '<';
+constexpr TextChar LetterCEntry = 0x600 | 'C';
+
+template <AlphabetName Alphabet> constexpr std::array<std::uint16_t, 256> CharTableOf() {
+  std::array<std::uint16_t, 256> chars = CharOfFirstByte;
+  if (Alphabet != AlphabetName::Basic) {
+    chars['<'] = ProsignStartEntry;
+  }
+  if (Alphabet == AlphabetName::Czech) {
+    chars['C'] = LetterCEntry;
+    chars['c'] = LetterCEntry;
+  }
+  return chars;
+}
+
+template <AlphabetName Alphabet> constexpr auto CharTable = CharTableOf<Alphabet>();
+
 // A character with a Morse code, or the note of a dash: a combining mark
 // after it is part of it and is sent as nothing.
 constexpr bool IsCoded(TextChar character) {
@@ -66,12 +87,13 @@ public:
   // Stores the characters of one byte that need nothing more, from the
   // start of `bytes` up to the first byte that needs more; gives the count
   // of bytes taken. The room left bounds the run, so a byte costs one test.
+  template <const std::array<std::uint16_t, 256>& Table = CharOfFirstByte>
   std::size_t StorePlain(std::span<const char> bytes) {
     auto start = static_cast<std::size_t>(stored_);
     std::size_t count = std::min(bytes.size(), chars_.size() - start);
     std::size_t k = 0;
     for (; k < count; ++k) {
-      TextChar entry = CharOfFirstByte[static_cast<unsigned char>(bytes[k])];
+      TextChar entry = Table[static_cast<unsigned char>(bytes[k])];
       if (entry >= FirstMarkedEntry) {
         break;
       }
@@ -345,7 +367,48 @@ void JoinMarksToTokens(const WordState& word, WordNotes& notes) {
 
 } // namespace
 
-bool ReadTextWord(InputText& input, WordState& state) {
+namespace {
+
+// After a "<": its letters and its ">" are one character where they name a
+// prosign; otherwise each is a character of its own, and what follows them
+// is read as usual.
+void ReadProsign(InputText& input, WordBuilder& word) {
+  std::array<char, LongestProsignName> name{};
+  std::size_t letters = 0;
+  for (;;) {
+    const FetchedChar next = PeekInputChar(input);
+    const char letter = UpperAscii(next.byte);
+    if (!next.atEnd && letter == '>' && letters > 0) {
+      if (std::optional<std::size_t> sign = ProsignNamed({name.data(), letters})) {
+        ReadInputChar(input);
+        word.Store(SignChar(*sign));
+        return;
+      }
+    }
+    if (next.atEnd || letter < 'A' || letter > 'Z' || letters == name.size()) {
+      break;
+    }
+    ReadInputChar(input);
+    name[letters++] = letter;
+  }
+  word.Store(SingleByteChar('<'));
+  for (std::size_t k = 0; k < letters; ++k) {
+    word.Store(SingleByteChar(name[k]));
+  }
+}
+
+// After a "C": with an "H", one character, CH.
+TextChar ReadLetterC(InputText& input) {
+  const FetchedChar next = PeekInputChar(input);
+  if (!next.atEnd && UpperAscii(next.byte) == 'H') {
+    ReadInputChar(input);
+    return SignChar(CzechChIndex);
+  }
+  return SingleByteChar('C');
+}
+
+template <AlphabetName Alphabet> bool ReadTextWordIn(InputText& input, WordState& state) {
+  constexpr const auto& Table = CharTable<Alphabet>;
   if (!SkipBlanks(input)) {
     return false;
   }
@@ -353,7 +416,7 @@ bool ReadTextWord(InputText& input, WordState& state) {
   WordBuilder word(input, state);
   for (;;) {
     std::span<const char> held = BufferedBytes(input.InputFile);
-    std::size_t taken = word.StorePlain(held);
+    std::size_t taken = word.template StorePlain<Table>(held);
     TakeBuffered(input.InputFile, taken);
     if (taken == held.size()) {
       if (InputAtEnd(input)) {
@@ -362,7 +425,7 @@ bool ReadTextWord(InputText& input, WordState& state) {
       }
       continue;
     }
-    TextChar entry = CharOfFirstByte[static_cast<unsigned char>(held[taken])];
+    TextChar entry = Table[static_cast<unsigned char>(held[taken])];
     if (entry == EndOfDataEntry) {
       state.WordLength = word.Stored();
       return true;
@@ -377,6 +440,10 @@ bool ReadTextWord(InputText& input, WordState& state) {
     if (entry == LineBreakEntry) {
       word.Store(SingleByteChar('\n'));
       CountInputLineBreak(input);
+    } else if (Alphabet != AlphabetName::Basic && entry == ProsignStartEntry) {
+      ReadProsign(input, word);
+    } else if (Alphabet == AlphabetName::Czech && entry == LetterCEntry) {
+      word.Store(ReadLetterC(input));
     } else {
       TextChar character = ReadRestOfCharacter(input, static_cast<unsigned char>(entry), word);
       if (IsCombiningMark(character)) [[unlikely]] {
@@ -385,6 +452,107 @@ bool ReadTextWord(InputText& input, WordState& state) {
         word.Store(character);
       }
     }
+  }
+}
+
+// What a character of an alphabet beside the basic one becomes: the rows of
+// its notes, up to the longest sign's, or that it passes through.
+struct SignTemplate {
+  bool passesThrough = true;
+  std::uint8_t length = 0;
+  std::array<std::uint8_t, LongestSignCode> rows{};
+};
+
+constexpr SignTemplate SignNotesOfCode(std::string_view code) {
+  SignTemplate notes{false, static_cast<std::uint8_t>(code.size()), {}};
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    notes.rows[i] = code[i] == '-' ? DashRow : 0;
+  }
+  return notes;
+}
+
+// The letters and digits as the basic alphabet has them, and every sign of
+// one ASCII character, the hyphen and the full stop among them.
+constexpr std::array<SignTemplate, 128> SignAsciiTemplates = [] {
+  std::array<SignTemplate, 128> templates{};
+  for (std::size_t byte = 0; byte < templates.size(); ++byte) {
+    if (byte >= 'A' && byte <= 'Z') {
+      templates[byte] = SignNotesOfCode(MorseTable[byte - 'A'].View());
+    } else if (byte >= '0' && byte <= '9') {
+      templates[byte] = SignNotesOfCode(MorseTable[LetterCount + byte - '0'].View());
+    } else if (std::optional<std::size_t> sign = SignOfCharacter(static_cast<char>(byte))) {
+      templates[byte] = SignNotesOfCode(ItuSigns[*sign].code);
+    }
+  }
+  return templates;
+}();
+
+constexpr std::array<SignTemplate, ItuSigns.size() + 1> SignCharTemplates = [] {
+  std::array<SignTemplate, ItuSigns.size() + 1> templates{};
+  for (std::size_t k = 0; k < templates.size(); ++k) {
+    templates[k] = SignNotesOfCode(SignAt(k).code);
+  }
+  return templates;
+}();
+
+// One note a sign, each from the next draw of the generator, as the basic
+// alphabet draws them.
+char* SignToNotes(const SignTemplate& notes, std::uint32_t& state, char* out) {
+  for (std::size_t i = 0; i < notes.length; ++i) {
+    state = RandomStateAfter(state, 1);
+    *out++ = NoteLetters[notes.rows[i] + ScaledToRange(state, 10)];
+  }
+  return out;
+}
+
+void TextWordToNotesIn(const WordState& word, std::uint32_t& randomState, WordNotes& notes) {
+  char* out = notes.bytes.data();
+  std::uint32_t state = randomState;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(word.WordLength); ++k) {
+    const TextChar character = word.WordChars[k];
+    char* text = out;
+    const SignTemplate* code = nullptr;
+    if (character < SignAsciiTemplates.size() && !SignAsciiTemplates[character].passesThrough) {
+      code = &SignAsciiTemplates[character];
+    } else if (IsSignChar(character)) {
+      code = &SignCharTemplates[character - FirstSignChar];
+    }
+    out = code != nullptr ? SignToNotes(*code, state, out) : AppendPassedThrough(character, out);
+    notes.textLengths[k] = static_cast<std::uint8_t>(out - text);
+    *out++ = '/';
+  }
+  *out++ = '/';
+  notes.size = static_cast<std::size_t>(out - notes.bytes.data());
+  randomState = state;
+  if (word.MarkedChars != 0) [[unlikely]] {
+    JoinMarksToTokens(word, notes);
+  }
+}
+
+} // namespace
+
+bool ReadTextWord(InputText& input, WordState& state) {
+  return ReadTextWordIn<AlphabetName::Basic>(input, state);
+}
+
+bool ReadTextWord(InputText& input, WordState& state, AlphabetName alphabet) {
+  switch (alphabet) {
+  case AlphabetName::Basic:
+    return ReadTextWordIn<AlphabetName::Basic>(input, state);
+  case AlphabetName::Itu:
+    return ReadTextWordIn<AlphabetName::Itu>(input, state);
+  case AlphabetName::Czech:
+    return ReadTextWordIn<AlphabetName::Czech>(input, state);
+  }
+  return false;
+}
+
+void TextWordToNotes(const WordState& word, std::uint32_t& randomState, WordNotes& notes,
+                     AlphabetName alphabet) {
+  if (alphabet == AlphabetName::Basic) {
+    TextWordToNotes(word, randomState, notes);
+  } else {
+    TextWordToNotesIn(word, randomState, notes);
   }
 }
 

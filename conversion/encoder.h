@@ -3,6 +3,7 @@
 // Text to Morse notes: a word of text becomes Morse tokens, and every dot
 // and dash of a token a note letter of the "noty" font.
 
+#include "conversion/alphabet.h"
 #include "conversion/input_file.h"
 #include "conversion/word_state.h"
 
@@ -17,6 +18,9 @@
 // character of its own. The combining marks after a character belong to it
 // (see StoreMark). False when only blanks, or nothing, are left.
 bool ReadTextWord(InputText& input, WordState& word);
+// The same in an alphabet of the run's choosing, where a prosign written
+// "<SK>", and in the Czech one CH, is one character.
+bool ReadTextWord(InputText& input, WordState& word, AlphabetName alphabet);
 
 // The note generator steps as state * 134775813 + 1. A draw of a number
 // from 0 to n - 1 takes one step and scales the new state to the range.
@@ -68,3 +72,7 @@ struct WordNotes {
 // state is `randomState` (0 at the start of every run); a "-" of the text
 // is a dash, a "." leaves no note.
 void TextWordToNotes(const WordState& word, std::uint32_t& randomState, WordNotes& notes);
+// The same in an alphabet of the run's choosing: each of its signs, the
+// text's full stop and hyphen among them, is notes as a letter is.
+void TextWordToNotes(const WordState& word, std::uint32_t& randomState, WordNotes& notes,
+                     AlphabetName alphabet);

@@ -84,7 +84,9 @@ struct JoinedMarks {
 
 using WordCharBuffer = std::array<TextChar, WordCharCapacity>;
 using WordMarkBuffer = std::array<JoinedMarks, WordCharCapacity>;
-using WordTextBuffer = std::array<char, WordCharCapacity>;
+// A decoded token is a byte, or a prosign of up to five ("<SOS>").
+inline constexpr std::size_t LongestDecodedToken = 5;
+using WordTextBuffer = std::array<char, WordTokenCapacity * LongestDecodedToken + 1>;
 
 // A token of Morse to text, kept as the key that decodes it: its dots and
 // dashes as the bits of a number from the lowest up (dot 0, dash 1), and a
@@ -109,6 +111,8 @@ struct WordState {
   // characters, which are single bytes.
   WordKeyList WordKeys{};
   WordTextBuffer WordText{};
+  // The bytes of the decoded characters.
+  std::int32_t WordTextLength = 0;
   // The counted entries of the current word, set by each converter's reader.
   std::int32_t WordLength = 0;
   // The next word's first letter is written as a capital (Morse to text).

@@ -1,11 +1,11 @@
 #include "outputs/key_and_melody.h"
 
-#include "channels/checked_io.h"
 #include "melody/note_letter.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <variant>
 
 namespace {
 
@@ -18,9 +18,9 @@ constexpr std::size_t MelodySinksOfTheTable() {
   std::size_t writers = 0;
   bool engraving = false;
   for (const OutputRow& row : FurtherOutputs) {
-    writers += row.maker == OutputMaker::MelodyWriter || row.maker == OutputMaker::LaidOutWriter;
-    engraving =
-        engraving || row.maker == OutputMaker::Picture || row.maker == OutputMaker::LaidOutWriter;
+    const bool laidOut = std::holds_alternative<LaidOutWriterMaker>(row.maker);
+    writers += std::holds_alternative<MelodyWriterMaker>(row.maker) || laidOut;
+    engraving = engraving || std::holds_alternative<PictureMaker>(row.maker) || laidOut;
   }
   return writers + (engraving ? 1 : 0);
 }
@@ -86,13 +86,13 @@ void KeyAndMelody::Start() {
     if (!files_.Wants(row)) {
       continue;
     }
-    const OutputRow& output = FurtherOutputs[row];
-    laidOut = laidOut || output.maker == OutputMaker::LaidOutWriter;
-    if (output.maker == OutputMaker::Key) {
-      key_ = &files_.FurtherFile(row);
-    } else if (output.maker == OutputMaker::Picture) {
-      devices_.push_back(output.makeDevice(TargetOf(row), request_));
-      pictures.push_back({devices_.back().get(), output.pagedA4});
+    const OutputMaker& maker = FurtherOutputs[row].maker;
+    laidOut = laidOut || std::holds_alternative<LaidOutWriterMaker>(maker);
+    if (const auto* key = std::get_if<KeyMaker>(&maker)) {
+      key_ = key->make(files_.FurtherFile(row), request_);
+    } else if (const auto* picture = std::get_if<PictureMaker>(&maker)) {
+      devices_.push_back(picture->make(TargetOf(row), request_));
+      pictures.push_back({devices_.back().get(), picture->pagedA4});
     }
   }
   if (!pictures.empty() || laidOut) {
@@ -100,11 +100,15 @@ void KeyAndMelody::Start() {
     melody_.Add(*engraving_);
   }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
-    const OutputRow& output = FurtherOutputs[row];
-    if (files_.Wants(row) &&
-        (output.maker == OutputMaker::MelodyWriter || output.maker == OutputMaker::LaidOutWriter)) {
-      writers_.push_back(
-          output.makeWriter(TargetOf(row), request_, engraving_ ? &*engraving_ : nullptr));
+    if (!files_.Wants(row)) {
+      continue;
+    }
+    const OutputMaker& maker = FurtherOutputs[row].maker;
+    if (const auto* writer = std::get_if<MelodyWriterMaker>(&maker)) {
+      writers_.push_back(writer->make(TargetOf(row), request_));
+      melody_.Add(*writers_.back());
+    } else if (const auto* laidOutWriter = std::get_if<LaidOutWriterMaker>(&maker)) {
+      writers_.push_back(laidOutWriter->make(TargetOf(row), request_, *engraving_));
       melody_.Add(*writers_.back());
     }
   }
@@ -122,7 +126,7 @@ OutputTarget& KeyAndMelody::TargetOf(std::size_t row) {
 void KeyAndMelody::Token(const WordState& word, std::size_t k, std::string_view text) {
   if (lineBreakPending_ && anyWord_) {
     if (key_ != nullptr) {
-      WriteChecked(*key_, "\n");
+      key_->Put("\n");
     }
     if (!melody_.Empty()) {
       melody_.LineBreak();
@@ -133,12 +137,8 @@ void KeyAndMelody::Token(const WordState& word, std::size_t k, std::string_view 
   anyWord_ = true;
   const bool passedThrough = !text.empty() && !NoteOfLetter(text.front());
   if (key_ != nullptr) {
-    if (passedThrough) {
-      WriteChecked(*key_, PassedThrough(word, k).View());
-    } else {
-      WriteChecked(*key_, MorseOfNotes(text).View());
-    }
-    WriteChecked(*key_, "/");
+    key_->Put(passedThrough ? PassedThrough(word, k).View() : MorseOfNotes(text).View());
+    key_->Put("/");
   }
   if (melody_.Empty()) {
     return;
@@ -166,7 +166,7 @@ void KeyAndMelody::EndWord() {
   }
   wordOpen_ = false;
   if (key_ != nullptr) {
-    WriteChecked(*key_, "/");
+    key_->Put("/");
   }
   if (!melody_.Empty()) {
     melody_.BarLine();
@@ -189,7 +189,7 @@ void KeyAndMelody::Word(const WordState& word, const WordNotes& notes) {
 
 void KeyAndMelody::Finish() {
   if (key_ != nullptr) {
-    WriteChecked(*key_, "\n");
+    key_->Finish();
   }
   if (!melody_.Empty()) {
     melody_.End();

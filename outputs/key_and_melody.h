@@ -19,6 +19,7 @@
 #include "melody/engraving.h"
 #include "melody/melody_front_end.h"
 #include "melody/melody_sink.h"
+#include "outputs/key_writer.h"
 #include "outputs/run_files.h"
 
 #include <memory>
@@ -52,7 +53,7 @@ private:
 
   const RunRequest& request_;
   RunFiles& files_;
-  TextChannel* key_ = nullptr;
+  std::unique_ptr<KeyWriter> key_;
   // The targets stay where they are made: the writers point at them.
   std::vector<std::unique_ptr<ChannelTarget>> targets_;
   std::vector<std::unique_ptr<MelodySink>> writers_;

@@ -4,6 +4,7 @@
 // takes them.
 
 #include "conversion/driver.h"
+#include "inputs/morse_input.h"
 #include "outputs/key_and_melody.h"
 #include "outputs/run_files.h"
 #include "outputs/run_request.h"
@@ -15,6 +16,10 @@ public:
 
   void OpenFiles() override { files_.Open(); }
   bool Plain() const override { return request_.plain; }
+  AlphabetName Alphabet() const override { return request_.alphabet; }
+  void StartReading(InputText& input) override {
+    reader_ = StartReadingMorse(input, request_.notation, files_.ShownNameOf(&files_.InputFile));
+  }
   void Start() override { keyAndMelody_.Start(); }
   bool TakesWords() const override { return keyAndMelody_.On(); }
   void Word(const WordState& word, const WordNotes& notes) override {
@@ -27,4 +32,5 @@ private:
   const RunRequest& request_;
   RunFiles& files_;
   KeyAndMelody keyAndMelody_;
+  std::unique_ptr<ByteSource> reader_;
 };

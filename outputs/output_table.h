@@ -10,19 +10,38 @@
 #include "melody/melody_sink.h"
 #include "melody/pdf_device.h"
 #include "melody/svg_device.h"
+#include "outputs/key_writer.h"
 
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 struct RunRequest;
 
-// What makes an output: a melody writer, one that keeps the layout of the
-// pictures, the one engraving that draws every picture, or the key, which
-// takes the words' Morse, not the melody.
-enum class OutputMaker { MelodyWriter, LaidOutWriter, Picture, Key };
+// What makes an output, one of four kinds. A melody writer takes the
+// melody's events; one that keeps the layout of the pictures follows the
+// run's engraving, which has each event first.
+struct MelodyWriterMaker {
+  std::unique_ptr<MelodySink> (*make)(OutputTarget& target, const RunRequest& request);
+};
+struct LaidOutWriterMaker {
+  std::unique_ptr<MelodySink> (*make)(OutputTarget& target, const RunRequest& request,
+                                      Engraving& layout);
+};
+// A picture is a device that the one engraving of the run draws on, with
+// its pages A4 or one as tall as the lines need.
+struct PictureMaker {
+  std::unique_ptr<DrawingDevice> (*make)(OutputTarget& target, const RunRequest& request);
+  bool pagedA4;
+};
+// The key takes the words' Morse, not the melody.
+struct KeyMaker {
+  std::unique_ptr<KeyWriter> (*make)(TextChannel& file, const RunRequest& request);
+};
+using OutputMaker = std::variant<MelodyWriterMaker, LaidOutWriterMaker, PictureMaker, KeyMaker>;
 
 struct OutputRow {
   // The long option that names the output's file, and its line in the usage
@@ -33,35 +52,26 @@ struct OutputRow {
   // so its target must be a regular file.
   bool writesBack;
   OutputMaker maker;
-  // The melody writer that makes it, given its target, the request and the
-  // run's engraving, which a writer that keeps the layout follows; or the
-  // picture device, which the one engraving of the run draws on, with its
-  // pages A4 or one as tall as the lines need. Neither for the key, which
-  // takes the words' Morse, not the melody.
-  std::unique_ptr<MelodySink> (*makeWriter)(OutputTarget& target, const RunRequest& request,
-                                            Engraving* layout);
-  std::unique_ptr<DrawingDevice> (*makeDevice)(OutputTarget& target, const RunRequest& request);
-  bool pagedA4;
 };
 
-std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request,
-                                           Engraving* layout);
+std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request,
-                                               Engraving* layout);
+                                               Engraving& layout);
 std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<KeyWriter> MakeKeyWriter(TextChannel& file, const RunRequest& request);
 
 inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
-    {"midi", "also write the melody as a Standard MIDI File", true, OutputMaker::MelodyWriter,
-     MakeMidiWriter, nullptr, false},
-    {"musicxml", "also write the melody as a MusicXML score", false, OutputMaker::LaidOutWriter,
-     MakeMusicXmlWriter, nullptr, false},
-    {"svg", "also write the notes as an SVG picture", true, OutputMaker::Picture, nullptr,
-     MakeSvgDevice, SvgDevice::PagedA4},
-    {"pdf", "also write the notes as a PDF document", true, OutputMaker::Picture, nullptr,
-     MakePdfDevice, PdfDevice::PagedA4},
-    {"morse", "also write the text's plain Morse code, the puzzle's key", false, OutputMaker::Key,
-     nullptr, nullptr, false},
+    {"midi", "also write the melody as a Standard MIDI File", true,
+     MelodyWriterMaker{MakeMidiWriter}},
+    {"musicxml", "also write the melody as a MusicXML score", false,
+     LaidOutWriterMaker{MakeMusicXmlWriter}},
+    {"svg", "also write the notes as an SVG picture", true,
+     PictureMaker{MakeSvgDevice, SvgDevice::PagedA4}},
+    {"pdf", "also write the notes as a PDF document", true,
+     PictureMaker{MakePdfDevice, PdfDevice::PagedA4}},
+    {"morse", "also write the text's plain Morse code, the puzzle's key", false,
+     KeyMaker{MakeKeyWriter}},
 }};
 
 // The row of the output that `option` names.

@@ -3,7 +3,9 @@
 // What a run is asked to do: the dialogue, or a conversion with its
 // direction, files and options given on the command line.
 
+#include "conversion/alphabet.h"
 #include "conversion/driver.h"
+#include "inputs/morse_notation.h"
 #include "melody/score_heading.h"
 #include "outputs/output_table.h"
 
@@ -27,4 +29,8 @@ struct RunRequest {
   ScoreHeading heading;
   // Morse to text: the decoded words as plain text, not RTF.
   bool plain = false;
+  // How the key is written and the Morse read; none given, the key is
+  // written in slashes and the Morse's notation is recognised.
+  std::optional<MorseNotation> notation;
+  AlphabetName alphabet = AlphabetName::Basic;
 };

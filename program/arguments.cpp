@@ -1,6 +1,8 @@
 #include "program/arguments.h"
 
 #include "channels/failure_line.h"
+#include "conversion/alphabet.h"
+#include "inputs/morse_notation.h"
 #include "outputs/output_table.h"
 
 #include <getopt.h>
@@ -27,6 +29,8 @@ enum OptionCode : int {
   Tempo,
   Instrument,
   Title,
+  Notation,
+  Alphabet,
   Plain,
   FirstFurtherOutput,
 };
@@ -45,25 +49,49 @@ constexpr std::size_t RowOf(int code) {
 
 constexpr const char* ShortOptions = ":i:o:hV";
 
-// In the order of the usage text, the further outputs after the document.
+// Which direction an option belongs to; both for the files.
+enum class Belongs { Both, ToNotes, ToText };
+
+struct OptionRow {
+  const char* name;
+  int hasArgument;
+  OptionCode code;
+  Belongs belongs;
+};
+
+// In the order of the usage text: these, the further outputs, then the rest.
+constexpr std::array<OptionRow, 4> LeadingOptions{{
+    {"to-notes", no_argument, ToNotes, Belongs::Both},
+    {"to-text", no_argument, ToText, Belongs::Both},
+    {"input", required_argument, Input, Belongs::Both},
+    {"output", required_argument, Output, Belongs::Both},
+}};
+constexpr std::array<OptionRow, 8> TrailingOptions{{
+    {"tempo", required_argument, Tempo, Belongs::ToNotes},
+    {"instrument", required_argument, Instrument, Belongs::ToNotes},
+    {"title", required_argument, Title, Belongs::ToNotes},
+    {"notation", required_argument, Notation, Belongs::Both},
+    {"alphabet", required_argument, Alphabet, Belongs::Both},
+    {"plain", no_argument, Plain, Belongs::ToText},
+    {"help", no_argument, Help, Belongs::Both},
+    {"version", no_argument, Version, Belongs::Both},
+}};
+
+// The table as getopt_long takes it, ended by a row of zeros.
 constexpr auto LongOptions = [] {
-  std::array<option, 11 + FurtherOutputs.size()> options{{
-      {"to-notes", no_argument, nullptr, ToNotes},
-      {"to-text", no_argument, nullptr, ToText},
-      {"input", required_argument, nullptr, Input},
-      {"output", required_argument, nullptr, Output},
-  }};
-  std::size_t next = 4;
+  std::array<option, LeadingOptions.size() + FurtherOutputs.size() + TrailingOptions.size() + 1>
+      options{};
+  std::size_t next = 0;
+  for (const OptionRow& row : LeadingOptions) {
+    options[next++] = {row.name, row.hasArgument, nullptr, row.code};
+  }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     options[next++] = {FurtherOutputs[row].option.data(), required_argument, nullptr,
                        FurtherOutputCode(row)};
   }
-  options[next++] = {"tempo", required_argument, nullptr, Tempo};
-  options[next++] = {"instrument", required_argument, nullptr, Instrument};
-  options[next++] = {"title", required_argument, nullptr, Title};
-  options[next++] = {"plain", no_argument, nullptr, Plain};
-  options[next++] = {"help", no_argument, nullptr, Help};
-  options[next++] = {"version", no_argument, nullptr, Version};
+  for (const OptionRow& row : TrailingOptions) {
+    options[next++] = {row.name, row.hasArgument, nullptr, row.code};
+  }
   options[next] = {nullptr, 0, nullptr, 0};
   return options;
 }();
@@ -77,23 +105,19 @@ struct NumberRange {
 constexpr NumberRange TempoRange{20, 400};
 constexpr NumberRange InstrumentRange{1, 128};
 
-// Which direction an option belongs to; both for the files.
-enum class Belongs { Both, ToNotes, ToText };
+template <std::size_t Count>
+std::optional<Belongs> BelongsIn(const std::array<OptionRow, Count>& rows, int code) {
+  const auto* row = std::find_if(rows.begin(), rows.end(),
+                                 [code](const OptionRow& option) { return option.code == code; });
+  return row == rows.end() ? std::nullopt : std::optional<Belongs>(row->belongs);
+}
 
 Belongs DirectionOf(int code) {
   if (IsFurtherOutput(code)) {
     return Belongs::ToNotes;
   }
-  switch (code) {
-  case Tempo:
-  case Instrument:
-  case Title:
-    return Belongs::ToNotes;
-  case Plain:
-    return Belongs::ToText;
-  default:
-    return Belongs::Both;
-  }
+  return BelongsIn(LeadingOptions, code)
+      .value_or(BelongsIn(TrailingOptions, code).value_or(Belongs::Both));
 }
 
 std::string LongName(int code) {
@@ -188,6 +212,20 @@ std::string ProblemWithNumber(std::string_view option, const std::optional<std::
          " to " + std::to_string(range.highest) + ", not " + Quoted(*value);
 }
 
+// A word of a few that an option takes, written out whole.
+template <std::size_t Count>
+std::string ProblemWithChoice(std::string_view option, const std::optional<std::string>& value,
+                              const std::array<std::string_view, Count>& names) {
+  if (!value || std::find(names.begin(), names.end(), *value) != names.end()) {
+    return {};
+  }
+  std::string choices;
+  for (std::size_t k = 0; k < Count; ++k) {
+    choices.append(k == 0 ? "" : k + 1 == Count ? " or " : ", ").append(names[k]);
+  }
+  return "option " + Quoted(option) + " takes " + choices + ", not " + Quoted(*value);
+}
+
 // Everything given, as getopt_long hands it over, before any rule between
 // the options is applied.
 struct Given {
@@ -204,6 +242,8 @@ struct Given {
   std::optional<std::string> tempo;
   std::optional<std::string> instrument;
   std::optional<std::string> title;
+  std::optional<std::string> notation;
+  std::optional<std::string> alphabet;
   bool plain = false;
 };
 
@@ -243,6 +283,12 @@ void Take(Given& given, int code, char** argv) {
     break;
   case Title:
     given.title = optarg;
+    break;
+  case Notation:
+    given.notation = optarg;
+    break;
+  case Alphabet:
+    given.alphabet = optarg;
     break;
   case Plain:
     given.plain = true;
@@ -303,6 +349,12 @@ std::string ProblemWithValues(const Given& given) {
   if (problem.empty()) {
     problem = ProblemWithNumber("--instrument", given.instrument, InstrumentRange);
   }
+  if (problem.empty()) {
+    problem = ProblemWithChoice("--notation", given.notation, MorseNotationNames);
+  }
+  if (problem.empty()) {
+    problem = ProblemWithChoice("--alphabet", given.alphabet, AlphabetNames);
+  }
   return problem;
 }
 
@@ -321,6 +373,12 @@ RunRequest RequestOf(const Given& given) {
     request.heading.instrument = *ParseWholeNumber(*given.instrument, InstrumentRange);
   }
   request.heading.title = given.title.value_or("");
+  if (given.notation) {
+    request.notation = MorseNotationNamed(*given.notation);
+  }
+  if (given.alphabet) {
+    request.alphabet = *AlphabetNamed(*given.alphabet);
+  }
   request.plain = given.plain;
   return request;
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+// The readers of a run's Morse input, one row each, as the outputs have a
+// table of their own: the notation's name, how the input's beginning shows
+// it, the reader that makes it the slash notation for the decoder, and
+// what a place in it is called in a failure line. A new reader is one file
+// and one row.
+
+#include "inputs/morse_notation.h"
+#include "inputs/notation_readers.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+// Where the beginning of an input shows a notation: its first line that
+// could be written in no other, from 1; none where no line shows it.
+using Shows = std::optional<std::uint64_t>;
+
+struct InputRow {
+  MorseNotation notation;
+  std::string_view name;
+  Shows (*shows)(std::string_view beginning);
+  std::unique_ptr<ByteSource> (*makeReader)(RawInput raw);
+  std::string_view place;
+};
+
+Shows ShowsSlashes(std::string_view beginning);
+Shows ShowsSpaces(std::string_view beginning);
+Shows ShowsLines(std::string_view beginning);
+
+inline constexpr std::array<InputRow, 3> MorseInputs{{
+    {MorseNotation::Slashes, "slashes", ShowsSlashes, MakeSlashesReader, "line"},
+    {MorseNotation::Spaces, "spaces", ShowsSpaces, MakeSpacesReader, "line"},
+    {MorseNotation::Lines, "lines", ShowsLines, MakeLinesReader, "line"},
+}};
+
+const InputRow& InputRowOf(MorseNotation notation);

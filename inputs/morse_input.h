@@ -1,0 +1,24 @@
+#pragma once
+
+// The Morse input of a run with a direction, read as the slash notation
+// that the decoder reads: in the notation given, or in the one that the
+// input's first 64 KiB show, so that a long pipe still streams.
+
+#include "channels/text_channel.h"
+#include "conversion/input_file.h"
+#include "inputs/morse_notation.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+inline constexpr std::size_t MorseLookAhead = std::size_t{64} * 1024;
+
+// Reads the input's beginning and puts the reader of its notation in front
+// of its channel; the reader must live as long as the channel reads. Where
+// the beginning shows two notations, the run stops with a line that names
+// them and the option, the input named `shownName`.
+std::unique_ptr<ByteSource> StartReadingMorse(InputText& input,
+                                              std::optional<MorseNotation> notation,
+                                              std::string_view shownName);

@@ -1,0 +1,200 @@
+#include "inputs/notation_readers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+class SlashesReader final : public ByteSource {
+public:
+  explicit SlashesReader(RawInput raw) : raw_(std::move(raw)) {}
+
+  platform::ErrorNumber Read(char* buffer, std::uint32_t capacity,
+                             std::uint32_t& delivered) override {
+    return raw_.Read(buffer, capacity, delivered);
+  }
+
+private:
+  RawInput raw_;
+};
+
+// A reader that makes the slash notation byte by byte: what it has made
+// waits until it is read.
+class Translator : public ByteSource {
+public:
+  explicit Translator(RawInput raw) : raw_(std::move(raw)) {}
+
+  platform::ErrorNumber Read(char* buffer, std::uint32_t capacity, std::uint32_t& delivered) final {
+    while (made_.size() - given_ < capacity && !finished_) {
+      std::uint32_t read = 0;
+      platform::ErrorNumber failure =
+          raw_.Read(raw_bytes_.data(), static_cast<std::uint32_t>(raw_bytes_.size()), read);
+      // A pipe whose writer has gone ends the data, as it does for a file.
+      if (failure != 0 && failure != platform::BrokenPipe) {
+        if (made_.size() == given_) {
+          delivered = 0;
+          return failure;
+        }
+        break;
+      }
+      if (read == 0) {
+        Finish();
+        finished_ = true;
+      }
+      for (std::uint32_t k = 0; k < read; ++k) {
+        Take(raw_bytes_[k]);
+      }
+    }
+    delivered = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, made_.size() - given_));
+    std::memcpy(buffer, made_.data() + given_, delivered);
+    given_ += delivered;
+    if (given_ == made_.size()) {
+      made_.clear();
+      given_ = 0;
+    }
+    return 0;
+  }
+
+protected:
+  virtual void Take(char byte) = 0;
+  virtual void Finish() = 0;
+  void Make(char byte) { made_.push_back(byte); }
+  void MakeSlashes(unsigned count) { made_.append(count, '/'); }
+
+private:
+  RawInput raw_;
+  std::array<char, ChannelBufferSize> raw_bytes_{};
+  std::string made_;
+  std::size_t given_ = 0;
+  bool finished_ = false;
+};
+
+class SpacesReader final : public Translator {
+public:
+  using Translator::Translator;
+
+private:
+  void Take(char byte) override {
+    switch (byte) {
+    case ' ':
+    case '\r':
+      EndLetter();
+      wordGap_ = wordGap_ || (byte == ' ' && ++blanks_ >= 2);
+      break;
+    case '\t':
+      EndLetter();
+      wordGap_ = true;
+      break;
+    case '\n':
+      EndLetter();
+      wordGap_ = true;
+      Make('\n');
+      break;
+    case '/':
+    case '|':
+      EndLetter();
+      ++separators_;
+      break;
+    default:
+      if (!inLetter_) {
+        StartLetter();
+      }
+      Make(byte);
+      break;
+    }
+  }
+
+  // A letter's own "/" follows it at once; the gap before the next letter
+  // is one word's end and a sentence mark for every further separator,
+  // and none at the start of the text.
+  void StartLetter() {
+    if (anyLetter_) {
+      MakeSlashes(separators_ > 0 ? separators_ : wordGap_ ? 1U : 0U);
+    }
+    anyLetter_ = true;
+    inLetter_ = true;
+  }
+
+  void EndLetter() {
+    if (inLetter_) {
+      Make('/');
+      inLetter_ = false;
+      separators_ = 0;
+      blanks_ = 0;
+      wordGap_ = false;
+    }
+  }
+
+  // Separators after the last letter end its word and mark sentences.
+  void Finish() override {
+    EndLetter();
+    MakeSlashes(separators_);
+  }
+
+  bool anyLetter_ = false;
+  bool inLetter_ = false;
+  unsigned separators_ = 0;
+  unsigned blanks_ = 0;
+  bool wordGap_ = false;
+};
+
+class LinesReader final : public Translator {
+public:
+  using Translator::Translator;
+
+private:
+  void Take(char byte) override {
+    switch (byte) {
+    case '\n':
+      if (lineHasLetter_) {
+        Make('/');
+        lineHasLetter_ = false;
+      } else if (anyLetter_) {
+        ++blankLines_;
+      }
+      Make('\n');
+      break;
+    case ' ':
+    case '\t':
+    case '\r':
+      break;
+    default:
+      if (!lineHasLetter_) {
+        if (anyLetter_) {
+          MakeSlashes(blankLines_);
+        }
+        blankLines_ = 0;
+        anyLetter_ = true;
+        lineHasLetter_ = true;
+      }
+      Make(byte);
+      break;
+    }
+  }
+
+  void Finish() override {
+    if (lineHasLetter_) {
+      Make('/');
+    }
+    MakeSlashes(blankLines_);
+  }
+
+  bool anyLetter_ = false;
+  bool lineHasLetter_ = false;
+  unsigned blankLines_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> MakeSlashesReader(RawInput raw) {
+  return std::make_unique<SlashesReader>(std::move(raw));
+}
+
+std::unique_ptr<ByteSource> MakeSpacesReader(RawInput raw) {
+  return std::make_unique<SpacesReader>(std::move(raw));
+}
+
+std::unique_ptr<ByteSource> MakeLinesReader(RawInput raw) {
+  return std::make_unique<LinesReader>(std::move(raw));
+}
