@@ -43,9 +43,13 @@ inline constexpr std::array<MorseSign, 31> ItuSigns{{
 }};
 inline constexpr MorseSign CzechCh{"CH", "----"};
 
-// A sign of the alphabet held as one character of a word.
-inline constexpr TextChar FirstSignChar = 0x80000000U;
-constexpr bool IsSignChar(TextChar character) { return character >= FirstSignChar; }
+// A sign of the alphabet held as one character of a word, by a value that
+// no character of the text takes: a UTF-8 character of four bytes has a
+// continuation byte, 0x80 or more, in its top eight bits, a shorter one 0.
+inline constexpr TextChar FirstSignChar = 0x01000000U;
+constexpr bool IsSignChar(TextChar character) {
+  return character >= FirstSignChar && character <= FirstSignChar + ItuSigns.size();
+}
 constexpr TextChar SignChar(std::size_t index) {
   return FirstSignChar | static_cast<TextChar>(index);
 }

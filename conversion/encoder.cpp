@@ -67,7 +67,8 @@ template <AlphabetName Alphabet> constexpr std::array<std::uint16_t, 256> CharTa
 template <AlphabetName Alphabet> constexpr auto CharTable = CharTableOf<Alphabet>();
 
 // A character with a Morse code, or the note of a dash: a combining mark
-// after it is part of it and is sent as nothing.
+// after it is part of it and is sent as nothing. So is one after a sign of
+// the alphabet that has its code.
 constexpr bool IsCoded(TextChar character) {
   return (character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9') ||
          character == '.' || character == '-';
@@ -76,8 +77,8 @@ constexpr bool IsCoded(TextChar character) {
 // Fills the word's characters and stops the run at the 50th.
 class WordBuilder {
 public:
-  WordBuilder(const InputText& input, WordState& word)
-      : input_(input), chars_(word.WordChars), word_(word) {}
+  WordBuilder(const InputText& input, WordState& word, AlphabetName alphabet)
+      : input_(input), chars_(word.WordChars), word_(word), alphabet_(alphabet) {}
 
   void Store(TextChar character) {
     chars_[static_cast<std::size_t>(stored_++)] = character;
@@ -115,7 +116,7 @@ public:
     }
     auto last = static_cast<std::size_t>(stored_ - 1);
     TextChar before = chars_[last];
-    if (IsCoded(before)) {
+    if (IsCoded(before) || IsCodedSign(before)) {
       return;
     }
     JoinedMarks& marks = word_.WordMarks[last];
@@ -139,6 +140,13 @@ public:
   int Stored() const { return stored_; }
 
 private:
+  // A sign of an alphabet beside the basic one is sent as its notes.
+  bool IsCodedSign(TextChar character) const {
+    return alphabet_ != AlphabetName::Basic &&
+           (IsSignChar(character) ||
+            (character < 0x80 && SignOfCharacter(static_cast<char>(character))));
+  }
+
   void StopIfFull() const {
     if (stored_ == WordCharCapacity) {
       StopOnOverlongWord(input_, OverlongWord::TextWord, InputLineNumber(input_));
@@ -148,6 +156,7 @@ private:
   const InputText& input_;
   WordCharBuffer& chars_;
   WordState& word_;
+  AlphabetName alphabet_;
   int stored_ = 0;
 };
 
@@ -413,7 +422,7 @@ template <AlphabetName Alphabet> bool ReadTextWordIn(InputText& input, WordState
     return false;
   }
   state.MarkedChars = 0;
-  WordBuilder word(input, state);
+  WordBuilder word(input, state, Alphabet);
   for (;;) {
     std::span<const char> held = BufferedBytes(input.InputFile);
     std::size_t taken = word.template StorePlain<Table>(held);
@@ -473,27 +482,31 @@ constexpr SignTemplate SignNotesOfCode(std::string_view code) {
 
 // The letters and digits as the basic alphabet has them, and every sign of
 // one ASCII character, the hyphen and the full stop among them.
-constexpr std::array<SignTemplate, 128> SignAsciiTemplates = [] {
-  std::array<SignTemplate, 128> templates{};
-  for (std::size_t byte = 0; byte < templates.size(); ++byte) {
-    if (byte >= 'A' && byte <= 'Z') {
-      templates[byte] = SignNotesOfCode(MorseTable[byte - 'A'].View());
-    } else if (byte >= '0' && byte <= '9') {
-      templates[byte] = SignNotesOfCode(MorseTable[LetterCount + byte - '0'].View());
-    } else if (std::optional<std::size_t> sign = SignOfCharacter(static_cast<char>(byte))) {
-      templates[byte] = SignNotesOfCode(ItuSigns[*sign].code);
-    }
+constexpr SignTemplate SignTemplateOfByte(std::size_t byte) {
+  if (byte >= 'A' && byte <= 'Z') {
+    return SignNotesOfCode(MorseTable[byte - 'A'].View());
   }
-  return templates;
-}();
+  if (byte >= '0' && byte <= '9') {
+    return SignNotesOfCode(MorseTable[LetterCount + byte - '0'].View());
+  }
+  if (std::optional<std::size_t> sign = SignOfCharacter(static_cast<char>(byte))) {
+    return SignNotesOfCode(ItuSigns[*sign].code);
+  }
+  return SignTemplate{true, 0, {}};
+}
 
-constexpr std::array<SignTemplate, ItuSigns.size() + 1> SignCharTemplates = [] {
-  std::array<SignTemplate, ItuSigns.size() + 1> templates{};
-  for (std::size_t k = 0; k < templates.size(); ++k) {
-    templates[k] = SignNotesOfCode(SignAt(k).code);
-  }
-  return templates;
-}();
+// Each entry made in its place, as the note templates are.
+constexpr std::array<SignTemplate, 128> SignAsciiTemplates =
+    []<std::size_t... Bytes>(std::index_sequence<Bytes...>) {
+  return std::array<SignTemplate, 128>{SignTemplateOfByte(Bytes)...};
+}
+(std::make_index_sequence<128>{});
+
+constexpr std::array<SignTemplate, ItuSigns.size() + 1> SignCharTemplates =
+    []<std::size_t... Signs>(std::index_sequence<Signs...>) {
+  return std::array<SignTemplate, ItuSigns.size() + 1>{SignNotesOfCode(SignAt(Signs).code)...};
+}
+(std::make_index_sequence<ItuSigns.size() + 1>{});
 
 // One note a sign, each from the next draw of the generator, as the basic
 // alphabet draws them.

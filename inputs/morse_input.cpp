@@ -4,46 +4,50 @@
 #include "channels/failure_line.h"
 #include "inputs/input_table.h"
 
+#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace {
 
-// The notation that the beginning shows; the first row where none does and
-// the beginning holds no sign, the spaced one for a lone letter.
-MorseNotation Recognised(std::string_view beginning, std::string_view shownName) {
-  std::vector<std::pair<const InputRow*, std::uint64_t>> shown;
-  for (const InputRow& row : MorseInputs) {
-    if (Shows line = row.shows(beginning)) {
-      shown.emplace_back(&row, *line);
-    }
+// The line that names the notations shown, and the option that chooses.
+std::string NotationsShownLine(const Recognition& recognition) {
+  std::uint64_t line = 0;
+  std::string names;
+  std::string options;
+  const auto& shown = recognition.shown;
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    line = std::max(line, shown[k].line);
+    const bool last = k + 1 == shown.size();
+    names.append(k == 0 ? "" : last ? " and in " : ", in ").append(shown[k].row->name);
+    options.append(k == 0 ? ""
+                   : last ? " or "
+                          : ", ")
+        .append("--notation=")
+        .append(shown[k].row->name);
   }
-  if (shown.size() == 1) {
-    return shown.front().first->notation;
-  }
-  if (shown.size() > 1) {
-    std::uint64_t line = 0;
-    std::string names;
-    std::string options;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-      line = std::max(line, shown[k].second);
-      const char* joint = k == 0 ? "" : k + 1 == shown.size() ? " and in " : ", in ";
-      names.append(joint).append(shown[k].first->name);
-      options.append(k == 0                  ? ""
-                     : k + 1 == shown.size() ? " or "
-                                             : ", ")
-          .append("--notation=")
-          .append(shown[k].first->name);
-    }
-    StopWithFailureLine(shownName, std::string(shown.front().first->place) + " " +
-                                       std::to_string(line) + ": the Morse is written in " + names +
-                                       ": give " + options);
-  }
-  const bool anySign = beginning.find_first_of(".-_") != std::string_view::npos;
-  return anySign ? MorseNotation::Spaces : MorseInputs.front().notation;
+  return std::string(shown.front().row->place) + " " + std::to_string(line) +
+         ": the Morse is written in " + names + ": give " + options;
 }
 
 } // namespace
+
+// The first row where no notation shows and the beginning holds no sign,
+// the spaced one for a lone letter.
+Recognition Recognise(std::string_view beginning) {
+  Recognition recognition;
+  for (const InputRow& row : MorseInputs) {
+    if (Shows line = row.shows(beginning)) {
+      recognition.shown.push_back({&row, *line});
+    }
+  }
+  if (recognition.shown.size() == 1) {
+    recognition.notation = recognition.shown.front().row->notation;
+  } else if (recognition.shown.empty()) {
+    const bool anySign = beginning.find_first_of(".-_") != std::string_view::npos;
+    recognition.notation = anySign ? MorseNotation::Spaces : MorseInputs.front().notation;
+  }
+  return recognition;
+}
 
 std::unique_ptr<ByteSource> StartReadingMorse(InputText& input,
                                               std::optional<MorseNotation> notation,
@@ -60,7 +64,14 @@ std::unique_ptr<ByteSource> StartReadingMorse(InputText& input,
     }
     beginning.push_back(fetched.byte);
   }
-  const MorseNotation chosen = notation ? *notation : Recognised(beginning, shownName);
+  if (!notation) {
+    const Recognition recognition = Recognise(beginning);
+    if (!recognition.notation) {
+      StopWithFailureLine(shownName, NotationsShownLine(recognition));
+    }
+    notation = recognition.notation;
+  }
+  const MorseNotation chosen = *notation;
   std::unique_ptr<ByteSource> reader =
       InputRowOf(chosen).makeReader(RawInput(std::move(beginning), channel.handle, ended));
   channel.position = 0;

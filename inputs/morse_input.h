@@ -6,14 +6,29 @@
 
 #include "channels/text_channel.h"
 #include "conversion/input_file.h"
+#include "inputs/input_table.h"
 #include "inputs/morse_notation.h"
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::size_t MorseLookAhead = std::size_t{64} * 1024;
+
+// What an input's beginning shows: the notation to read it in, or none
+// where it shows more than one, each row with the line where it shows.
+struct Recognition {
+  struct Shown {
+    const InputRow* row;
+    std::uint64_t line;
+  };
+  std::optional<MorseNotation> notation;
+  std::vector<Shown> shown;
+};
+
+Recognition Recognise(std::string_view beginning);
 
 // Reads the input's beginning and puts the reader of its notation in front
 // of its channel; the reader must live as long as the channel reads. Where

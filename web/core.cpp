@@ -2,10 +2,12 @@
 // is the command line's, on files that the page puts in memory first and
 // takes out afterwards.
 
+#include "inputs/morse_input.h"
 #include "melody/text_font.h"
 #include "platform/platform_web.h"
 #include "program/command_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -71,6 +73,17 @@ const char* mn_file(const char* name, std::size_t* size) {
   }
   *size = file->size();
   return file->data();
+}
+
+// The name of the notation that Morse to text reads in `bytes` when none is
+// given, or "" where their beginning shows more than one.
+const char* mn_morse_notation(const char* bytes, std::size_t size) {
+  std::string_view beginning(bytes, std::min(size, MorseLookAhead));
+  if (beginning.starts_with("\xEF\xBB\xBF")) {
+    beginning.remove_prefix(3);
+  }
+  const Recognition recognition = Recognise(beginning);
+  return recognition.notation ? InputRowOf(*recognition.notation).name.data() : "";
 }
 
 const char* mn_standard_error(std::size_t* size) {

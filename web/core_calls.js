@@ -42,7 +42,21 @@ function coreCalls(core) {
       sized((sizePlace) => core._mn_file(namePlace, sizePlace)));
   }
 
-  // {arguments, files: {name: bytes}, names} to {status, stderr, files}.
+  // The notation that Morse to text reads in `bytes` when none is given,
+  // or "" where it cannot be told.
+  function notationOf(bytes) {
+    return withBytes(bytes, (place) => {
+      const name = core._mn_morse_notation(place, bytes.length);
+      let end = name;
+      while (core.HEAPU8[end] !== 0) {
+        end += 1;
+      }
+      return new TextDecoder().decode(core.HEAPU8.slice(name, end));
+    });
+  }
+
+  // {arguments, files: {name: bytes}, names, recognise} to {status, stderr,
+  // files, notation}: `recognise` names an input whose notation is told.
   function run(request) {
     core._mn_forget_files();
     for (const [name, bytes] of Object.entries(request.files)) {
@@ -60,14 +74,18 @@ function coreCalls(core) {
     }
     const stderr = sized((sizePlace) => core._mn_standard_error(sizePlace));
     core._mn_forget_files();
-    return { status, stderr, files };
+    const answer = { status, stderr, files };
+    if (request.recognise && request.files[request.recognise]) {
+      answer.notation = notationOf(request.files[request.recognise]);
+    }
+    return answer;
   }
 
   function setTextFont(bytes) {
     withBytes(bytes, (place) => core._mn_set_text_font(place, bytes.length));
   }
 
-  return { run, file, setTextFont };
+  return { run, file, setTextFont, notationOf };
 }
 
 if (typeof module === "object" && module.exports) {

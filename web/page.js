@@ -16,6 +16,20 @@ const WORDS = {
     tempo: "Tempo (quarter notes a minute)",
     instrument: "Instrument (General MIDI, 1 to 128)",
     title: "Title",
+    notation: "Morse written as",
+    notationAny: "recognised when read, \"/\" after each letter when written",
+    notationSlashes: "\"/\" after each letter: .-/-...//-.-./",
+    notationSpaces: "letters apart by a blank: .- -... / -.-.",
+    notationLines: "one letter a line, a blank line between words",
+    alphabet: "Alphabet",
+    alphabetBasic: "letters and digits",
+    alphabetItu: "and punctuation and prosigns such as <SK> (ITU)",
+    alphabetCzech: "and punctuation, prosigns and CH (Czech)",
+    readAs: "Read as Morse with {notation}: {line}",
+    readAsSlashes: "\"/\" after each letter",
+    readAsSpaces: "letters apart by a blank",
+    readAsLines: "one letter a line",
+    notationUnclear: "The Morse's notation cannot be told: choose it under \"Morse written as\". {line}",
     convert: "Convert",
     cancel: "Cancel",
     play: "Play",
@@ -38,6 +52,20 @@ const WORDS = {
     tempo: "Tempo (čtvrťové noty za minutu)",
     instrument: "Nástroj (General MIDI, 1 až 128)",
     title: "Název",
+    notation: "Morseovka zapsaná",
+    notationAny: "poznaná při čtení, \"/\" za každým písmenem při zápisu",
+    notationSlashes: "\"/\" za každým písmenem: .-/-...//-.-./",
+    notationSpaces: "písmena oddělená mezerou: .- -... / -.-.",
+    notationLines: "písmeno na řádek, mezi slovy prázdný řádek",
+    alphabet: "Abeceda",
+    alphabetBasic: "písmena a číslice",
+    alphabetItu: "a interpunkce a zkratky jako <SK> (ITU)",
+    alphabetCzech: "a interpunkce, zkratky a CH (česká)",
+    readAs: "Přečteno jako morseovka, {notation}: {line}",
+    readAsSlashes: "\"/\" za každým písmenem",
+    readAsSpaces: "písmena oddělená mezerou",
+    readAsLines: "písmeno na řádek",
+    notationUnclear: "Zápis morseovky nelze poznat: zvolte ho v poli \"Morseovka zapsaná\". {line}",
     convert: "Převést",
     cancel: "Zrušit",
     play: "Přehrát",
@@ -132,7 +160,33 @@ function noteArguments() {
   if (element("title").value !== "") {
     words.push("--title=" + element("title").value);
   }
+  return words.concat(morseArguments());
+}
+
+// The notation and the alphabet, for both directions.
+function morseArguments() {
+  const words = ["--alphabet=" + element("alphabet").value];
+  if (element("notation").value !== "") {
+    words.push("--notation=" + element("notation").value);
+  }
   return words;
+}
+
+function textArguments(plain, output) {
+  return ["--to-text"].concat(plain ? ["--plain"] : [], ["-i", "vstup.txt", "-o", output],
+                              morseArguments());
+}
+
+// A Morse-to-text failure says which notation the Morse was read in.
+function morseFailure(answer) {
+  const words = WORDS[page.language];
+  const line = answer.stderr.trim();
+  const notation = element("notation").value || answer.notation;
+  if (notation === "") {
+    return words.notationUnclear.replace("{line}", line);
+  }
+  const name = words["readAs" + notation[0].toUpperCase() + notation.slice(1)];
+  return words.readAs.replace("{notation}", name).replace("{line}", line);
 }
 
 function showFailure(text) {
@@ -207,16 +261,17 @@ async function convert() {
         addDownload(output.file, answer.files[output.file], output.type);
       }
     } else {
-      const rtf = await run({ arguments: ["--to-text", "-i", "vstup.txt", "-o", "vystup.rtf"],
-                              files: { "vstup.txt": bytes }, names: ["vystup.rtf"] });
+      const rtf = await run({ arguments: textArguments(false, "vystup.rtf"),
+                              files: { "vstup.txt": bytes }, names: ["vystup.rtf"],
+                              recognise: "vstup.txt" });
       if (rtf === null) {
         return;
       }
       if (rtf.status !== 0) {
-        showFailure(rtf.stderr.trim());
+        showFailure(morseFailure(rtf));
         return;
       }
-      const plain = await run({ arguments: ["--to-text", "--plain", "-i", "vstup.txt", "-o", "text.txt"],
+      const plain = await run({ arguments: textArguments(true, "text.txt"),
                                 files: { "vstup.txt": bytes }, names: ["text.txt"] });
       if (plain === null) {
         return;

@@ -1,8 +1,8 @@
 // The worker's side, run after the core in the same function: the core is
 // handed the text font's outlines (textFont, as text-font.js gives them),
-// then each message is one run, {arguments, files, names}; the answer is
-// {status, stderr, files}, the failure line as text and the files' bytes as
-// they are.
+// then each message is one run, {arguments, files, names, recognise}; the
+// answer is {status, stderr, files, notation}, the failure line as text, the
+// files' bytes as they are and the notation of the input named by recognise.
 "use strict";
 
 MorsenotesCore({

@@ -3,8 +3,10 @@
 compares every output's bytes, the exit status, standard output and the
 failure line. The cases: those of the end-to-end table that are only an
 input and options with a direction; every input of the rule table, to
-notes with every output and to text with and without --plain; and random
-texts and Morse with each option set.
+notes with every output and to text with and without --plain, with each
+notation and alphabet; and random texts and Morse with each option set.
+For Morse to text, the notation that the core tells the page it read must be
+the one that, given, gives the same result.
 
     check_core.py --program PROGRAM --core CORE.js
 """
@@ -30,7 +32,13 @@ OPTION_SETS = [
      "--svg=out.svg", "--pdf=out.pdf", "--midi=out.midi"],
     ["--to-text", "-o", "vystup.rtf"],
     ["--to-text", "--plain", "-o", "slova.txt"],
+    ["--to-notes", "-o", "vystup.rtf", "--alphabet=itu", "--notation=spaces"] + EVERY_OUTPUT,
+    ["--to-notes", "-o", "vystup.rtf", "--alphabet=czech", "--notation=lines",
+     "--morse=out.morse", "--svg=out.svg"],
+    ["--to-text", "--plain", "-o", "slova.txt", "--alphabet=czech"],
+    ["--to-text", "-o", "vystup.rtf", "--alphabet=itu", "--notation=spaces"],
 ]
+NOTATIONS = ("slashes", "spaces", "lines")
 SPECIAL_FIELDS = ("held", "record_locked", "modes", "run_as_nobody", "stdout_to",
                   "file_size_limit", "folder_removed", "linux_only")
 
@@ -68,8 +76,9 @@ def table_cases(root):
 def random_cases(count):
     generator = random.Random(2026)
     pieces = ["SOS", "Meet", "at", "the", "old", "oak.", "2026", "-", "ř", "é", "€", "\n",
-              "<&>", "\\{}", "x" * 49, "."]
-    morse = [".../", "---/", "/", ".-/", "-..../", "\n", " ", "........../", "?/"]
+              "<&>", "\\{}", "x" * 49, ".", "<SK>", "<SOS>", "chata", "CH", "12.345", ",", "?"]
+    morse = [".../", "---/", "/", ".-/", "-..../", "\n", " ", "........../", "?/", " / ", "  ",
+             "\u00b7", "\u2212", " | ", ".-.-.-/", "----/", "\n\n", "... ", "-.- "]
     cases = []
     for number in range(count):
         text = " ".join(generator.choice(pieces) for _ in range(generator.randint(0, 30)))
@@ -95,6 +104,27 @@ def run_native(program, arguments, files):
                 "files": after}
 
 
+def input_name(arguments):
+    return arguments[arguments.index("-i") + 1] if "-i" in arguments else "vstup.txt"
+
+
+def notation_problems(program, arguments, files, expected, notation):
+    """The notation that the core tells the page is the one the run read:
+    given it, the native run gives the same; and none is told where the run
+    stopped because the notation could not be told."""
+    if notation not in NOTATIONS + ("",):
+        return [f"the core tells the notation {notation!r}"]
+    unclear = b"the Morse is written in" in expected["stderr"]
+    if any(word.startswith("--notation=") for word in arguments):
+        return []
+    if notation == "":
+        return [] if unclear else ["the core tells no notation for a run that read one"]
+    given = run_native(os.path.abspath(program), arguments + ["--notation=" + notation], files)
+    if given["files"] != expected["files"] or given["stdout"] != expected["stdout"]:
+        return [f"read as {notation}, the run gives another result"]
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -109,10 +139,14 @@ def main():
         names = sorted(set(result["files"]) | set(files) | {"vystup.rtf", "slova.txt"}
                        | {word.split("=", 1)[1] for word in arguments if word.startswith("--")
                           and "=" in word and not word.startswith(("--tempo", "--title",
-                                                                   "--instrument"))})
-        requests.append(json.dumps({"arguments": arguments, "names": names,
-                                    "files": {name: base64.b64encode(data).decode()
-                                              for name, data in files.items()}}))
+                                                                   "--instrument", "--notation",
+                                                                   "--alphabet"))})
+        request = {"arguments": arguments, "names": names,
+                   "files": {name: base64.b64encode(data).decode()
+                             for name, data in files.items()}}
+        if "--to-text" in arguments and input_name(arguments) in files:
+            request["recognise"] = input_name(arguments)
+        requests.append(json.dumps(request))
     environment = dict(os.environ, NODE_PATH="/usr/share/nodejs")
     done = subprocess.run(["node", os.path.join(HERE, "run_core.js"), os.path.abspath(args.core)],
                           input="\n".join(requests) + "\n", capture_output=True, text=True,
@@ -122,7 +156,7 @@ def main():
         sys.exit(f"check_core: Node gave {len(answers)} answers for {len(cases)} cases: "
                  f"{done.stderr[-2000:]}")
     failures = []
-    for (name, _, _), expected, answer in zip(cases, native, answers):
+    for (name, arguments, files), expected, answer in zip(cases, native, answers):
         found = {key: base64.b64decode(value) for key, value in answer["files"].items()}
         problems = []
         if answer["status"] != expected["status"]:
@@ -134,6 +168,9 @@ def main():
         for file_name in sorted(set(found) | set(expected["files"])):
             if found.get(file_name) != expected["files"].get(file_name):
                 problems.append(f"{file_name} differs")
+        if "--to-text" in arguments and input_name(arguments) in files:
+            problems += notation_problems(args.program, arguments, files, expected,
+                                          answer.get("notation"))
         failures += [f"{name}: {problem}" for problem in problems]
     for failure in failures[:40]:
         print(failure)

@@ -1,7 +1,7 @@
 // Runs the web core in Node on cases read as JSON lines from standard
-// input, each {"files": {name: base64}, "arguments": [...], "names": [...]},
-// and writes one JSON line for each: {"status", "stdout", "stderr",
-// "files"}, the bytes in base64. The core is first handed the text font's
+// input, each {"files": {name: base64}, "arguments": [...], "names": [...],
+// "recognise": name or absent}, and writes one JSON line for each:
+// {"status", "stdout", "stderr", "files", "notation"}, the bytes in base64. The core is first handed the text font's
 // outlines from the page's text-font.js, as the page's worker is.
 // Usage: node run_core.js CORE.js
 "use strict";
@@ -35,7 +35,8 @@ MorsenotesCore().then(async (core) => {
       files[name] = new Uint8Array(Buffer.from(data, "base64"));
     }
     const answer = calls.run({ arguments: request.arguments, files,
-                               names: request.names.concat([StandardOutput]) });
+                               names: request.names.concat([StandardOutput]),
+                               recognise: request.recognise });
     const found = {};
     for (const [name, bytes] of Object.entries(answer.files)) {
       if (name !== StandardOutput) {
@@ -44,6 +45,7 @@ MorsenotesCore().then(async (core) => {
     }
     process.stdout.write(JSON.stringify({ status: answer.status,
                                           stdout: base64(answer.files[StandardOutput]),
-                                          stderr: base64(answer.stderr), files: found }) + "\n");
+                                          stderr: base64(answer.stderr), files: found,
+                                          notation: answer.notation }) + "\n");
   });
 });
