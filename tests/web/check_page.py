@@ -3,7 +3,9 @@
 would: types a text, converts it, and compares the picture shown and every
 downloaded file with the native program's bytes; converts Morse to text; a
 word too long shows its line and keeps the text; Play schedules as many
-notes as the melody has; the Czech switch changes the labels; a hostile
+notes as the melody has; a spaced clue decodes without a choice, a Morse
+failure says which notation it read, and the notation and the alphabet
+chosen give the program's key; the Czech switch changes the labels; a hostile
 text runs nothing and shows as text; the page works from the keyboard,
 and from a static web server as well as from file://.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
@@ -26,6 +28,7 @@ from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 
 WAIT_SECONDS = 30
 TEXT = "Meet at the old oak. Bring a torch, 2 ropes!"
@@ -83,6 +86,54 @@ def convert(driver, text, direction="notes"):
              or driver.find_element(By.ID, "result").is_displayed(), "a result")
 
 
+def choose(driver, notation="", alphabet="basic"):
+    Select(driver.find_element(By.ID, "notation")).select_by_value(notation)
+    Select(driver.find_element(By.ID, "alphabet")).select_by_value(alphabet)
+
+
+def notation_problems(driver, program):
+    """Morse as other tools write it, the failures that name the notation
+    read, and the key in the notation and alphabet chosen."""
+    problems = []
+    clue = ".... . .-.. .-.. --- / .-- --- .-. .-.. -.."
+    convert(driver, clue, "text")
+    if driver.find_element(By.ID, "decoded").text.strip() != "Hello world":
+        problems.append(f"a spaced clue decodes as {driver.find_element(By.ID, 'decoded').text!r}")
+    convert(driver, ".- " * 49, "text")
+    line = driver.find_element(By.ID, "failure").text
+    if line != ("Read as Morse with letters apart by a blank: morsenotes: vstup.txt: line 1: "
+                "a Morse word of more than 48 letters"):
+        problems.append(f"a spaced word too long shows {line!r}")
+    convert(driver, ".-/-...//\n-.-. -..", "text")
+    line = driver.find_element(By.ID, "failure").text
+    if not line.startswith("The Morse's notation cannot be told: choose it under") \
+            or "line 2: the Morse is written in slashes and in spaces" not in line:
+        problems.append(f"Morse in two notations shows {line!r}")
+    choose(driver, "slashes")
+    convert(driver, clue, "text")
+    line = driver.find_element(By.ID, "failure").text
+    if not line.startswith('Read as Morse with "/" after each letter: morsenotes: vstup.txt: line 1:'):
+        problems.append(f"a spaced clue read as slashes shows {line!r}")
+    text = "Chata. CHATA <SK> 12.345"
+    for notation, alphabet in (("spaces", "czech"), ("lines", "itu")):
+        choose(driver, notation, alphabet)
+        convert(driver, text)
+        options = ["--to-notes", "--morse=klic.txt", f"--notation={notation}",
+                   f"--alphabet={alphabet}"]
+        key = native_outputs(program, text, options, ["klic.txt"])["klic.txt"].decode()
+        if driver.find_element(By.ID, "key").get_attribute("textContent") != key:
+            problems.append(f"the key in {notation} under {alphabet} differs from the program's")
+        convert(driver, key, "text")
+        decoded = native_outputs(program, key, ["--to-text", "--plain", "-o", "text.txt",
+                                                f"--alphabet={alphabet}"],
+                                 ["text.txt"])["text.txt"].decode()
+        if driver.find_element(By.ID, "decoded").text.strip() != decoded.strip():
+            problems.append(f"the key in {notation} under {alphabet} decodes as "
+                            f"{driver.find_element(By.ID, 'decoded').text!r}")
+    choose(driver)
+    return problems
+
+
 def downloaded(folder, name):
     path = os.path.join(folder, name)
     wait_for(lambda: os.path.exists(path) and not os.path.exists(path + ".crdownload"),
@@ -129,6 +180,8 @@ def check(driver, program, downloads, pictures):
                           ["text.txt"])["text.txt"].decode()
     if driver.find_element(By.ID, "decoded").text.strip() != text.strip():
         problems.append(f"the decoded text shown is {driver.find_element(By.ID, 'decoded').text!r}")
+
+    problems += notation_problems(driver, program)
 
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
     convert(driver, long_text)
