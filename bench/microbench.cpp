@@ -113,7 +113,10 @@ template <typename Reader> std::vector<WordState> FirstWords(const char* name, R
   return words;
 }
 
-std::vector<WordState> SampleTextWords() { return FirstWords("text.txt", ReadTextWord); }
+std::vector<WordState> SampleTextWords() {
+  return FirstWords("text.txt",
+                    [](InputText& input, WordState& word) { return ReadTextWord(input, word); });
+}
 
 std::vector<WordState> SampleMorseWords() { return FirstWords("morse.txt", ReadMorseWord); }
 

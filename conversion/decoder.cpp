@@ -92,9 +92,6 @@ private:
     if (byte == EndOfDataByte) {
       return Step::EndOfData;
     }
-    if (input.SignVariants && TakeVariant(input, static_cast<unsigned char>(byte))) {
-      return Step::Next;
-    }
     if (byte == '\n') {
       CountInputLineBreak(input);
       NoteLayout(input);
@@ -105,52 +102,6 @@ private:
       NoteLayout(input);
     }
     return Step::Next;
-  }
-
-  // The dots and dashes that copied text brings: "_", and the UTF-8 of
-  // U+00B7, U+2022 and U+2219 for a dot, U+2212, U+2013 and U+2014 for a
-  // dash. A sequence that is none of them is one sign of no code. False
-  // for a byte that is no part of them.
-  bool TakeVariant(InputText& input, unsigned char byte) {
-    if (variantNeeded_ == 0) {
-      if (byte == '_') {
-        AddSigns(input, 1, 1);
-        return true;
-      }
-      if (byte != 0xC2 && byte != 0xE2) {
-        return false;
-      }
-      variant_ = byte;
-      variantNeeded_ = byte == 0xC2 ? 1 : 2;
-      return true;
-    }
-    if ((byte & 0xC0U) != 0x80U) {
-      variantNeeded_ = 0;
-      other_ |= OtherSign;
-      AddSigns(input, 0, 1);
-      return false;
-    }
-    variant_ = (variant_ << 8U) | byte;
-    if (--variantNeeded_ != 0) {
-      return true;
-    }
-    switch (variant_) {
-    case 0xC2B7:
-    case 0xE280A2:
-    case 0xE28899:
-      AddSigns(input, 0, 1);
-      break;
-    case 0xE28892:
-    case 0xE28093:
-    case 0xE28094:
-      AddSigns(input, 1, 1);
-      break;
-    default:
-      other_ |= OtherSign;
-      AddSigns(input, 0, 1);
-      break;
-    }
-    return true;
   }
 
   void NoteLayout(InputText& input) const {
@@ -188,9 +139,6 @@ private:
   MorseKey key_ = 0;
   unsigned signs_ = 0;
   unsigned other_ = NoOther;
-  // The bytes of a sign's UTF-8 taken so far, and how many are to come.
-  std::uint32_t variant_ = 0;
-  unsigned variantNeeded_ = 0;
 };
 
 // At the end of the input: the line of its last byte, which is not on the
@@ -365,7 +313,6 @@ void MorseWordToText(WordState& word) {
   for (std::size_t position = 1; position < length; ++position) {
     word.WordText[position] = DecodeToken(word.WordKeys[position], word.CapitalNext);
   }
-  word.WordTextLength = word.WordLength;
 }
 
 namespace {
@@ -392,6 +339,7 @@ void TakePendingCapital(WordState& word, std::size_t start, bool& leading) {
 void MorseWordToText(WordState& word, AlphabetName alphabet) {
   if (alphabet == AlphabetName::Basic) {
     MorseWordToText(word);
+    word.WordTextLength = word.WordLength;
     return;
   }
   const auto& texts = alphabet == AlphabetName::Czech ? CzechTexts : ItuTexts;

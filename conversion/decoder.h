@@ -11,8 +11,10 @@
 // its WordLength; a word ends with its second "/" or with the end of the
 // input after a token's "/". False when nothing but layout is left.
 bool ReadMorseWord(InputText& input, WordState& word);
-// Decodes the counted tokens of the word, at least one, into its WordText;
-// a sentence mark sets CapitalNext, and a capital clears it.
+// Decodes the counted tokens of the word, at least one, into its WordText,
+// a character each; a sentence mark sets CapitalNext, and a capital clears
+// it.
 void MorseWordToText(WordState& word);
-// The same in an alphabet of the run's choosing.
+// The same in an alphabet of the run's choosing, whose signs may decode to
+// several characters: the text's length is WordTextLength.
 void MorseWordToText(WordState& word, AlphabetName alphabet);

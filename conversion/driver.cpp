@@ -21,8 +21,9 @@ constexpr std::string_view ToMorseAnswer = "DO M";
 constexpr std::string_view FromMorseAnswer = "Z M";
 
 // A word's notes and each "/" are write statements of their own; where the
-// channel can take them at once, they are put in one call.
-void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t wordLength) {
+// channel can take them at once, they are put in one call. Inline: the
+// basic alphabet's loop keeps it in place, though every alphabet's calls it.
+inline void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t wordLength) {
   if (PutAtOnce(output, {notes.bytes.data(), notes.size})) [[likely]] {
     CheckIo(output);
     return;
@@ -40,7 +41,7 @@ void PutWordNotes(TextChannel& output, const WordNotes& notes, std::int32_t word
 // their own, put in one call where the channel can take them at once.
 // `io` is the pending error of the run's channels, the output's among them.
 void PutDecodedWord(TextChannel& output, IoStatus& io, WordState& word) {
-  auto length = static_cast<std::size_t>(word.WordTextLength);
+  auto length = static_cast<std::size_t>(word.WordLength);
   word.WordText[length] = ' ';
   if (PutAtOnce(output, word.WordText, length + 1)) [[likely]] {
     CheckIo(io);
@@ -120,20 +121,35 @@ void ConvertTextToNotes(Conversion& run, RunOutputs* outputs) {
   }
 }
 
+// The loop of an alphabet beside the basic one, whose signs may decode to
+// several characters, and which the basic one's loop does not pay for.
+void ConvertMorseToTextIn(Conversion& run) {
+  WordState& word = run.word;
+  word.CapitalNext = true;
+  while (ReadMorseWord(run.input, word)) {
+    MorseWordToText(word, run.alphabet);
+    const auto length = static_cast<std::size_t>(word.WordTextLength);
+    word.WordText[length] = ' ';
+    WriteChecked(run.OutputFile, {word.WordText.data(), length + 1});
+    if (InputAtEnd(run.input)) {
+      return;
+    }
+  }
+}
+
 void ConvertMorseToText(Conversion& run) {
+  if (run.alphabet != AlphabetName::Basic) {
+    ConvertMorseToTextIn(run);
+    return;
+  }
   InputText& input = run.input;
   WordState& word = run.word;
   TextChannel& output = run.OutputFile;
   // The pending error of the run's channels, for the end test of the input.
   IoStatus& io = input.io;
   word.CapitalNext = true;
-  const AlphabetName alphabet = run.alphabet;
   while (ReadMorseWord(input, word)) {
-    if (alphabet == AlphabetName::Basic) [[likely]] {
-      MorseWordToText(word);
-    } else {
-      MorseWordToText(word, alphabet);
-    }
+    MorseWordToText(word);
     PutDecodedWord(output, io, word);
     const bool atEnd = AtInputEnd(input.InputFile);
     CheckIo(io);
@@ -215,7 +231,6 @@ void RunDialogue(Conversion& run) {
 // Plain text has no frame: only the line end after the last word.
 void RunWithDirection(Conversion& run, Direction direction, RunOutputs& outputs) {
   run.alphabet = outputs.Alphabet();
-  run.input.SignVariants = true;
   outputs.OpenFiles();
   outputs.Start();
   if (!outputs.Plain()) {

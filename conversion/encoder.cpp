@@ -77,8 +77,8 @@ constexpr bool IsCoded(TextChar character) {
 // Fills the word's characters and stops the run at the 50th.
 class WordBuilder {
 public:
-  WordBuilder(const InputText& input, WordState& word, AlphabetName alphabet)
-      : input_(input), chars_(word.WordChars), word_(word), alphabet_(alphabet) {}
+  WordBuilder(const InputText& input, WordState& word)
+      : input_(input), chars_(word.WordChars), word_(word) {}
 
   void Store(TextChar character) {
     chars_[static_cast<std::size_t>(stored_++)] = character;
@@ -109,14 +109,14 @@ public:
   // letter or digit as nothing, to any other character as part of its
   // token. At the start of a word, after layout or past the most marks a
   // character takes, it is a character of its own.
-  void StoreMark(TextChar mark) {
+  void StoreMark(TextChar mark, AlphabetName alphabet) {
     if (stored_ == 0) {
       Store(mark);
       return;
     }
     auto last = static_cast<std::size_t>(stored_ - 1);
     TextChar before = chars_[last];
-    if (IsCoded(before) || IsCodedSign(before)) {
+    if (IsCoded(before) || IsCodedSign(before, alphabet)) {
       return;
     }
     JoinedMarks& marks = word_.WordMarks[last];
@@ -141,8 +141,8 @@ public:
 
 private:
   // A sign of an alphabet beside the basic one is sent as its notes.
-  bool IsCodedSign(TextChar character) const {
-    return alphabet_ != AlphabetName::Basic &&
+  static bool IsCodedSign(TextChar character, AlphabetName alphabet) {
+    return alphabet != AlphabetName::Basic &&
            (IsSignChar(character) ||
             (character < 0x80 && SignOfCharacter(static_cast<char>(character))));
   }
@@ -156,13 +156,14 @@ private:
   const InputText& input_;
   WordCharBuffer& chars_;
   WordState& word_;
-  AlphabetName alphabet_;
   int stored_ = 0;
 };
 
 // Leaves the input at the first byte that is no blank; false at the end.
 // A look at a byte asks the platform for data exactly where taking it would.
-bool SkipBlanks(InputText& input) {
+// Inline: every alphabet's reader calls it, and the basic one keeps it in
+// its loop.
+inline bool SkipBlanks(InputText& input) {
   for (;;) {
     std::span<const char> held = BufferedBytes(input.InputFile);
     std::size_t blanks = 0;
@@ -320,8 +321,8 @@ char* AppendEscape(std::string_view utf8, char* out) {
 
 // The text's own backslashes and braces would close the document or start
 // control words; a character of several bytes becomes RTF Unicode escapes,
-// whose "-" is no dash.
-char* AppendPassedThrough(TextChar character, char* out) {
+// whose "-" is no dash. Inline, for the basic alphabet's loop, as above.
+inline char* AppendPassedThrough(TextChar character, char* out) {
   if (IsMultiByteChar(character)) {
     return AppendEscape(Utf8BytesOf(character).View(), out);
   }
@@ -416,13 +417,16 @@ TextChar ReadLetterC(InputText& input) {
   return SingleByteChar('C');
 }
 
-template <AlphabetName Alphabet> bool ReadTextWordIn(InputText& input, WordState& state) {
+// Made whole where it is called, so that the basic alphabet's reader, the
+// hottest loop of a run, is one function as it was before the others came.
+template <AlphabetName Alphabet>
+[[gnu::always_inline]] inline bool ReadTextWordIn(InputText& input, WordState& state) {
   constexpr const auto& Table = CharTable<Alphabet>;
   if (!SkipBlanks(input)) {
     return false;
   }
   state.MarkedChars = 0;
-  WordBuilder word(input, state, Alphabet);
+  WordBuilder word(input, state);
   for (;;) {
     std::span<const char> held = BufferedBytes(input.InputFile);
     std::size_t taken = word.template StorePlain<Table>(held);
@@ -456,7 +460,7 @@ template <AlphabetName Alphabet> bool ReadTextWordIn(InputText& input, WordState
     } else {
       TextChar character = ReadRestOfCharacter(input, static_cast<unsigned char>(entry), word);
       if (IsCombiningMark(character)) [[unlikely]] {
-        word.StoreMark(character);
+        word.StoreMark(character, Alphabet);
       } else {
         word.Store(character);
       }

@@ -29,9 +29,6 @@ struct InputText {
   // it had then.
   int SpacedToken = 0;
   unsigned SignsBeforeLayout = 0;
-  // A run with a direction reads the dots and dashes that copied text
-  // brings (see the decoder); the dialogue reads "." and "-" alone.
-  bool SignVariants = false;
 };
 
 inline FetchedChar ReadInputChar(InputText& input) {

@@ -108,15 +108,15 @@ struct WordState {
   std::uint64_t MarkedChars = 0;
   WordMarkBuffer WordMarks{};
   // Morse to text: the tokens of the word, each as its key, and the decoded
-  // characters, which are single bytes.
+  // characters, a byte each in the basic alphabet.
   WordKeyList WordKeys{};
   WordTextBuffer WordText{};
-  // The bytes of the decoded characters.
-  std::int32_t WordTextLength = 0;
   // The counted entries of the current word, set by each converter's reader.
   std::int32_t WordLength = 0;
   // The next word's first letter is written as a capital (Morse to text).
   bool CapitalNext = false;
+  // The bytes of the decoded text in an alphabet beside the basic one.
+  std::int32_t WordTextLength = 0;
 };
 
 // International Morse Code: the letters A to Z, then the digits 0 to 9.

@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace {
-
-class SlashesReader final : public ByteSource {
-public:
-  explicit SlashesReader(RawInput raw) : raw_(std::move(raw)) {}
-
-  platform::ErrorNumber Read(char* buffer, std::uint32_t capacity,
-                             std::uint32_t& delivered) override {
-    return raw_.Read(buffer, capacity, delivered);
-  }
-
-private:
-  RawInput raw_;
-};
 
 // A reader that makes the slash notation byte by byte: what it has made
 // waits until it is read.
@@ -39,11 +27,12 @@ public:
         break;
       }
       if (read == 0) {
+        TakeHeldBytes();
         Finish();
         finished_ = true;
       }
       for (std::uint32_t k = 0; k < read; ++k) {
-        Take(raw_bytes_[k]);
+        TakeWithSigns(static_cast<unsigned char>(raw_bytes_[k]));
       }
     }
     delivered = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, made_.size() - given_));
@@ -57,17 +46,71 @@ public:
   }
 
 protected:
+  // A byte of the notation, the dots and dashes of copied text already "."
+  // and "-".
   virtual void Take(char byte) = 0;
   virtual void Finish() = 0;
   void Make(char byte) { made_.push_back(byte); }
   void MakeSlashes(unsigned count) { made_.append(count, '/'); }
 
 private:
+  // The dots and dashes that copied text brings: "_", and the UTF-8 of
+  // U+00B7, U+2022 and U+2219 for a dot, U+2212, U+2013 and U+2014 for a
+  // dash. The bytes of any other character go on as they are, and the
+  // decoder takes each for a sign of no code.
+  void TakeWithSigns(unsigned char byte) {
+    if (held_.empty()) {
+      if (byte == '_') {
+        Take('-');
+      } else if (byte == 0xC2 || byte == 0xE2) {
+        held_.push_back(static_cast<char>(byte));
+      } else {
+        Take(static_cast<char>(byte));
+      }
+      return;
+    }
+    if ((byte & 0xC0U) != 0x80U) {
+      TakeHeldBytes();
+      TakeWithSigns(byte);
+      return;
+    }
+    held_.push_back(static_cast<char>(byte));
+    if (held_.size() < (held_.front() == '\xC2' ? 2U : 3U)) {
+      return;
+    }
+    if (held_ == "\xC2\xB7" || held_ == "\xE2\x80\xA2" || held_ == "\xE2\x88\x99") {
+      held_.clear();
+      Take('.');
+    } else if (held_ == "\xE2\x88\x92" || held_ == "\xE2\x80\x93" || held_ == "\xE2\x80\x94") {
+      held_.clear();
+      Take('-');
+    } else {
+      TakeHeldBytes();
+    }
+  }
+
+  void TakeHeldBytes() {
+    for (char held : held_) {
+      Take(held);
+    }
+    held_.clear();
+  }
+
   RawInput raw_;
+  std::string held_;
   std::array<char, ChannelBufferSize> raw_bytes_{};
   std::string made_;
   std::size_t given_ = 0;
   bool finished_ = false;
+};
+
+class SlashesReader final : public Translator {
+public:
+  using Translator::Translator;
+
+private:
+  void Take(char byte) override { Make(byte); }
+  void Finish() override {}
 };
 
 class SpacesReader final : public Translator {

@@ -2,8 +2,8 @@
 
 // The readers of the Morse notations: each turns its notation into the
 // slash notation that the decoder reads, line for line, so that the lines
-// of a failure are the input's. Dots and dashes of other characters pass
-// through to the decoder, which knows them.
+// of a failure are the input's. Each reads the dots and dashes of copied
+// text as "." and "-".
 
 #include "channels/text_channel.h"
 #include "inputs/raw_input.h"
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-// The slash notation is read as it is.
+// The slash notation is read as it is, but for the copied dots and dashes.
 std::unique_ptr<ByteSource> MakeSlashesReader(RawInput raw);
 // Letters apart by a blank; words apart by " / " or " | ", two or more
 // blanks, a tab or a line break; each further "/" a sentence mark.
