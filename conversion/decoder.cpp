@@ -243,37 +243,40 @@ constexpr MorseKey KeyOfCode(std::string_view code) {
   return key;
 }
 
-// What each key decodes to in an alphabet beside the basic one: its letters
-// and digits, then its signs in their order, the first of two that share a
-// code winning; nothing for a key of no code.
-template <AlphabetName Alphabet>
-constexpr std::array<std::string_view, LongKeyCount> DecodedTexts() {
-  constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<std::string_view, LongKeyCount> texts{};
+// What each key decodes to beside the basic alphabet, as a number: 0 for no
+// code, then the letters and digits, then the signs in their order (the
+// first of two that share a code winning), CH last.
+constexpr std::size_t FirstSignEntry = 1 + MorseTable.size();
+constexpr std::size_t CzechChEntry = FirstSignEntry + CzechChIndex;
+
+constexpr std::array<std::uint8_t, LongKeyCount> EntriesOfKeys = [] {
+  std::array<std::uint8_t, LongKeyCount> entries{};
   for (std::size_t k = 0; k < MorseTable.size(); ++k) {
-    texts[KeyOfCode(MorseTable[k].View())] = Letters.substr(k, 1);
+    entries[KeyOfCode(MorseTable[k].View())] = static_cast<std::uint8_t>(1 + k);
   }
-  for (const MorseSign& sign : ItuSigns) {
-    std::string_view& text = texts[KeyOfCode(sign.code)];
-    if (text.empty()) {
-      text = sign.text;
+  for (std::size_t k = 0; k <= CzechChIndex; ++k) {
+    std::uint8_t& entry = entries[KeyOfCode(SignAt(k).code)];
+    if (entry == 0) {
+      entry = static_cast<std::uint8_t>(FirstSignEntry + k);
     }
   }
-  if (Alphabet == AlphabetName::Czech) {
-    texts[KeyOfCode(CzechCh.code)] = "ch";
-  }
-  return texts;
-}
+  return entries;
+}();
 
-constexpr auto ItuTexts = DecodedTexts<AlphabetName::Itu>();
-constexpr auto CzechTexts = DecodedTexts<AlphabetName::Czech>();
 constexpr MorseKey FullStopKey = KeyOfCode(ItuSigns[0].code);
 static_assert(ItuSigns[0].text == ".");
 
-std::string_view DecodedText(const std::array<std::string_view, LongKeyCount>& texts,
-                             MorseKey key) {
-  if (key < LongKeyCount && !texts[key].empty()) {
-    return texts[key];
+std::string_view DecodedText(AlphabetName alphabet, MorseKey key) {
+  constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t entry = key < LongKeyCount ? EntriesOfKeys[key] : 0;
+  if (entry == CzechChEntry) {
+    return alphabet == AlphabetName::Czech ? "ch" : "?";
+  }
+  if (entry >= FirstSignEntry) {
+    return SignAt(entry - FirstSignEntry).text;
+  }
+  if (entry != 0) {
+    return Letters.substr(entry - 1, 1);
   }
   return key == SentenceMarkKey ? "." : "?";
 }
@@ -342,13 +345,12 @@ void MorseWordToText(WordState& word, AlphabetName alphabet) {
     word.WordTextLength = word.WordLength;
     return;
   }
-  const auto& texts = alphabet == AlphabetName::Czech ? CzechTexts : ItuTexts;
   const auto length = static_cast<std::size_t>(word.WordLength);
   std::size_t at = 0;
   bool leading = true;
   for (std::size_t position = 0; position < length; ++position) {
     const MorseKey key = word.WordKeys[position];
-    const std::string_view text = DecodedText(texts, key);
+    const std::string_view text = DecodedText(alphabet, key);
     const std::size_t start = at;
     text.copy(word.WordText.data() + at, text.size());
     at += text.size();

@@ -84,38 +84,24 @@ private:
   std::size_t size_ = 0;
 };
 
-// The element of each note, made once: a note's element depends only on
-// its pitch, its length, its stem and its place in a beam.
-class NoteElement {
-public:
-  constexpr NoteElement() = default;
-  constexpr explicit NoteElement(MelodyNote note) {
-    auto degree = static_cast<std::size_t>(note.degree);
-    Add("<note><pitch><step>");
-    Add({&StepOfDegree[degree], 1});
-    Add("</step><octave>");
-    Add({&OctaveOfDegree[degree], 1});
-    Add("</octave></pitch>");
-    Add(note.half ? "<duration>4</duration><voice>1</voice><type>half</type>"
-                  : "<duration>1</duration><voice>1</voice><type>eighth</type>");
-    Add(note.stemDown ? "<stem>down</stem>" : "<stem>up</stem>");
-    constexpr std::array<std::string_view, 4> BeamElements = {"", "<beam number=\"1\">begin</beam>",
-                                                              "<beam number=\"1\">continue</beam>",
-                                                              "<beam number=\"1\">end</beam>"};
-    Add(BeamElements[static_cast<std::size_t>(note.beam)]);
-    Add("</note>\n");
-  }
-  constexpr std::string_view View() const { return {text_.data(), size_}; }
-
-private:
-  constexpr void Add(std::string_view piece) {
-    for (char c : piece) {
-      text_[size_++] = c;
-    }
-  }
-  std::array<char, 192> text_{};
-  std::size_t size_ = 0;
-};
+// The pieces of a note's element, each handed to `add`: a note's element
+// depends only on its pitch, its length, its stem and its place in a beam.
+template <typename Add> constexpr void NoteElementPieces(MelodyNote note, Add add) {
+  auto degree = static_cast<std::size_t>(note.degree);
+  add("<note><pitch><step>");
+  add(StepOfDegree.substr(degree, 1));
+  add("</step><octave>");
+  add(OctaveOfDegree.substr(degree, 1));
+  add("</octave></pitch>");
+  add(note.half ? "<duration>4</duration><voice>1</voice><type>half</type>"
+                : "<duration>1</duration><voice>1</voice><type>eighth</type>");
+  add(note.stemDown ? "<stem>down</stem>" : "<stem>up</stem>");
+  constexpr std::array<std::string_view, 4> BeamElements = {"", "<beam number=\"1\">begin</beam>",
+                                                            "<beam number=\"1\">continue</beam>",
+                                                            "<beam number=\"1\">end</beam>"};
+  add(BeamElements[static_cast<std::size_t>(note.beam)]);
+  add("</note>\n");
+}
 
 constexpr std::size_t BeamPlaces = 4;
 
@@ -128,20 +114,51 @@ constexpr std::size_t ElementIndex(MelodyNote note) {
 
 constexpr std::size_t ElementCount = EighthNoteLetters.size() * 2 * BeamPlaces * 2;
 
-constexpr std::array<NoteElement, ElementCount> NoteElements = [] {
-  std::array<NoteElement, ElementCount> elements{};
-  for (int degree = 0; degree < static_cast<int>(EighthNoteLetters.size()); ++degree) {
-    for (bool half : {false, true}) {
-      for (Beam beam : {Beam::None, Beam::Begin, Beam::Continue, Beam::End}) {
-        for (bool stemDown : {false, true}) {
-          const MelodyNote note{degree, half, beam, stemDown};
-          elements[ElementIndex(note)] = NoteElement(note);
+// The note whose element is at `index`.
+constexpr MelodyNote NoteAt(std::size_t index) {
+  const auto beam = static_cast<Beam>((index / 2) % BeamPlaces);
+  const std::size_t pitchAndLength = index / 2 / BeamPlaces;
+  return MelodyNote{static_cast<int>(pitchAndLength / 2), pitchAndLength % 2 == 1, beam,
+                    index % 2 == 1};
+}
+
+static_assert(
+    [] {
+      for (std::size_t index = 0; index < ElementCount; ++index) {
+        if (ElementIndex(NoteAt(index)) != index) {
+          return false;
         }
       }
+      return true;
+    }(),
+    "each note's element is where its index says");
+
+// The element of every note, one after another, each where its start says:
+// made once, at the first score, so that the page's core carries the
+// pieces alone.
+class NoteElements {
+public:
+  NoteElements() {
+    for (std::size_t index = 0; index < ElementCount; ++index) {
+      starts_[index] = static_cast<std::uint32_t>(bytes_.size());
+      NoteElementPieces(NoteAt(index), [this](std::string_view piece) { bytes_ += piece; });
     }
+    starts_[ElementCount] = static_cast<std::uint32_t>(bytes_.size());
   }
+
+  std::string_view At(std::size_t index) const {
+    return std::string_view(bytes_).substr(starts_[index], starts_[index + 1] - starts_[index]);
+  }
+
+private:
+  std::string bytes_;
+  std::array<std::uint32_t, ElementCount + 1> starts_{};
+};
+
+const NoteElements& TheNoteElements() {
+  static const NoteElements elements;
   return elements;
-}();
+}
 
 } // namespace
 
@@ -173,7 +190,7 @@ MusicXmlWriter::MusicXmlWriter(OutputTarget& target, const ScoreHeading& heading
 
 void MusicXmlWriter::Note(MelodyNote note) {
   EnterBar();
-  Put(NoteElements[ElementIndex(note)].View());
+  Put(TheNoteElements().At(ElementIndex(note)));
 }
 
 void MusicXmlWriter::Words(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "melody/pdf_device.h"
 
+#include "channels/upper_hex.h"
 #include "melody/decimal_text.h"
 #include "melody/glyph_shapes.h"
 #include "melody/page.h"
@@ -13,7 +14,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -111,9 +111,8 @@ PathInPdf ToPdfPath(std::string_view path) {
 std::string TextString(std::string_view utf8) {
   std::string hex = "<FEFF";
   auto unit = [&](std::uint32_t value) {
-    std::array<char, 8> digits{};
-    std::snprintf(digits.data(), digits.size(), "%04X", static_cast<unsigned>(value));
-    hex += digits.data();
+    const std::array<char, 4> digits = UpperHex<4>(value);
+    hex.append(digits.data(), digits.size());
   };
   for (char32_t character : CharactersOf(utf8)) {
     if (character >= 0x10000) {
@@ -131,10 +130,11 @@ std::string TextString(std::string_view utf8) {
 constexpr std::uint64_t LargestOffset = 9'999'999'999;
 
 std::string OffsetEntry(std::uint64_t offset) {
-  std::array<char, 32> entry{};
-  std::snprintf(entry.data(), entry.size(), "%010llu 00000 n \n",
-                static_cast<unsigned long long>(offset));
-  return entry.data();
+  std::array<char, 20> digits{};
+  const auto length = static_cast<std::size_t>(
+      std::to_chars(digits.begin(), digits.end(), offset).ptr - digits.begin());
+  std::string entry(length < 10 ? 10 - length : 0, '0');
+  return entry.append(digits.data(), length).append(" 00000 n \n");
 }
 
 TextOutlines OutlinesOfTheTextFont(OutputTarget& target) {

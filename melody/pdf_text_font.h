@@ -11,8 +11,8 @@
 #include "melody/text_outlines.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class PdfTextFont {
@@ -41,7 +41,7 @@ private:
   // By the glyph of the outlines, for a character the font shows; 0 where
   // none is given yet.
   std::vector<std::uint16_t> codeOfGlyph_;
-  std::unordered_map<char32_t, std::uint16_t> codeOfLacking_;
+  std::map<char32_t, std::uint16_t> codeOfLacking_;
   std::uint16_t sharedLackingCode_ = 0;
   // By code less one.
   std::vector<char32_t> characters_;
