@@ -109,8 +109,11 @@ private:
 
   // The dots and dashes that copied text brings: "_", and the UTF-8 of
   // U+00B7, U+2022 and U+2219 for a dot, U+2212, U+2013 and U+2014 for a
-  // dash. A sequence that is none of them is one sign of no code. False
-  // for a byte that is no part of them.
+  // dash. A sequence that is none of them, or that another byte breaks, is
+  // one sign of no code. Its first byte is its sign at once: a "." or "-"
+  // after it is no part of it and passes the check of each byte, and the
+  // token's end finds it unfinished. False for a byte that is no part of
+  // them.
   bool TakeVariant(InputText& input, unsigned char byte) {
     if (variantNeeded_ == 0) {
       if (byte == '_') {
@@ -120,34 +123,33 @@ private:
       if (byte != 0xC2 && byte != 0xE2) {
         return false;
       }
+      AddSigns(input, 0, 1);
       variant_ = byte;
       variantNeeded_ = byte == 0xC2 ? 1 : 2;
+      variantSigns_ = signs_;
       return true;
     }
     if ((byte & 0xC0U) != 0x80U) {
       variantNeeded_ = 0;
       other_ |= OtherSign;
-      AddSigns(input, 0, 1);
       return false;
     }
     variant_ = (variant_ << 8U) | byte;
     if (--variantNeeded_ != 0) {
       return true;
     }
-    switch (variant_) {
+    switch (signs_ == variantSigns_ ? variant_ : 0) {
     case 0xC2B7:
     case 0xE280A2:
     case 0xE28899:
-      AddSigns(input, 0, 1);
       break;
     case 0xE28892:
     case 0xE28093:
     case 0xE28094:
-      AddSigns(input, 1, 1);
+      key_ |= MorseKey{1} << (signs_ - 1);
       break;
     default:
       other_ |= OtherSign;
-      AddSigns(input, 0, 1);
       break;
     }
     return true;
@@ -170,6 +172,10 @@ private:
   // The empty token, the word's second "/", ends the word; it is stored
   // but not counted.
   Step EndToken(const InputText& input) {
+    if (variantNeeded_ != 0) [[unlikely]] {
+      variantNeeded_ = 0;
+      other_ |= OtherSign;
+    }
     keys_[static_cast<std::size_t>(counted_)] = TokenKey();
     if (signs_ == 0) {
       return Step::WordEnded;
@@ -188,9 +194,11 @@ private:
   MorseKey key_ = 0;
   unsigned signs_ = 0;
   unsigned other_ = NoOther;
-  // The bytes of a sign's UTF-8 taken so far, and how many are to come.
+  // The bytes of a sign's UTF-8 taken so far, how many are to come, and
+  // the token's signs with its first.
   std::uint32_t variant_ = 0;
   unsigned variantNeeded_ = 0;
+  unsigned variantSigns_ = 0;
 };
 
 // At the end of the input: the line of its last byte, which is not on the

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// A byte of a sign: "." and "-", "_", and every byte of a character above
-// ASCII, which may be a dot or a dash of copied text.
 bool IsSignByte(char byte) {
   return byte == '.' || byte == '-' || byte == '_' || static_cast<unsigned char>(byte) >= 0x80;
 }
+
+namespace {
 
 bool IsBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; }
 

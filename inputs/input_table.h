@@ -27,6 +27,10 @@ struct InputRow {
   std::string_view place;
 };
 
+// A byte of a sign: "." and "-", "_", and every byte of a character above
+// ASCII, which may be a dot or a dash of copied text.
+bool IsSignByte(char byte);
+
 Shows ShowsSlashes(std::string_view beginning);
 Shows ShowsSpaces(std::string_view beginning);
 Shows ShowsLines(std::string_view beginning);
