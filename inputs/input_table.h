@@ -27,9 +27,9 @@ struct InputRow {
   std::string_view place;
 };
 
-// A byte of a sign: "." and "-", "_", and every byte of a character above
-// ASCII, which may be a dot or a dash of copied text.
-bool IsSignByte(char byte);
+// Whether a dot or a dash stands anywhere: ".", "-", "_" or a dot or a
+// dash of copied text.
+bool HoldsSign(std::string_view beginning);
 
 Shows ShowsSlashes(std::string_view beginning);
 Shows ShowsSpaces(std::string_view beginning);
