@@ -3,13 +3,11 @@
 #include "fuzz/dialogue.h"
 #include "fuzz/note_shape.h"
 #include "fuzz/program_runner.h"
+#include "fuzz/property_check.h"
 #include "fuzz/reference_decoder.h"
 #include "tests/model/morse_rules.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +17,6 @@ namespace {
 constexpr std::string_view RtfHeader = "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern noty;}\\f0\\fs96+";
 constexpr std::string_view TextToNotesEnd = "*}";
 constexpr std::string_view MorseToTextEnd = "}";
-constexpr std::size_t ShownBytes = 400;
-constexpr std::size_t ContextBytes = 40;
 
 constexpr std::uint8_t LineCountBits = 0x03;
 constexpr std::uint8_t CrLfAnswerBit = 0x04;
@@ -35,48 +31,6 @@ struct FuzzCase {
   std::string consoleInput;
   std::string inputFile;
 };
-
-// Non-printable bytes as \xNN, so that the message shows every byte.
-std::string Shown(std::string_view bytes) {
-  std::string shown;
-  for (char byte : bytes.substr(0, ShownBytes)) {
-    auto value = static_cast<unsigned char>(byte);
-    if (value >= 0x20 && value < 0x7F && byte != '\\') {
-      shown.push_back(byte);
-    } else {
-      std::array<char, 5> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\x%02X", value);
-      shown += escaped.data();
-    }
-  }
-  if (bytes.size() > ShownBytes) {
-    shown += "... (" + std::to_string(bytes.size()) + " bytes)";
-  }
-  return shown;
-}
-
-[[noreturn]] void Fail(std::string_view property, std::string_view expected,
-                       std::string_view actual) {
-  std::fprintf(stderr,
-               "\nmorsenotes fuzz property failed: %.*s\n  expected: \"%s\"\n  actual:   \"%s\"\n",
-               static_cast<int>(property.size()), property.data(), Shown(expected).c_str(),
-               Shown(actual).c_str());
-  std::abort();
-}
-
-// Shows both from a little before their first difference.
-void RequireEqual(std::string_view property, std::string_view expected, std::string_view actual) {
-  if (expected == actual) {
-    return;
-  }
-  std::size_t common = 0;
-  while (common < expected.size() && common < actual.size() && expected[common] == actual[common]) {
-    ++common;
-  }
-  std::size_t from = common > ContextBytes ? common - ContextBytes : 0;
-  std::string where = std::string(property) + " (shown from byte " + std::to_string(from) + ")";
-  Fail(where, expected.substr(from), actual.substr(from));
-}
 
 void RequireStatus(std::int32_t expected, const RunResult& run) {
   RequireEqual("exit status", std::to_string(expected), std::to_string(run.status));
@@ -142,7 +96,8 @@ FuzzCase SplitInput(FuzzedMode mode, std::string_view bytes) {
 void RequireCleanRun(std::string_view inputFile, const RunResult& run) {
   RequireEqual("\"vstup.txt\" is left as it was", inputFile, run.inputAfterRun);
   if (run.leakedDescriptor) {
-    Fail("no file descriptor is left open", "as many open as before the run", "a different number");
+    FailProperty("no file descriptor is left open", "as many open as before the run",
+                 "a different number");
   }
 }
 
@@ -150,8 +105,9 @@ void RequireSameRuns(const RunResult& first, const RunResult& second) {
   RequireStatus(first.status, second);
   RequireEqual("the same console output twice", first.console, second.console);
   if (first.output.has_value() != second.output.has_value()) {
-    Fail("\"vystup.rtf\" after both runs or after neither",
-         first.output ? "a file" : "(no vystup.rtf)", second.output ? "a file" : "(no vystup.rtf)");
+    FailProperty("\"vystup.rtf\" after both runs or after neither",
+                 first.output ? "a file" : "(no vystup.rtf)",
+                 second.output ? "a file" : "(no vystup.rtf)");
   }
   RequireEqual("the same \"vystup.rtf\" twice", first.output.value_or(""),
                second.output.value_or(""));
@@ -161,21 +117,21 @@ void RequireSameRuns(const RunResult& first, const RunResult& second) {
 void RequireFailedRun(const RunResult& run) {
   RequireStatus(1, run);
   if (run.output) {
-    Fail("no \"vystup.rtf\" after a failed run", "(no vystup.rtf)", *run.output);
+    FailProperty("no \"vystup.rtf\" after a failed run", "(no vystup.rtf)", *run.output);
   }
 }
 
 std::string_view NormalEndBody(const RunResult& run, std::string_view frameEnd) {
   RequireStatus(0, run);
   if (!run.output) {
-    Fail("a \"vystup.rtf\" after a normal end", "a file", "(no vystup.rtf)");
+    FailProperty("a \"vystup.rtf\" after a normal end", "a file", "(no vystup.rtf)");
   }
   std::string_view output = *run.output;
   if (!output.starts_with(RtfHeader)) {
-    Fail("\"vystup.rtf\" starts with the header and \"+\"", RtfHeader, output);
+    FailProperty("\"vystup.rtf\" starts with the header and \"+\"", RtfHeader, output);
   }
   if (!output.ends_with(frameEnd) || output.size() < RtfHeader.size() + frameEnd.size()) {
-    Fail("\"vystup.rtf\" ends the frame", frameEnd, output);
+    FailProperty("\"vystup.rtf\" ends the frame", frameEnd, output);
   }
   output.remove_prefix(RtfHeader.size());
   output.remove_suffix(frameEnd.size());
@@ -188,8 +144,8 @@ void RequirePitchSequence(const std::vector<std::size_t>& pitches) {
   static std::vector<std::size_t> known;
   for (std::size_t k = 0; k < std::min(known.size(), pitches.size()); ++k) {
     if (known[k] != pitches[k]) {
-      Fail("the k-th note of every run has the same pitch", std::string(1, DotNotes[known[k]]),
-           std::string(1, DotNotes[pitches[k]]));
+      FailProperty("the k-th note of every run has the same pitch",
+                   std::string(1, DotNotes[known[k]]), std::string(1, DotNotes[pitches[k]]));
     }
   }
   if (pitches.size() > known.size()) {
@@ -223,7 +179,8 @@ void RequireNoteShape(const NoteShape& shape, std::string_view body) {
     pitches.push_back(pitch);
   }
   if (!matches) {
-    Fail("the notes of the text (\".\" any dot note, \"-\" any dash note)", ShapeText(shape), body);
+    FailProperty("the notes of the text (\".\" any dot note, \"-\" any dash note)",
+                 ShapeText(shape), body);
   }
   RequirePitchSequence(pitches);
 }
@@ -245,12 +202,12 @@ std::string NotesAsMorse(std::string_view body) {
 void RequireRoundTrip(std::string_view text, std::string_view body) {
   std::string morse = NotesAsMorse(body);
   if (morse.find_first_not_of(".-/") != std::string::npos) {
-    Fail("the notes of a plain text are Morse", "only notes and \"/\"", body);
+    FailProperty("the notes of a plain text are Morse", "only notes and \"/\"", body);
   }
   std::string expected = ExpectedRoundTrip(text);
   ReferenceDecoding decoded = DecodeMorseReference(morse);
   if (decoded.stops) {
-    Fail("the notes of a plain text decode without a stop", expected, "a word too long");
+    FailProperty("the notes of a plain text decode without a stop", expected, "a word too long");
   }
   RequireEqual("the notes decode to the text", expected, decoded.body);
   RunResult back = RunWholeProgram(std::string(MorseToTextAnswer) + "\n", morse);
@@ -290,9 +247,10 @@ void CheckConsoleInputEnd(const Dialogue& dialogue, const RunResult& run) {
   std::string_view console = run.console;
   if (!console.starts_with(prompts) ||
       !IsIoErrorReport(console.substr(prompts.size()), "Read beyond end of file.")) {
-    Fail("console output: the prompts, then the report of the console input's end",
-         prompts + "Exception EInOutError in module ... at XXXXXXXX.\nRead beyond end of file.\r\n",
-         console);
+    FailProperty(
+        "console output: the prompts, then the report of the console input's end",
+        prompts + "Exception EInOutError in module ... at XXXXXXXX.\nRead beyond end of file.\r\n",
+        console);
   }
   RequireFailedRun(run);
 }

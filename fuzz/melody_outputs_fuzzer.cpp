@@ -49,7 +49,7 @@ std::size_t Count(std::string_view text, std::string_view piece) {
   return count;
 }
 
-const std::string& FileOf(const OutputsRun& run, const std::string& name) {
+const std::string& FileOf(const RequestRun& run, const std::string& name) {
   auto found = run.files.find(name);
   if (found == run.files.end()) {
     Fail("an output is missing", name);
@@ -123,7 +123,7 @@ std::string KeyOf(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), std::min(size, MostInputBytes));
   NoteShape shape = ExpectedNoteShape(text);
-  OutputsRun run = RunWithEveryOutput(text);
+  RequestRun run = RunWithEveryOutput(text);
   if (run.leakedDescriptor) {
     Fail("a descriptor is left open", "");
   }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* ConsoleInputName = "console-input";
 constexpr const char* ConsoleOutputName = "console-output";
+constexpr const char* StandardErrorName = "standard-error";
 constexpr const char* InputFileName = "vstup.txt";
 constexpr const char* OutputFileName = "vystup.rtf";
 
@@ -91,6 +93,40 @@ private:
   int savedOutput_;
 };
 
+// Where the sanitizers write their reports, in a build with them.
+extern "C" [[gnu::weak]] void __sanitizer_set_report_fd(void* fd);
+
+// A run's standard error goes to a file of the run folder. A sanitizer
+// report from inside the run still reaches the fuzzer's own standard
+// error, through a copy of it made once, before any run counts its
+// descriptors.
+class CapturedStandardError {
+public:
+  CapturedStandardError() : saved_(dup(STDERR_FILENO)) {
+    OpenOnto(StandardErrorName, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+  }
+  ~CapturedStandardError() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  CapturedStandardError(const CapturedStandardError&) = delete;
+  CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+
+  static void KeepSanitizerReports() {
+    static const int reports = [] {
+      const int copy = dup(STDERR_FILENO);
+      if (__sanitizer_set_report_fd != nullptr) {
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(copy)));
+      }
+      return copy;
+    }();
+    static_cast<void>(reports);
+  }
+
+private:
+  int saved_;
+};
+
 // The folder is current only while a run goes on, so that paths that the
 // fuzzer was given relative to its own current folder keep working.
 class InRunFolder {
@@ -128,31 +164,41 @@ RunResult RunWholeProgram(std::string_view consoleInput, std::string_view inputF
   return result;
 }
 
-OutputsRun RunWithEveryOutput(std::string_view inputFile) {
+RequestRun RunRequestOn(const RunRequest& request, std::string_view inputFile) {
   InRunFolder inFolder;
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     fs::remove_all(entry.path());
   }
   WriteFile(ConsoleInputName, "");
   WriteFile(InputFileName, inputFile);
+  RunRequest run = request;
+  run.input = InputFileName;
+  CapturedStandardError::KeepSanitizerReports();
+  RequestRun result;
+  std::size_t openBefore = OpenDescriptorCount();
+  {
+    RedirectedConsole console;
+    CapturedStandardError standardError;
+    result.status = RunProgram(run);
+  }
+  result.leakedDescriptor = OpenDescriptorCount() != openBefore;
+  result.standardError = ReadFile(StandardErrorName);
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    if (name != InputFileName && name != ConsoleInputName && name != ConsoleOutputName &&
+        name != StandardErrorName) {
+      result.files[name] = ReadFile(name.c_str());
+    }
+  }
+  return result;
+}
+
+RequestRun RunWithEveryOutput(std::string_view inputFile) {
   RunRequest request;
   request.direction = Direction::ToMorse;
   request.output = "out.rtf";
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     request.further[row] = "out." + std::string(FurtherOutputs[row].option);
   }
-  OutputsRun result;
-  std::size_t openBefore = OpenDescriptorCount();
-  {
-    RedirectedConsole console;
-    result.status = RunProgram(request);
-  }
-  result.leakedDescriptor = OpenDescriptorCount() != openBefore;
-  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
-    std::string name = entry.path().filename().string();
-    if (name != InputFileName && name != ConsoleInputName && name != ConsoleOutputName) {
-      result.files[name] = ReadFile(name.c_str());
-    }
-  }
-  return result;
+  return RunRequestOn(request, inputFile);
 }

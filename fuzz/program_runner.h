@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct RunRequest;
+
 struct RunResult {
   std::int32_t status = 0;
   // Everything the run wrote to standard output.
@@ -25,13 +27,19 @@ struct RunResult {
 
 RunResult RunWholeProgram(std::string_view consoleInput, std::string_view inputFile);
 
-// A run of text to notes with the document and every further output, each
-// in a file "out." and its option's name, on given "vstup.txt" bytes.
-struct OutputsRun {
+// A run with a direction, its input "vstup.txt" with given bytes, in a
+// folder emptied for it.
+struct RequestRun {
   std::int32_t status = 0;
   // Every file the run left in its folder but the input, by name.
   std::map<std::string, std::string> files;
+  // Everything the run wrote to standard error.
+  std::string standardError;
   bool leakedDescriptor = false;
 };
 
-OutputsRun RunWithEveryOutput(std::string_view inputFile);
+RequestRun RunRequestOn(const RunRequest& request, std::string_view inputFile);
+
+// Text to notes with the document and every further output, each in a
+// file "out." and its option's name.
+RequestRun RunWithEveryOutput(std::string_view inputFile);

@@ -1,6 +1,7 @@
 #include "inputs/input_table.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -53,6 +54,16 @@ std::vector<LineGroups> LinesOf(std::string_view beginning) {
 }
 
 } // namespace
+
+// The copied dots and dashes are those that the decoder reads.
+bool HoldsSign(std::string_view beginning) {
+  constexpr std::array<std::string_view, 6> CopiedSigns{
+      "\xC2\xB7", "\xE2\x80\xA2", "\xE2\x88\x99", "\xE2\x88\x92", "\xE2\x80\x93", "\xE2\x80\x94"};
+  return beginning.find_first_of(".-_") != std::string_view::npos ||
+         std::any_of(CopiedSigns.begin(), CopiedSigns.end(), [beginning](std::string_view sign) {
+           return beginning.find(sign) != std::string_view::npos;
+         });
+}
 
 // A letter's signs followed by its "/" at once.
 Shows ShowsSlashes(std::string_view beginning) {

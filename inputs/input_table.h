@@ -27,6 +27,10 @@ struct InputRow {
   std::string_view place;
 };
 
+// Whether a dot or a dash stands anywhere: ".", "-", "_" or a dot or a
+// dash of copied text.
+bool HoldsSign(std::string_view beginning);
+
 Shows ShowsSlashes(std::string_view beginning);
 Shows ShowsSpaces(std::string_view beginning);
 Shows ShowsLines(std::string_view beginning);

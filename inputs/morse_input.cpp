@@ -43,8 +43,8 @@ Recognition Recognise(std::string_view beginning) {
   if (recognition.shown.size() == 1) {
     recognition.notation = recognition.shown.front().row->notation;
   } else if (recognition.shown.empty()) {
-    const bool anySign = beginning.find_first_of(".-_") != std::string_view::npos;
-    recognition.notation = anySign ? MorseNotation::Spaces : MorseInputs.front().notation;
+    recognition.notation =
+        HoldsSign(beginning) ? MorseNotation::Spaces : MorseInputs.front().notation;
   }
   return recognition;
 }

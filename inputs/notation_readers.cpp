@@ -169,10 +169,13 @@ private:
     }
   }
 
-  // Separators after the last letter end its word and mark sentences.
+  // Separators after the last letter end its word and mark sentences;
+  // without a letter they are a gap at the start.
   void Finish() override {
     EndLetter();
-    MakeSlashes(separators_);
+    if (anyLetter_) {
+      MakeSlashes(separators_);
+    }
   }
 
   bool anyLetter_ = false;
