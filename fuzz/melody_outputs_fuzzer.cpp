@@ -57,21 +57,33 @@ const std::string& FileOf(const RequestRun& run, const std::string& name) {
   return found->second;
 }
 
-void CheckMidi(const std::string& file, const std::string& signs) {
+bool IsNote(const ShapeUnit& unit) { return unit.slot != ShapeSlot::Literal; }
+
+void CheckMidi(const std::string& file, const NoteShape& shape) {
   std::uint32_t quarter = 0;
   std::optional<std::vector<std::uint32_t>> lengths = MidiNoteLengths(file, quarter);
   if (!lengths) {
     Fail("the MIDI file does not parse", "");
   }
-  if (lengths->size() != signs.size()) {
-    Fail("the MIDI file's notes", std::to_string(lengths->size()) + " for " + signs);
-  }
-  // Each note sounds 7/8 of its value: an eighth for a dot, a half for a dash.
-  for (std::size_t k = 0; k < signs.size(); ++k) {
-    std::uint32_t value = signs[k] == '.' ? quarter / 2 : quarter * 2;
-    if ((*lengths)[k] != value / 8 * 7) {
+  // Each note sounds 7/8 of its value, an eighth for a dot, a half for a
+  // dash, and the last of a letter, the one before its "/", half of it.
+  std::size_t k = 0;
+  for (std::size_t at = 0; at < shape.body.size(); ++at) {
+    if (!IsNote(shape.body[at])) {
+      continue;
+    }
+    if (k == lengths->size()) {
+      Fail("the MIDI file's notes", std::to_string(lengths->size()) + " for more");
+    }
+    std::uint32_t value = shape.body[at].slot == ShapeSlot::DotNote ? quarter / 2 : quarter * 2;
+    const bool last = at + 1 == shape.body.size() || !IsNote(shape.body[at + 1]);
+    if ((*lengths)[k] != (last ? value / 2 : value / 8 * 7)) {
       Fail("a MIDI note's length", std::to_string((*lengths)[k]) + " at note " + std::to_string(k));
     }
+    ++k;
+  }
+  if (k != lengths->size()) {
+    Fail("the MIDI file's notes", std::to_string(lengths->size()) + " for " + std::to_string(k));
   }
 }
 
@@ -137,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("the run failed", std::to_string(run.status));
   }
   const std::string signs = Signs(shape);
-  CheckMidi(FileOf(run, "out.midi"), signs);
+  CheckMidi(FileOf(run, "out.midi"), shape);
   CheckScore(FileOf(run, "out.musicxml"), signs);
   CheckSvg(FileOf(run, "out.svg"), signs);
   if (std::optional<std::string> problem = PdfOffsetProblem(FileOf(run, "out.pdf"))) {

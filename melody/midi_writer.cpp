@@ -61,9 +61,26 @@ std::string_view HeaderChunkAndTrackStart(EventBytes& bytes) {
   return bytes.View();
 }
 
-// A note sounds for 7/8 of its value: 210 ticks of an eighth, 840 of a
-// half.
-constexpr std::uint32_t SoundedTicks(std::uint32_t ticks) { return ticks / 8 * 7; }
+constexpr std::uint32_t SoundedTicks(std::uint32_t ticks, bool lastOfBar) {
+  return lastOfBar ? ticks / 2 : ticks / 8 * 7;
+}
+
+constexpr unsigned char TrackName = 0x03;
+constexpr unsigned char Lyric = 0x05;
+constexpr std::uint32_t HalfEighths = 4;
+// The beat is an eighth, twelve MIDI clocks; eight 32nd notes make a quarter.
+constexpr unsigned char EighthBeatClocks = 12;
+constexpr unsigned char ThirtySecondsAQuarter = 8;
+
+// A meta event of text, before its bytes: its length is a variable-length
+// quantity like a delta time.
+std::string_view MetaTextHead(EventBytes& head, unsigned char kind, std::size_t size) {
+  head.Delta(0);
+  head.Byte(0xFF);
+  head.Byte(kind);
+  head.Delta(static_cast<std::uint32_t>(size));
+  return head.View();
+}
 
 constexpr std::string_view UntitledTrack = "Morse";
 
@@ -81,7 +98,11 @@ MidiWriter::MidiWriter(OutputTarget& target, const ScoreHeading& heading,
   EventBytes header;
   target_.Put(HeaderChunkAndTrackStart(header));
   trackLengthOffset_ = target_.Size() - 4;
-  PutTrackName(heading.title.empty() ? UntitledTrack : std::string_view(heading.title));
+  std::string_view name = heading.title.empty() ? UntitledTrack : std::string_view(heading.title);
+  name = name.substr(0, LargestQuantity);
+  EventBytes nameHead;
+  PutTrackEvent(MetaTextHead(nameHead, TrackName, name.size()));
+  PutTrackEvent(name);
   EventBytes tempoAndProgram;
   tempoAndProgram.Delta(0);
   tempoAndProgram.Byte(0xFF);
@@ -95,19 +116,79 @@ MidiWriter::MidiWriter(OutputTarget& target, const ScoreHeading& heading,
 }
 
 void MidiWriter::Note(MelodyNote note) {
-  unsigned char key = KeyOfDegree[static_cast<std::size_t>(note.degree)];
-  EventBytes events;
-  events.Delta(pendingTicks_);
-  events.Byte(NoteOn);
-  events.Byte(key);
-  events.Byte(NoteOnVelocity);
-  const std::uint32_t ticks = note.half ? HalfTicks : EighthTicks;
-  events.Delta(SoundedTicks(ticks));
-  events.Byte(NoteOff);
-  events.Byte(key);
-  events.Byte(NoteOffVelocity);
-  PutTrackEvent(events.View());
-  pendingTicks_ = ticks - SoundedTicks(ticks);
+  barNotes_.at(barNoteCount_) = note;
+  ++barNoteCount_;
+}
+
+void MidiWriter::Words(std::string_view text) {
+  text = text.substr(0, LargestQuantity);
+  EventBytes head;
+  barLyrics_ += MetaTextHead(head, Lyric, text.size());
+  barLyrics_ += text;
+}
+
+std::uint32_t MidiWriter::TakePendingTicks() {
+  const std::uint32_t ticks = pendingTicks_;
+  pendingTicks_ = 0;
+  return ticks;
+}
+
+void MidiWriter::BarLine() {
+  std::uint32_t eighths = barNoteCount_ == 0 ? HalfEighths : 0;
+  for (std::size_t k = 0; k < barNoteCount_; ++k) {
+    eighths += barNotes_[k].half ? HalfEighths : 1;
+  }
+  if (eighths != barEighths_) {
+    EventBytes signature;
+    signature.Delta(TakePendingTicks());
+    signature.Byte(0xFF);
+    signature.Byte(0x58);
+    signature.Byte(4);
+    signature.Byte(eighths);
+    signature.Byte(3);
+    signature.Byte(EighthBeatClocks);
+    signature.Byte(ThirtySecondsAQuarter);
+    PutTrackEvent(signature.View());
+    barEighths_ = eighths;
+  }
+  if (!barLyrics_.empty()) {
+    EventBytes delta;
+    delta.Delta(TakePendingTicks());
+    PutTrackEvent(delta.View());
+    // Past the first lyric's own delta time of 0.
+    PutTrackEvent(std::string_view(barLyrics_).substr(1));
+    barLyrics_.clear();
+  }
+  for (std::size_t k = 0; k < barNoteCount_; ++k) {
+    const unsigned char key = KeyOfDegree[static_cast<std::size_t>(barNotes_[k].degree)];
+    const std::uint32_t ticks = barNotes_[k].half ? HalfTicks : EighthTicks;
+    const std::uint32_t sounded = SoundedTicks(ticks, k + 1 == barNoteCount_);
+    EventBytes events;
+    events.Delta(TakePendingTicks());
+    events.Byte(NoteOn);
+    events.Byte(key);
+    events.Byte(NoteOnVelocity);
+    events.Delta(sounded);
+    events.Byte(NoteOff);
+    events.Byte(key);
+    events.Byte(NoteOffVelocity);
+    PutTrackEvent(events.View());
+    pendingTicks_ = ticks - sounded;
+  }
+  if (barNoteCount_ == 0) {
+    // A silence longer than one delta time can carry is split by an empty
+    // text event, which no player sounds.
+    if (pendingTicks_ > LargestQuantity - HalfTicks) {
+      EventBytes carrier;
+      carrier.Delta(TakePendingTicks());
+      carrier.Byte(0xFF);
+      carrier.Byte(0x01);
+      carrier.Byte(0);
+      PutTrackEvent(carrier.View());
+    }
+    pendingTicks_ += HalfTicks;
+  }
+  barNoteCount_ = 0;
 }
 
 void MidiWriter::End() {
@@ -128,31 +209,4 @@ void MidiWriter::PutTrackEvent(std::string_view bytes) {
   }
   target_.Put(bytes);
   trackLength_ += bytes.size();
-}
-
-// The sequence/track name meta event; its length is a variable-length
-// quantity like a delta time.
-void MidiWriter::PutTrackName(std::string_view name) {
-  EventBytes head;
-  head.Delta(0);
-  head.Byte(0xFF);
-  head.Byte(0x03);
-  head.Delta(static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), LargestQuantity)));
-  PutTrackEvent(head.View());
-  PutTrackEvent(name.substr(0, LargestQuantity));
-}
-
-// A silence longer than one delta time can carry is split by an empty text
-// event, which no player sounds.
-void MidiWriter::Rest() {
-  if (pendingTicks_ > LargestQuantity - HalfTicks) {
-    EventBytes carrier;
-    carrier.Delta(pendingTicks_);
-    carrier.Byte(0xFF);
-    carrier.Byte(0x01);
-    carrier.Byte(0);
-    PutTrackEvent(carrier.View());
-    pendingTicks_ = 0;
-  }
-  pendingTicks_ += HalfTicks;
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Checks a Standard MIDI File against the melody it should hold, read back
 with mido: format 0, one track, 480 ticks a quarter, the track's name (the
-title or "Morse"), the tempo, the program, every note's note-on and
-note-off (status 0x80) on the first channel, 7/8 of its value apart, the
+title or "Morse"), the tempo, the program, a time signature of k/8 at the
+start of each bar of k eighths (4/8 for an empty bar) whose length differs
+from the bar before, each passed-through character as a lyric at the start
+of its bar, every note's note-on and note-off (status 0x80) on the first
+channel, 7/8 of its value apart and the bar's last note half of it, the
 rests as silence, and the end of the track after the last rest.
 
     check_midi.py FILE MELODY
@@ -50,6 +53,11 @@ def events_of(track):
             events.append((time, "track_name", message.name))
         elif message.type == "program_change":
             events.append((time, "program_change", message.channel, message.program))
+        elif message.type == "time_signature":
+            events.append((time, "time_signature", message.numerator, message.denominator,
+                           message.clocks_per_click, message.notated_32nd_notes_per_beat))
+        elif message.type == "lyrics":
+            events.append((time, "lyrics", message.text))
         else:
             events.append((time, message.type))
     return events
@@ -60,11 +68,28 @@ def expected_events(melody):
     events = [(0, "track_name", name),
               (0, "set_tempo", melody_description.microseconds_per_quarter(melody.tempo)),
               (0, "program_change", 0, melody.instrument - 1)]
-    notes, end = melody_description.timeline(melody)
-    for onset, key, ticks in notes:
-        events.append((onset, "note_on", 0, key, 80))
-        events.append((onset + melody_description.sounded_ticks(ticks), "note_off", 0, key, None))
-    events.append((end, "end_of_track"))
+    time = 0
+    last_eighths = None
+    for bar in melody.bars:
+        letters = [value for kind, value in bar if kind == "note"]
+        eighths = sum(melody_description.ticks(letter) for letter in letters) \
+            // melody_description.EIGHTH_TICKS if letters else 4
+        if eighths != last_eighths:
+            events.append((time, "time_signature", eighths, 8, 12, 8))
+            last_eighths = eighths
+        for kind, value in bar:
+            if kind == "words":
+                events.append((time, "lyrics", value.decode("latin-1")))
+        for index, letter in enumerate(letters):
+            key = melody_description.MIDI_KEYS[melody_description.degree(letter)]
+            ticks = melody_description.ticks(letter)
+            sounded = melody_description.sounded_ticks(ticks, index == len(letters) - 1)
+            events.append((time, "note_on", 0, key, 80))
+            events.append((time + sounded, "note_off", 0, key, None))
+            time += ticks
+        if not letters:
+            time += melody_description.HALF_TICKS
+    events.append((time, "end_of_track"))
     return events
 
 

@@ -28,9 +28,10 @@ EIGHTH_TICKS = 240
 HALF_TICKS = 960
 
 
-# A note sounds for 7/8 of its value and is silent for the rest.
-def sounded_ticks(ticks):
-    return ticks // 8 * 7
+# A note sounds for 7/8 of its value and is silent for the rest; the last
+# note of a bar, a letter's end, sounds for half of it.
+def sounded_ticks(ticks, last_of_bar):
+    return ticks // 2 if last_of_bar else ticks // 8 * 7
 
 
 class Melody:
