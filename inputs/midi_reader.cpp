@@ -1,0 +1,291 @@
+#include "inputs/midi_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+static_assert(MostMelodyFileBytes == std::size_t{64} * 1024 * 1024);
+
+// Far past any melody, and far from overflowing whatever is added to a tick.
+constexpr std::uint64_t MostTicks = std::uint64_t{1} << 40;
+constexpr std::size_t ChannelCount = 16;
+constexpr std::size_t KeyCount = 128;
+constexpr unsigned DrumChannel = 9;
+constexpr std::size_t NoNote = std::numeric_limits<std::size_t>::max();
+
+[[noreturn]] void Refuse(const char* line) { throw MelodyFileRefused(line); }
+
+constexpr const char* EndsInsideEvent = "a track of the MIDI file ends inside an event";
+
+class Cursor {
+public:
+  explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+
+  std::size_t Left() const { return bytes_.size() - at_; }
+  unsigned Byte() {
+    if (Left() == 0) {
+      Refuse(EndsInsideEvent);
+    }
+    return static_cast<unsigned char>(bytes_[at_++]);
+  }
+  std::string_view Take(std::size_t count) {
+    std::string_view taken = bytes_.substr(at_, count);
+    at_ += taken.size();
+    return taken;
+  }
+  std::uint32_t BigEndian(int count) {
+    std::uint32_t value = 0;
+    for (int k = 0; k < count; ++k) {
+      value = value << 8 | static_cast<unsigned char>(bytes_[at_++]);
+    }
+    return value;
+  }
+  // A variable-length quantity of at most four bytes.
+  std::uint32_t Quantity(const char* tooLong) {
+    std::uint32_t value = 0;
+    for (int k = 0; k < 4; ++k) {
+      const unsigned byte = Byte();
+      value = value << 7 | (byte & 0x7F);
+      if (byte < 0x80) {
+        return value;
+      }
+    }
+    Refuse(tooLong);
+  }
+
+private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+struct Signature {
+  std::uint64_t at;
+  std::uint64_t barTicks;
+};
+
+class Reading {
+public:
+  Reading(std::uint64_t quarter, std::size_t fileBytes)
+      // A bar costs the reader a tick of 8 bytes, and a file can hold many
+      // bars in one delta time: their count is bounded by the file's size.
+      : mostBars_(2 * fileBytes + 65536) {
+    melody_.quarter = quarter;
+  }
+
+  void Track(std::string_view chunk);
+  TimedMelody Finish();
+
+private:
+  void Channel(unsigned status, unsigned first, unsigned second);
+  void Meta(unsigned kind, std::string_view data);
+  void EndNote(std::size_t& sounding) {
+    if (sounding != NoNote) {
+      melody_.notes[sounding].end = now_;
+      sounding = NoNote;
+    }
+  }
+  void Bars();
+
+  TimedMelody melody_;
+  std::size_t mostBars_;
+  std::vector<Signature> signatures_;
+  std::uint64_t now_ = 0;
+  // The note sounding on each key of each channel in the current track.
+  std::array<std::array<std::size_t, KeyCount>, ChannelCount> sounding_{};
+};
+
+void Reading::Track(std::string_view chunk) {
+  Cursor events(chunk);
+  now_ = 0;
+  for (auto& channel : sounding_) {
+    channel.fill(NoNote);
+  }
+  unsigned running = 0;
+  bool ended = false;
+  while (!ended && events.Left() > 0) {
+    now_ += events.Quantity("a delta time of the MIDI file has more than 4 bytes");
+    if (now_ > MostTicks) {
+      Refuse("a track of the MIDI file lasts past 2^40 ticks");
+    }
+    unsigned status = events.Byte();
+    if (status == 0xFF) {
+      const unsigned kind = events.Byte();
+      const std::uint32_t size = events.Quantity("a length in the MIDI file has more than 4 bytes");
+      if (size > events.Left()) {
+        Refuse(EndsInsideEvent);
+      }
+      Meta(kind, events.Take(size));
+      ended = kind == 0x2F;
+    } else if (status == 0xF0 || status == 0xF7) {
+      const std::uint32_t size = events.Quantity("a length in the MIDI file has more than 4 bytes");
+      if (size > events.Left()) {
+        Refuse(EndsInsideEvent);
+      }
+      events.Take(size);
+    } else if (status > 0xF0) {
+      Refuse("a track of the MIDI file holds a system message, which no file holds");
+    } else {
+      unsigned first = 0;
+      if (status < 0x80) {
+        if (running == 0) {
+          Refuse("an event of the MIDI file has no status byte, and none came before it");
+        }
+        first = status;
+        status = running;
+      } else {
+        running = status;
+        first = events.Byte();
+      }
+      const unsigned kind = status & 0xF0;
+      const unsigned second = kind == 0xC0 || kind == 0xD0 ? 0 : events.Byte();
+      if (first > 0x7F || second > 0x7F) {
+        Refuse("an event of the MIDI file has a data byte above 127");
+      }
+      Channel(status, first, second);
+    }
+  }
+  melody_.end = std::max(melody_.end, now_);
+  for (auto& channel : sounding_) {
+    for (std::size_t& note : channel) {
+      EndNote(note);
+    }
+  }
+}
+
+void Reading::Channel(unsigned status, unsigned first, unsigned second) {
+  const unsigned kind = status & 0xF0;
+  const unsigned channel = status & 0x0F;
+  if ((kind != 0x80 && kind != 0x90) || channel == DrumChannel) {
+    return;
+  }
+  std::size_t& sounding = sounding_[channel][first];
+  EndNote(sounding);
+  if (kind == 0x90 && second > 0) {
+    sounding = melody_.notes.size();
+    melody_.notes.push_back({now_, now_, static_cast<int>(first)});
+  }
+}
+
+void Reading::Meta(unsigned kind, std::string_view data) {
+  if (kind == 0x05 && !data.empty()) {
+    melody_.words.push_back({now_, std::string(data)});
+  } else if (kind == 0x58) {
+    if (data.size() < 2) {
+      Refuse("a time signature of the MIDI file is shorter than 2 bytes");
+    }
+    const auto beats = static_cast<unsigned char>(data[0]);
+    const auto beatPower = static_cast<unsigned char>(data[1]);
+    if (beats == 0) {
+      Refuse("a time signature of the MIDI file has no beats");
+    }
+    // At most 255 beats of 4 * 32767 ticks: less than 2^27.
+    const std::uint64_t wholes = std::uint64_t{beats} * 4 * melody_.quarter;
+    if (beatPower >= 27 || wholes % (std::uint64_t{1} << beatPower) != 0) {
+      Refuse("a time signature of the MIDI file gives bars of no whole number of ticks");
+    }
+    signatures_.push_back({now_, wholes >> beatPower});
+  }
+}
+
+// Each time signature holds from its tick on, and starts a bar there.
+void Reading::Bars() {
+  if (signatures_.empty()) {
+    return;
+  }
+  std::stable_sort(signatures_.begin(), signatures_.end(),
+                   [](const Signature& a, const Signature& b) { return a.at < b.at; });
+  std::uint64_t barTicks = 4 * melody_.quarter;
+  std::size_t next = 0;
+  std::uint64_t start = 0;
+  for (;;) {
+    while (next < signatures_.size() && signatures_[next].at <= start) {
+      barTicks = signatures_[next].barTicks;
+      ++next;
+    }
+    if (melody_.barStarts.size() == mostBars_) {
+      Refuse("the MIDI file has more bars than a file of its size may");
+    }
+    melody_.barStarts.push_back(start);
+    std::uint64_t following = start + barTicks;
+    if (next < signatures_.size()) {
+      following = std::min(following, signatures_[next].at);
+    }
+    if (following >= melody_.end) {
+      return;
+    }
+    start = following;
+  }
+}
+
+TimedMelody Reading::Finish() {
+  std::sort(melody_.notes.begin(), melody_.notes.end(), [](const TimedNote& a, const TimedNote& b) {
+    return std::tie(a.start, a.key, a.end) < std::tie(b.start, b.key, b.end);
+  });
+  std::stable_sort(melody_.words.begin(), melody_.words.end(),
+                   [](const TimedWords& a, const TimedWords& b) { return a.at < b.at; });
+  Bars();
+  return std::move(melody_);
+}
+
+// The chunk at the cursor: its type and its bytes.
+std::string_view NextChunk(Cursor& file, std::string_view& type) {
+  if (file.Left() < 8) {
+    Refuse("the MIDI file ends inside a chunk");
+  }
+  type = file.Take(4);
+  const std::uint32_t length = file.BigEndian(4);
+  if (length > file.Left()) {
+    Refuse(type == "MTrk" ? "the MIDI file ends inside a track chunk"
+                          : "the MIDI file ends inside a chunk");
+  }
+  return file.Take(length);
+}
+
+} // namespace
+
+TimedMelody ReadMidiFile(std::string_view bytes) {
+  if (bytes.size() > MostMelodyFileBytes) {
+    Refuse("the MIDI file is larger than 64 MiB");
+  }
+  if (!bytes.starts_with("MThd")) {
+    Refuse("the file is no MIDI file: it does not start with MThd");
+  }
+  Cursor file(bytes);
+  std::string_view type;
+  std::string_view header = NextChunk(file, type);
+  if (header.size() < 6) {
+    Refuse("the MIDI file's header chunk is shorter than 6 bytes");
+  }
+  Cursor fields(header);
+  const std::uint32_t format = fields.BigEndian(2);
+  fields.BigEndian(2);
+  const std::uint32_t division = fields.BigEndian(2);
+  if (format == 2) {
+    Refuse("the MIDI file is of format 2, whose tracks are sequences of their own");
+  }
+  if (format > 2) {
+    Refuse("the MIDI file is of an unknown format");
+  }
+  if (division >= 0x8000) {
+    Refuse("the MIDI file counts its time in SMPTE frames, not in quarter notes");
+  }
+  if (division == 0) {
+    Refuse("the MIDI file has 0 ticks a quarter note");
+  }
+  Reading reading(division, bytes.size());
+  while (file.Left() > 0) {
+    std::string_view chunk = NextChunk(file, type);
+    if (type == "MTrk") {
+      reading.Track(chunk);
+    }
+  }
+  return reading.Finish();
+}
