@@ -32,7 +32,7 @@ void CheckMelody(const TimedMelody& melody, std::size_t size) {
   }
   // A note-on under running status takes 3 bytes, a lyric 5.
   if (melody.notes.size() > size / 3 || melody.words.size() > size / 5 ||
-      melody.barStarts.size() > 2 * size + 65536) {
+      melody.barStarts.size() > size + 65536) {
     Fail("more than the file holds", std::to_string(melody.notes.size()) + " notes");
   }
   for (std::size_t k = 0; k < melody.notes.size(); ++k) {

@@ -74,27 +74,40 @@ struct Signature {
 class Reading {
 public:
   Reading(std::uint64_t quarter, std::size_t fileBytes)
-      // A bar costs the reader a tick of 8 bytes, and a file can hold many
-      // bars in one delta time: their count is bounded by the file's size.
-      : mostBars_(2 * fileBytes + 65536) {
+      // One delta time can hold many bars of silence, so that their count
+      // is bounded by the file's size: at 8 bytes a bar, as the notes are
+      // at 24 bytes for the 3 of a note-on.
+      : mostBars_(fileBytes + 65536) {
     melody_.quarter = quarter;
   }
 
+  // The tracks are read twice: first to count their notes and words, so
+  // that the melody then holds them with no room to spare.
   void Track(std::string_view chunk);
+  void EndCounting() {
+    counting_ = false;
+    melody_.notes.reserve(noteCount_);
+    melody_.words.reserve(wordCount_);
+  }
   TimedMelody Finish();
 
 private:
   void Channel(unsigned status, unsigned first, unsigned second);
   void Meta(unsigned kind, std::string_view data);
+  std::uint64_t BarTicks(std::string_view signature) const;
   void EndNote(std::size_t& sounding) {
     if (sounding != NoNote) {
       melody_.notes[sounding].end = now_;
       sounding = NoNote;
     }
   }
-  void Bars();
+  // Visits each bar start, up to mostBars_ of them.
+  template <typename Visit> void WalkBars(Visit visit) const;
 
   TimedMelody melody_;
+  bool counting_ = true;
+  std::size_t noteCount_ = 0;
+  std::size_t wordCount_ = 0;
   std::size_t mostBars_;
   std::vector<Signature> signatures_;
   std::uint64_t now_ = 0;
@@ -166,9 +179,14 @@ void Reading::Channel(unsigned status, unsigned first, unsigned second) {
   if ((kind != 0x80 && kind != 0x90) || channel == DrumChannel) {
     return;
   }
+  const bool noteOn = kind == 0x90 && second > 0;
+  if (counting_) {
+    noteCount_ += noteOn ? 1 : 0;
+    return;
+  }
   std::size_t& sounding = sounding_[channel][first];
   EndNote(sounding);
-  if (kind == 0x90 && second > 0) {
+  if (noteOn) {
     sounding = melody_.notes.size();
     melody_.notes.push_back({now_, now_, static_cast<int>(first)});
   }
@@ -176,44 +194,50 @@ void Reading::Channel(unsigned status, unsigned first, unsigned second) {
 
 void Reading::Meta(unsigned kind, std::string_view data) {
   if (kind == 0x05 && !data.empty()) {
-    melody_.words.push_back({now_, std::string(data)});
+    if (counting_) {
+      ++wordCount_;
+    } else {
+      melody_.words.push_back({now_, std::string(data)});
+    }
   } else if (kind == 0x58) {
-    if (data.size() < 2) {
-      Refuse("a time signature of the MIDI file is shorter than 2 bytes");
+    const std::uint64_t barTicks = BarTicks(data);
+    if (!counting_) {
+      signatures_.push_back({now_, barTicks});
     }
-    const auto beats = static_cast<unsigned char>(data[0]);
-    const auto beatPower = static_cast<unsigned char>(data[1]);
-    if (beats == 0) {
-      Refuse("a time signature of the MIDI file has no beats");
-    }
-    // At most 255 beats of 4 * 32767 ticks: less than 2^27.
-    const std::uint64_t wholes = std::uint64_t{beats} * 4 * melody_.quarter;
-    if (beatPower >= 27 || wholes % (std::uint64_t{1} << beatPower) != 0) {
-      Refuse("a time signature of the MIDI file gives bars of no whole number of ticks");
-    }
-    signatures_.push_back({now_, wholes >> beatPower});
   }
 }
 
-// Each time signature holds from its tick on, and starts a bar there.
-void Reading::Bars() {
-  if (signatures_.empty()) {
-    return;
+std::uint64_t Reading::BarTicks(std::string_view signature) const {
+  if (signature.size() < 2) {
+    Refuse("a time signature of the MIDI file is shorter than 2 bytes");
   }
-  std::stable_sort(signatures_.begin(), signatures_.end(),
-                   [](const Signature& a, const Signature& b) { return a.at < b.at; });
+  const auto beats = static_cast<unsigned char>(signature[0]);
+  const auto beatPower = static_cast<unsigned char>(signature[1]);
+  if (beats == 0) {
+    Refuse("a time signature of the MIDI file has no beats");
+  }
+  // At most 255 beats of 4 * 32767 ticks: less than 2^27.
+  const std::uint64_t wholes = std::uint64_t{beats} * 4 * melody_.quarter;
+  if (beatPower >= 27 || wholes % (std::uint64_t{1} << beatPower) != 0) {
+    Refuse("a time signature of the MIDI file gives bars of no whole number of ticks");
+  }
+  return wholes >> beatPower;
+}
+
+// Each time signature holds from its tick on, and starts a bar there.
+template <typename Visit> void Reading::WalkBars(Visit visit) const {
   std::uint64_t barTicks = 4 * melody_.quarter;
   std::size_t next = 0;
   std::uint64_t start = 0;
-  for (;;) {
+  for (std::size_t bars = 0;; ++bars) {
     while (next < signatures_.size() && signatures_[next].at <= start) {
       barTicks = signatures_[next].barTicks;
       ++next;
     }
-    if (melody_.barStarts.size() == mostBars_) {
+    if (bars == mostBars_) {
       Refuse("the MIDI file has more bars than a file of its size may");
     }
-    melody_.barStarts.push_back(start);
+    visit(start);
     std::uint64_t following = start + barTicks;
     if (next < signatures_.size()) {
       following = std::min(following, signatures_[next].at);
@@ -231,7 +255,14 @@ TimedMelody Reading::Finish() {
   });
   std::stable_sort(melody_.words.begin(), melody_.words.end(),
                    [](const TimedWords& a, const TimedWords& b) { return a.at < b.at; });
-  Bars();
+  if (!signatures_.empty()) {
+    std::stable_sort(signatures_.begin(), signatures_.end(),
+                     [](const Signature& a, const Signature& b) { return a.at < b.at; });
+    std::size_t bars = 0;
+    WalkBars([&bars](std::uint64_t) { ++bars; });
+    melody_.barStarts.reserve(bars);
+    WalkBars([this](std::uint64_t start) { melody_.barStarts.push_back(start); });
+  }
   return std::move(melody_);
 }
 
@@ -281,11 +312,17 @@ TimedMelody ReadMidiFile(std::string_view bytes) {
     Refuse("the MIDI file has 0 ticks a quarter note");
   }
   Reading reading(division, bytes.size());
+  std::vector<std::string_view> tracks;
   while (file.Left() > 0) {
     std::string_view chunk = NextChunk(file, type);
     if (type == "MTrk") {
       reading.Track(chunk);
+      tracks.push_back(chunk);
     }
+  }
+  reading.EndCounting();
+  for (std::string_view track : tracks) {
+    reading.Track(track);
   }
   return reading.Finish();
 }
