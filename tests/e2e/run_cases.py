@@ -30,6 +30,8 @@ import tty
 # Safety nets against a program that waits or prints for ever (a dialogue
 # that never ends, say); no case is about time or size.
 RUN_LIMIT_SECONDS = 60
+# A run that the loader could not start is tried this often in all.
+LOADER_ATTEMPTS = 3
 OUTPUT_LIMIT_BYTES = 1 << 20
 
 # The pause before each piece that the runner writes into a slowly fed FIFO.
@@ -627,6 +629,8 @@ class Runner:
         self.ignore_stderr = arguments.ignore_stderr
         self.foreign_stderr_line = (re.compile(arguments.leave_out_stderr.encode())
                                     if arguments.leave_out_stderr else None)
+        self.loader_failure = (re.compile(arguments.loader_failure.encode(), re.MULTILINE)
+                               if arguments.loader_failure else None)
         self.holder = absolute_command(arguments.holder) if arguments.holder else None
         self.nobody_environment = dict(os.environ)
         self.nobody_environment.update(
@@ -725,6 +729,8 @@ class Runner:
             if isinstance(result, str):
                 return [result], None
             status, stdout, stderr = result
+            if self.loader_failure and self.loader_failure.search(stderr):
+                return None, None
             problems, position = self.check_streams(case, status, stdout, stderr)
             problems += check_surroundings(case, parent, outside)
             if not case.folder_removed and snapshot(folder)[0] == "directory":
@@ -892,6 +898,18 @@ class Runner:
                 problems.append(f"  {name}: mode {shot[3]:o}, expected {case.modes[name]:o}")
         return problems
 
+    def run_once_started(self, case):
+        """A loader that could not start the program at all is no result of
+        the program's: the case runs again, a few times at most."""
+        for _ in range(LOADER_ATTEMPTS - 1):
+            found, position = self.run_once(case)
+            if found is not None:
+                return found, position
+        found, position = self.run_once(case)
+        if found is None:
+            return ["  the loader could not start the program"], None
+        return found, position
+
     def run(self, case):
         """Returns True, False, or None for a skipped case."""
         reason = self.skip_reason(case)
@@ -901,7 +919,7 @@ class Runner:
             return None
         problems = []
         for run in range(1, case.runs + 1):
-            found, position = self.run_once(case)
+            found, position = self.run_once_started(case)
             if run == 1:
                 self.positions[case.name] = position
             if found and case.runs > 1:
@@ -946,6 +964,9 @@ def main():
                         help="skip the cases marked 'only on: linux'")
     parser.add_argument("--ignore-stderr", action="store_true",
                         help="leave standard error unchecked, where a loader writes its own lines")
+    parser.add_argument("--loader-failure", metavar="REGEX",
+                        help="a line of standard error that says the loader could not start "
+                             "the program: the case runs again")
     parser.add_argument("--leave-out-stderr", metavar="REGEX",
                         help="leave out the lines of standard error that match, such as those "
                              "that a loader writes, and check the rest")
