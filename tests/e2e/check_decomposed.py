@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Converts texts in their composed (NFC) and decomposed (NFD) forms with
 every output and checks that the two forms give the same bytes in every
-output where the letters are Latin, and the same melody (the MIDI file)
-where they are not.
+output where the letters are Latin, and the same melody where they are not:
+the MIDI file's events but its lyrics, which are the words' own bytes, and
+the lyrics at the same ticks, the same text once composed.
 
     check_decomposed.py --program "PROGRAM"
 """
@@ -47,6 +48,36 @@ def run(program, folder, text, outputs):
     return found
 
 
+def quantity(data, at):
+    """A variable-length quantity and the offset after it."""
+    value = 0
+    while True:
+        value = value << 7 | data[at] & 0x7F
+        at += 1
+        if data[at - 1] < 0x80:
+            return value, at
+
+
+def track_events(data):
+    """The events of the MIDI file that the program writes (format 0, one
+    track, no running status) at their ticks: each lyric as its text
+    composed, the others as their bytes."""
+    events, tick, at = [], 0, 22
+    while at < len(data):
+        delta, at = quantity(data, at)
+        tick += delta
+        if data[at] == 0xFF:
+            length, text = quantity(data, at + 2)
+            event, at = data[at:text + length], text + length
+            if event[1] == 0x05:
+                event = unicodedata.normalize("NFC", data[text:at].decode())
+        else:
+            length = 2 if data[at] & 0xF0 == 0xC0 else 3
+            event, at = data[at:at + length], at + length
+        events.append((tick, event))
+    return events
+
+
 def compare(program, text, outputs):
     forms = [unicodedata.normalize(form, text) for form in ("NFC", "NFD")]
     if forms[0] == forms[1]:
@@ -55,6 +86,9 @@ def compare(program, text, outputs):
     for form in forms:
         with tempfile.TemporaryDirectory(prefix="morsenotes-decomposed-") as folder:
             results.append(run(program, folder, form, outputs))
+    if "noty.mid" in results[0]:
+        for result in results:
+            result["noty.mid"] = track_events(result["noty.mid"])
     return [name for name in outputs.values() if results[0][name] != results[1][name]]
 
 
