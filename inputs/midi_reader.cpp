@@ -74,9 +74,10 @@ struct Signature {
 class Reading {
 public:
   Reading(std::uint64_t quarter, std::size_t fileBytes)
-      // One delta time can hold many bars of silence, so that their count
-      // is bounded by the file's size: at 8 bytes a bar, as the notes are
-      // at 24 bytes for the 3 of a note-on.
+      // One delta time can carry many bars of silence: their count is
+      // bounded by the file's size, one a byte, so that at 8 bytes a bar
+      // they take no more than the notes can (24 bytes for the 3 of a
+      // note-on).
       : mostBars_(fileBytes + 65536) {
     melody_.quarter = quarter;
   }
