@@ -114,9 +114,11 @@ std::vector<ZipEntry> ZipEntries(std::string_view zip) {
 }
 
 std::string_view EntryData(std::string_view zip, const ZipEntry& entry) {
-  if (entry.offset > zip.size() || zip.size() - entry.offset < LocalHeaderBytes ||
-      zip.substr(entry.offset, 4) != LocalHeader) {
+  if (entry.offset > zip.size() || zip.size() - entry.offset < LocalHeaderBytes) {
     Refuse("has an entry out of the file");
+  }
+  if (zip.substr(entry.offset, 4) != LocalHeader) {
+    Refuse("has a broken entry");
   }
   const std::uint64_t data = entry.offset + LocalHeaderBytes + Read16(zip, entry.offset + 26) +
                              Read16(zip, entry.offset + 28);
