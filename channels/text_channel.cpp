@@ -381,6 +381,32 @@ void SkipByteOrderMark(TextChannel& channel) {
   }
 }
 
+bool TakeRawAhead(TextChannel& channel, std::size_t most, std::string& bytes) {
+  if (!CanRead(channel)) {
+    return true;
+  }
+  bytes.append(channel.buffer.data() + channel.position, channel.end - channel.position);
+  channel.position = 0;
+  channel.end = 0;
+  while (bytes.size() < most) {
+    const std::size_t start = bytes.size();
+    bytes.resize(std::min(most, start + ChannelBufferSize));
+    std::uint32_t delivered = 0;
+    platform::ErrorNumber failure =
+        platform::ReadBytes(channel.handle, bytes.data() + start,
+                            static_cast<std::uint32_t>(bytes.size() - start), delivered);
+    bytes.resize(start + (failure == 0 ? delivered : 0));
+    if (failure != 0 && failure != platform::BrokenPipe) {
+      RecordTransferError(channel, failure);
+      return true;
+    }
+    if (failure != 0 || delivered == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 char LastByteRead(const TextChannel& channel) {
   return channel.position > 0 ? channel.buffer[channel.position - 1] : channel.lastByteBefore;
 }

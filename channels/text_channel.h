@@ -195,6 +195,12 @@ inline void TakeBuffered(TextChannel& channel, std::size_t count) {
 // this reads until it has three bytes or they cannot be the mark.
 void SkipByteOrderMark(TextChannel& channel);
 
+// The data from the position on as it is, a byte 26 among it too, up to
+// `most` bytes: the buffered bytes, then reads of the file itself. True
+// where the data ended before `most`. The buffer is left empty, for a
+// source to take over; a failed read is recorded as the channel's error.
+bool TakeRawAhead(TextChannel& channel, std::size_t most, std::string& bytes);
+
 // The byte taken or looked at last; 0 before the first.
 char LastByteRead(const TextChannel& channel);
 

@@ -1,11 +1,13 @@
 #pragma once
 
 // The readers of a run's Morse input, one row each, as the outputs have a
-// table of their own: the notation's name, how the input's beginning shows
-// it, the reader that makes it the slash notation for the decoder, and
-// what a place in it is called in a failure line. A new reader is one file
-// and one row.
+// table of their own: the name of its notation or format, how the input's
+// beginning shows it, the reader that makes it the slash notation for the
+// decoder, and what a place in it is called in a failure line. A new
+// reader is one file and one row.
 
+#include "inputs/input_reader.h"
+#include "inputs/melody_input.h"
 #include "inputs/morse_notation.h"
 #include "inputs/notation_readers.h"
 
@@ -20,10 +22,13 @@
 using Shows = std::optional<std::uint64_t>;
 
 struct InputRow {
-  MorseNotation notation;
+  // None for a melody file, which no --notation names.
+  std::optional<MorseNotation> notation;
   std::string_view name;
   Shows (*shows)(std::string_view beginning);
-  std::unique_ptr<ByteSource> (*makeReader)(RawInput raw);
+  // The input's name as failure lines show it, for a reader that stops the
+  // run with a line of its own.
+  std::unique_ptr<InputReader> (*makeReader)(RawInput raw, std::string_view shownName);
   std::string_view place;
 };
 
@@ -35,7 +40,11 @@ Shows ShowsSlashes(std::string_view beginning);
 Shows ShowsSpaces(std::string_view beginning);
 Shows ShowsLines(std::string_view beginning);
 
-inline constexpr std::array<InputRow, 3> MorseInputs{{
+// The melody files come first: their first bytes show them in any case.
+inline constexpr std::array<InputRow, 6> MorseInputs{{
+    {std::nullopt, "midi", ShowsMidi, MakeMidiReader, "bar"},
+    {std::nullopt, "musicxml", ShowsMusicXml, MakeMusicXmlReader, "bar"},
+    {std::nullopt, "mxl", ShowsMxl, MakeMxlReader, "bar"},
     {MorseNotation::Slashes, "slashes", ShowsSlashes, MakeSlashesReader, "line"},
     {MorseNotation::Spaces, "spaces", ShowsSpaces, MakeSpacesReader, "line"},
     {MorseNotation::Lines, "lines", ShowsLines, MakeLinesReader, "line"},

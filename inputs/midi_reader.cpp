@@ -12,8 +12,6 @@
 
 namespace {
 
-static_assert(MostMelodyFileBytes == std::size_t{64} * 1024 * 1024);
-
 // Far past any melody, and far from overflowing whatever is added to a tick.
 constexpr std::uint64_t MostTicks = std::uint64_t{1} << 40;
 constexpr std::size_t ChannelCount = 16;
@@ -285,7 +283,8 @@ std::string_view NextChunk(Cursor& file, std::string_view& type) {
 
 TimedMelody ReadMidiFile(std::string_view bytes) {
   if (bytes.size() > MostMelodyFileBytes) {
-    Refuse("the MIDI file is larger than 64 MiB");
+    throw MelodyFileRefused("the MIDI file is larger than " +
+                            std::to_string(MostMelodyFileBytes >> 20U) + " MiB");
   }
   if (!bytes.starts_with("MThd")) {
     Refuse("the file is no MIDI file: it does not start with MThd");

@@ -31,51 +31,64 @@ std::string NotationsShownLine(const Recognition& recognition) {
 
 } // namespace
 
-// The first row where no notation shows and the beginning holds no sign,
-// the spaced one for a lone letter.
+namespace {
+
+const InputRow* MelodyRowShown(std::string_view beginning) {
+  for (const InputRow& row : MorseInputs) {
+    if (!row.notation && row.shows(beginning)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+// A melody file by its first bytes; else the Morse text up to a byte 26,
+// which ends it: the one notation that it shows, the slash one where it
+// shows none and holds no sign, the spaced one for a lone letter.
 Recognition Recognise(std::string_view beginning) {
   Recognition recognition;
+  if ((recognition.row = MelodyRowShown(beginning)) != nullptr) {
+    return recognition;
+  }
+  const std::string_view text = beginning.substr(0, beginning.find(EndOfDataByte));
   for (const InputRow& row : MorseInputs) {
-    if (Shows line = row.shows(beginning)) {
+    if (!row.notation) {
+      continue;
+    }
+    if (Shows line = row.shows(text)) {
       recognition.shown.push_back({&row, *line});
     }
   }
   if (recognition.shown.size() == 1) {
-    recognition.notation = recognition.shown.front().row->notation;
+    recognition.row = recognition.shown.front().row;
   } else if (recognition.shown.empty()) {
-    recognition.notation =
-        HoldsSign(beginning) ? MorseNotation::Spaces : MorseInputs.front().notation;
+    recognition.row = &InputRowOf(HoldsSign(text) ? MorseNotation::Spaces : MorseNotation::Slashes);
   }
   return recognition;
 }
 
-std::unique_ptr<ByteSource> StartReadingMorse(InputText& input,
-                                              std::optional<MorseNotation> notation,
-                                              std::string_view shownName) {
+std::unique_ptr<InputReader> StartReadingMorse(InputText& input,
+                                               std::optional<MorseNotation> notation,
+                                               std::string_view shownName) {
   TextChannel& channel = input.InputFile;
   std::string beginning;
-  bool ended = false;
-  while (beginning.size() < MorseLookAhead) {
-    const FetchedChar fetched = FetchChar(channel);
-    CheckIo(input.io);
-    if (fetched.atEnd) {
-      ended = true;
-      break;
-    }
-    beginning.push_back(fetched.byte);
+  const bool ended = TakeRawAhead(channel, MorseLookAhead, beginning);
+  CheckIo(input.io);
+  const InputRow* row = MelodyRowShown(beginning);
+  if (row == nullptr && notation) {
+    row = &InputRowOf(*notation);
   }
-  if (!notation) {
+  if (row == nullptr) {
     const Recognition recognition = Recognise(beginning);
-    if (!recognition.notation) {
+    if (recognition.row == nullptr) {
       StopWithFailureLine(shownName, NotationsShownLine(recognition));
     }
-    notation = recognition.notation;
+    row = recognition.row;
   }
-  const MorseNotation chosen = *notation;
-  std::unique_ptr<ByteSource> reader =
-      InputRowOf(chosen).makeReader(RawInput(std::move(beginning), channel.handle, ended));
-  channel.position = 0;
-  channel.end = 0;
+  std::unique_ptr<InputReader> reader =
+      row->makeReader(RawInput(std::move(beginning), channel.handle, ended), shownName);
   channel.source = reader.get();
   return reader;
 }

@@ -2,7 +2,8 @@
 
 // The Morse input of a run with a direction, read as the slash notation
 // that the decoder reads: in the notation given, or in the one that the
-// input's first 64 KiB show, so that a long pipe still streams.
+// input's first 64 KiB show, so that a long pipe still streams; or a
+// melody file, which its first bytes show.
 
 #include "channels/text_channel.h"
 #include "conversion/input_file.h"
@@ -17,23 +18,24 @@
 
 inline constexpr std::size_t MorseLookAhead = std::size_t{64} * 1024;
 
-// What an input's beginning shows: the notation to read it in, or none
-// where it shows more than one, each row with the line where it shows.
+// What an input's beginning shows: the row to read it by, or none where it
+// shows more than one notation, each row with the line where it shows.
 struct Recognition {
   struct Shown {
     const InputRow* row;
     std::uint64_t line;
   };
-  std::optional<MorseNotation> notation;
+  const InputRow* row = nullptr;
   std::vector<Shown> shown;
 };
 
 Recognition Recognise(std::string_view beginning);
 
-// Reads the input's beginning and puts the reader of its notation in front
-// of its channel; the reader must live as long as the channel reads. Where
-// the beginning shows two notations, the run stops with a line that names
-// them and the option, the input named `shownName`.
-std::unique_ptr<ByteSource> StartReadingMorse(InputText& input,
-                                              std::optional<MorseNotation> notation,
-                                              std::string_view shownName);
+// Reads the input's beginning and puts the reader of its notation or its
+// melody format in front of its channel; the reader must live as long as
+// the channel reads. A melody file is read as one whatever the notation
+// given. Where the beginning shows two notations, the run stops with a
+// line that names them and the option, the input named `shownName`.
+std::unique_ptr<InputReader> StartReadingMorse(InputText& input,
+                                               std::optional<MorseNotation> notation,
+                                               std::string_view shownName);

@@ -426,7 +426,8 @@ void ScoreReader::Refuse(std::string_view subject, std::size_t position,
 
 TimedMelody ReadMusicXml(std::string_view bytes) {
   if (bytes.size() > MostMelodyFileBytes) {
-    throw MelodyFileRefused("the score is larger than 64 MiB");
+    throw MelodyFileRefused("the score is larger than " +
+                            std::to_string(MostMelodyFileBytes >> 20U) + " MiB");
   }
   return ScoreReader(bytes).Read();
 }

@@ -9,7 +9,7 @@ namespace {
 
 // A reader that makes the slash notation byte by byte: what it has made
 // waits until it is read.
-class Translator : public ByteSource {
+class Translator : public InputReader {
 public:
   explicit Translator(RawInput raw) : raw_(std::move(raw)) {}
 
@@ -26,13 +26,15 @@ public:
         }
         break;
       }
-      if (read == 0) {
+      // A byte 26 ends the data, as it does in the channel.
+      const auto* end = std::find(raw_bytes_.data(), raw_bytes_.data() + read, EndOfDataByte);
+      for (const char* byte = raw_bytes_.data(); byte != end; ++byte) {
+        TakeWithSigns(static_cast<unsigned char>(*byte));
+      }
+      if (read == 0 || end != raw_bytes_.data() + read) {
         TakeHeldBytes();
         Finish();
         finished_ = true;
-      }
-      for (std::uint32_t k = 0; k < read; ++k) {
-        TakeWithSigns(static_cast<unsigned char>(raw_bytes_[k]));
       }
     }
     delivered = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, made_.size() - given_));
@@ -233,14 +235,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<ByteSource> MakeSlashesReader(RawInput raw) {
+std::unique_ptr<InputReader> MakeSlashesReader(RawInput raw, std::string_view) {
   return std::make_unique<SlashesReader>(std::move(raw));
 }
 
-std::unique_ptr<ByteSource> MakeSpacesReader(RawInput raw) {
+std::unique_ptr<InputReader> MakeSpacesReader(RawInput raw, std::string_view) {
   return std::make_unique<SpacesReader>(std::move(raw));
 }
 
-std::unique_ptr<ByteSource> MakeLinesReader(RawInput raw) {
+std::unique_ptr<InputReader> MakeLinesReader(RawInput raw, std::string_view) {
   return std::make_unique<LinesReader>(std::move(raw));
 }

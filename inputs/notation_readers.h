@@ -5,17 +5,18 @@
 // of a failure are the input's. Each reads the dots and dashes of copied
 // text as "." and "-".
 
-#include "channels/text_channel.h"
+#include "inputs/input_reader.h"
 #include "inputs/raw_input.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The slash notation is read as it is, but for the copied dots and dashes.
-std::unique_ptr<ByteSource> MakeSlashesReader(RawInput raw);
+std::unique_ptr<InputReader> MakeSlashesReader(RawInput raw, std::string_view shownName);
 // Letters apart by a blank; words apart by " / " or " | ", two or more
 // blanks, a tab or a line break; each further "/" a sentence mark.
-std::unique_ptr<ByteSource> MakeSpacesReader(RawInput raw);
+std::unique_ptr<InputReader> MakeSpacesReader(RawInput raw, std::string_view shownName);
 // One letter a line; a blank line between words, each further one a
 // sentence mark.
-std::unique_ptr<ByteSource> MakeLinesReader(RawInput raw);
+std::unique_ptr<InputReader> MakeLinesReader(RawInput raw, std::string_view shownName);

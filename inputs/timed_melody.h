@@ -36,6 +36,10 @@ struct TimedMelody {
   // In the order of their start; where several start at once, all of them.
   std::vector<TimedNote> notes;
   std::vector<TimedWords> words;
+  // Whether a note's end is where its written value ends, as in a score;
+  // in a recording of it (a MIDI file) a note may sound shorter or longer
+  // than its value, which its bar or the next note's start tells.
+  bool endsAreValues = false;
 };
 
 // A file that is no melody of its format, or one past a limit: the one line
@@ -48,4 +52,4 @@ public:
 
 // The largest melody file that is read, and the largest score that a
 // compressed one may inflate to.
-inline constexpr std::size_t MostMelodyFileBytes = std::size_t{64} * 1024 * 1024;
+inline constexpr std::size_t MostMelodyFileBytes = std::size_t{16} * 1024 * 1024;

@@ -46,7 +46,11 @@ std::string Shown(std::string_view text) {
   return shown;
 }
 
-std::string Tag(std::string_view name) { return "<" + Shown(name) + ">"; }
+std::string Tag(std::string_view name) {
+  std::string tag(1, '<');
+  tag.append(Shown(name)).push_back('>');
+  return tag;
+}
 
 void AppendUtf8(std::uint32_t c, std::string& out) {
   if (c < 0x80) {

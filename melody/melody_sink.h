@@ -7,6 +7,7 @@
 // each bar closed by BarLine, a LineBreak between two bars where the text
 // breaks its line, then End once. A melody has at least one bar.
 
+#include <array>
 #include <string_view>
 
 // Where a note stands in a beam: an eighth beamed with the eighths next to
@@ -22,6 +23,9 @@ struct MelodyNote {
   Beam beam = Beam::None;
   bool stemDown = false;
 };
+
+// The MIDI key of each step of the scale: D4 (62) up to F5 (77).
+inline constexpr std::array<int, 10> MidiKeyOfDegree{62, 64, 65, 67, 69, 71, 72, 74, 76, 77};
 
 class MelodySink {
 public:

@@ -36,6 +36,9 @@ public:
   // melody writer puts its file's head at once.
   void Start();
   bool On() const { return key_ != nullptr || !melody_.Empty(); }
+  // Morse to text: the key, which takes the Morse read; none where the
+  // request names none.
+  KeyWriter* Key() const { return key_.get(); }
   // A word, as its characters and as the notes written for it: each token
   // with its "/", and the "/" that ends the word.
   void Word(const WordState& word, const WordNotes& notes);

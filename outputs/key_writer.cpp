@@ -7,6 +7,9 @@ void KeyWriter::Write(std::string_view bytes) { WriteChecked(file_, bytes); }
 void KeyWriter::Put(std::string_view slashNotation) {
   if (notation_ == MorseNotation::Slashes) {
     Write(slashNotation);
+    if (!slashNotation.empty()) {
+      lineEnded_ = slashNotation.back() == '\n';
+    }
     return;
   }
   for (char byte : slashNotation) {
@@ -80,7 +83,7 @@ void KeyWriter::Finish() {
   } else if (notation_ == MorseNotation::Lines && words > 1) {
     Write(std::string(words, '\n'));
   }
-  if (notation_ != MorseNotation::Lines) {
+  if (notation_ == MorseNotation::Spaces || (notation_ == MorseNotation::Slashes && !lineEnded_)) {
     Write("\n");
   }
 }

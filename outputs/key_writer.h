@@ -35,4 +35,7 @@ private:
   unsigned slashes_ = 0;
   bool lineBreak_ = false;
   bool anyLetter_ = false;
+  // Slashes: the Morse put so far ends with a line end, as a Morse text
+  // read may.
+  bool lineEnded_ = false;
 };

@@ -51,6 +51,8 @@ struct OutputRow {
   // The format writes back into what it has put (a size, an offset table),
   // so its target must be a regular file.
   bool writesBack;
+  // It goes with --to-text too.
+  bool withText;
   OutputMaker maker;
 };
 
@@ -62,16 +64,18 @@ std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target, const RunRequ
 std::unique_ptr<KeyWriter> MakeKeyWriter(TextChannel& file, const RunRequest& request);
 
 inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
-    {"midi", "also write the melody as a Standard MIDI File", true,
+    {"midi", "also write the melody as a Standard MIDI File", true, false,
      MelodyWriterMaker{MakeMidiWriter}},
-    {"musicxml", "also write the melody as a MusicXML score", false,
+    {"musicxml", "also write the melody as a MusicXML score", false, false,
      LaidOutWriterMaker{MakeMusicXmlWriter}},
-    {"svg", "also write the notes as an SVG picture", true,
+    {"svg", "also write the notes as an SVG picture", true, false,
      PictureMaker{MakeSvgDevice, SvgDevice::PagedA4}},
-    {"pdf", "also write the notes as a PDF document", true,
+    {"pdf", "also write the notes as a PDF document", true, false,
      PictureMaker{MakePdfDevice, PdfDevice::PagedA4}},
-    {"morse", "also write the text's plain Morse code, the puzzle's key", false,
-     KeyMaker{MakeKeyWriter}},
+    {"morse",
+     "also write the plain Morse code, the puzzle's key\n"
+     "                       (with --to-text: the Morse that was read)",
+     false, true, KeyMaker{MakeKeyWriter}},
 }};
 
 // The row of the output that `option` names.

@@ -29,6 +29,9 @@ struct RunRequest {
   ScoreHeading heading;
   // Morse to text: the decoded words as plain text, not RTF.
   bool plain = false;
+  // Morse to text from a melody: the melody's pitches must be those that
+  // its decoded text gives.
+  bool check = false;
   // How the key is written and the Morse read; none given, the key is
   // written in slashes and the Morse's notation is recognised.
   std::optional<MorseNotation> notation;

@@ -32,6 +32,7 @@ enum OptionCode : int {
   Notation,
   Alphabet,
   Plain,
+  Check,
   FirstFurtherOutput,
 };
 
@@ -66,13 +67,14 @@ constexpr std::array<OptionRow, 4> LeadingOptions{{
     {"input", required_argument, Input, Belongs::Both},
     {"output", required_argument, Output, Belongs::Both},
 }};
-constexpr std::array<OptionRow, 8> TrailingOptions{{
+constexpr std::array<OptionRow, 9> TrailingOptions{{
     {"tempo", required_argument, Tempo, Belongs::ToNotes},
     {"instrument", required_argument, Instrument, Belongs::ToNotes},
     {"title", required_argument, Title, Belongs::ToNotes},
     {"notation", required_argument, Notation, Belongs::Both},
     {"alphabet", required_argument, Alphabet, Belongs::Both},
     {"plain", no_argument, Plain, Belongs::ToText},
+    {"check", no_argument, Check, Belongs::ToText},
     {"help", no_argument, Help, Belongs::Both},
     {"version", no_argument, Version, Belongs::Both},
 }};
@@ -114,7 +116,7 @@ std::optional<Belongs> BelongsIn(const std::array<OptionRow, Count>& rows, int c
 
 Belongs DirectionOf(int code) {
   if (IsFurtherOutput(code)) {
-    return Belongs::ToNotes;
+    return FurtherOutputs[RowOf(code)].withText ? Belongs::Both : Belongs::ToNotes;
   }
   return BelongsIn(LeadingOptions, code)
       .value_or(BelongsIn(TrailingOptions, code).value_or(Belongs::Both));
@@ -245,6 +247,7 @@ struct Given {
   std::optional<std::string> notation;
   std::optional<std::string> alphabet;
   bool plain = false;
+  bool check = false;
 };
 
 void Take(Given& given, int code, char** argv) {
@@ -292,6 +295,9 @@ void Take(Given& given, int code, char** argv) {
     break;
   case Plain:
     given.plain = true;
+    break;
+  case Check:
+    given.check = true;
     break;
   default:
     given.further[RowOf(code)] = optarg;
@@ -380,6 +386,7 @@ RunRequest RequestOf(const Given& given) {
     request.alphabet = *AlphabetNamed(*given.alphabet);
   }
   request.plain = given.plain;
+  request.check = given.check;
   return request;
 }
 

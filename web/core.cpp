@@ -83,7 +83,7 @@ const char* mn_morse_notation(const char* bytes, std::size_t size) {
     beginning.remove_prefix(3);
   }
   const Recognition recognition = Recognise(beginning);
-  return recognition.notation ? InputRowOf(*recognition.notation).name.data() : "";
+  return recognition.row != nullptr ? recognition.row->name.data() : "";
 }
 
 const char* mn_standard_error(std::size_t* size) {

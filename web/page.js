@@ -12,7 +12,15 @@ const WORDS = {
     toNotes: "Text to notes",
     toText: "Morse to text",
     textLabel: "Text or Morse code",
-    fileLabel: "Or open a file (or drop one on the box)",
+    fileLabel: "Or open a file (or drop one on the box): a text, Morse code, or a MIDI file or MusicXML score to read back",
+    opened: "Opened {name}, a {format}: convert it Morse to text to read its message.",
+    formatMidi: "MIDI file",
+    formatMusicxml: "MusicXML score",
+    formatMxl: "compressed MusicXML score",
+    read: "Morse read",
+    checkAgrees: "Check: every pitch is the one that morsenotes gives this text.",
+    checkDiffers: "Check: the melody is not the one that morsenotes gives its text: {line}",
+    mxlUnread: "The compressed score (.mxl) could not be unpacked: save it uncompressed (.musicxml) from the notation program.",
     tempo: "Tempo (quarter notes a minute)",
     instrument: "Instrument (General MIDI, 1 to 128)",
     title: "Title",
@@ -48,7 +56,15 @@ const WORDS = {
     toNotes: "Text na noty",
     toText: "Morseovka na text",
     textLabel: "Text nebo Morseova abeceda",
-    fileLabel: "Nebo otevřete soubor (nebo ho přetáhněte do pole)",
+    fileLabel: "Nebo otevřete soubor (nebo ho přetáhněte do pole): text, morseovku, nebo soubor MIDI či partituru MusicXML ke zpětnému přečtení",
+    opened: "Otevřen {name}, {format}: převeďte ho z morseovky na text a přečtete jeho zprávu.",
+    formatMidi: "soubor MIDI",
+    formatMusicxml: "partitura MusicXML",
+    formatMxl: "komprimovaná partitura MusicXML",
+    read: "Přečtená morseovka",
+    checkAgrees: "Kontrola: každá výška tónu je ta, kterou morsenotes tomuto textu dává.",
+    checkDiffers: "Kontrola: melodie není ta, kterou morsenotes dává jejímu textu: {line}",
+    mxlUnread: "Komprimovanou partituru (.mxl) nelze rozbalit: uložte ji v notačním programu nekomprimovanou (.musicxml).",
     tempo: "Tempo (čtvrťové noty za minutu)",
     instrument: "Nástroj (General MIDI, 1 až 128)",
     title: "Název",
@@ -96,6 +112,8 @@ const page = {
   worker: null,
   ready: null,
   droppedBytes: null,
+  // The format of a melody file opened, or null for text.
+  droppedMelody: null,
   cancelled: null,
   outputs: {},
   audio: null,
@@ -189,6 +207,29 @@ function morseFailure(answer) {
   return words.readAs.replace("{notation}", name).replace("{line}", line);
 }
 
+async function scoreOfMxl(bytes) {
+  try {
+    return await mxlScore(bytes);
+  } catch {
+    showFailure(WORDS[page.language].mxlUnread);
+    return null;
+  }
+}
+
+// The answer of --check, a line under the decoded text; false where the
+// run was cancelled.
+async function showCheck(input) {
+  const words = WORDS[page.language];
+  const answer = await run({ arguments: textArguments(true, "check.txt").concat(["--check"]),
+                             files: { "vstup.txt": input }, names: [] });
+  if (answer === null) {
+    return false;
+  }
+  element("check").textContent = answer.status === 0 ? words.checkAgrees
+    : words.checkDiffers.replace("{line}", answer.stderr.trim());
+  return true;
+}
+
 function showFailure(text) {
   element("failure").textContent = text;
 }
@@ -198,6 +239,7 @@ function clearResult() {
   element("picture").replaceChildren();
   element("key").textContent = "";
   element("decoded").textContent = "";
+  element("check").textContent = "";
   element("downloads").replaceChildren();
   page.outputs = {};
 }
@@ -261,8 +303,12 @@ async function convert() {
         addDownload(output.file, answer.files[output.file], output.type);
       }
     } else {
+      const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes) : bytes;
+      if (input === null) {
+        return;
+      }
       const rtf = await run({ arguments: textArguments(false, "vystup.rtf"),
-                              files: { "vstup.txt": bytes }, names: ["vystup.rtf"],
+                              files: { "vstup.txt": input }, names: ["vystup.rtf"],
                               recognise: "vstup.txt" });
       if (rtf === null) {
         return;
@@ -271,14 +317,19 @@ async function convert() {
         showFailure(morseFailure(rtf));
         return;
       }
-      const plain = await run({ arguments: textArguments(true, "text.txt"),
-                                files: { "vstup.txt": bytes }, names: ["text.txt"] });
+      const plain = await run({ arguments: textArguments(true, "text.txt").concat(["--morse=klic.txt"]),
+                                files: { "vstup.txt": input }, names: ["text.txt", "klic.txt"] });
       if (plain === null) {
         return;
       }
       element("decoded").textContent = new TextDecoder().decode(plain.files["text.txt"]);
+      element("key").textContent = new TextDecoder().decode(plain.files["klic.txt"]);
+      if (page.droppedMelody !== null && !(await showCheck(input))) {
+        return;
+      }
       addDownload("vystup.rtf", rtf.files["vystup.rtf"], "application/rtf");
       addDownload("text.txt", plain.files["text.txt"], "text/plain");
+      addDownload("klic.txt", plain.files["klic.txt"], "text/plain");
     }
     element("result").hidden = false;
     element("result").dataset.direction = toNotes ? "notes" : "text";
@@ -410,10 +461,39 @@ function stopPlaying() {
   markNote(0);
 }
 
+// A melody file shows itself by its first bytes, as the core tells it.
+function melodyFormat(bytes) {
+  const start = new TextDecoder().decode(bytes.subarray(0, 64)).replace(/^\uFEFF?\s*/, "");
+  if (start.startsWith("MThd")) {
+    return "midi";
+  }
+  if (start.startsWith("<?xml") || start.startsWith("<!DOCTYPE") ||
+      start.startsWith("<score-partwise")) {
+    return "musicxml";
+  }
+  return bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4 ? "mxl" : null;
+}
+
+function showOpened(name) {
+  const words = WORDS[page.language];
+  const format = page.droppedMelody;
+  element("opened").textContent = format === null ? "" : words.opened.replace("{name}", name)
+    .replace("{format}", words["format" + format[0].toUpperCase() + format.slice(1)]);
+}
+
+// A melody file goes to Morse to text as it is; its bytes stay out of the
+// text box, which would show them as text.
 function takeFile(file) {
   file.arrayBuffer().then((buffer) => {
     page.droppedBytes = new Uint8Array(buffer);
-    element("text").value = new TextDecoder().decode(page.droppedBytes);
+    page.droppedMelody = melodyFormat(page.droppedBytes);
+    if (page.droppedMelody === null) {
+      element("text").value = new TextDecoder().decode(page.droppedBytes);
+    } else {
+      element("text").value = "";
+      document.querySelector("input[name=direction][value=text]").checked = true;
+    }
+    showOpened(file.name);
   });
 }
 
@@ -433,6 +513,8 @@ function prepare() {
   element("stop").addEventListener("click", stopPlaying);
   element("text").addEventListener("input", () => {
     page.droppedBytes = null;
+    page.droppedMelody = null;
+    element("opened").textContent = "";
   });
   element("file").addEventListener("change", () => {
     if (element("file").files.length > 0) {

@@ -153,7 +153,7 @@ def cases():
     yield ("an inflate bomb that says it is small",
            patched(BOMB_ARCHIVE, [(("entry", score, 24), "<I", 1000)]), LIMIT,
            f"the score in the compressed file is larger than {LIMIT} bytes")
-    yield "a megabyte, far under the limit of 64 MiB", BOMB_ARCHIVE, None, MELODY
+    yield "a megabyte, far under the limit of 16 MiB", BOMB_ARCHIVE, None, MELODY
 
     yield ("no archive but its first bytes",
            b"PK\x03\x04" + bytes(22) + b"\x08\x00\x00\x00mimetype" + b"x" * 100, None,

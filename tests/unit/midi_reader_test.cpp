@@ -238,7 +238,7 @@ TEST(MidiReader, ReadsAFileUpToItsLimit) {
     ReadMidiFile(file);
     ADD_FAILURE() << "read a file past the limit";
   } catch (const MelodyFileRefused& refused) {
-    EXPECT_STREQ(refused.what(), "the MIDI file is larger than 64 MiB");
+    EXPECT_STREQ(refused.what(), "the MIDI file is larger than 16 MiB");
   }
 }
 

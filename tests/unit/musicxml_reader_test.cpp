@@ -350,7 +350,7 @@ TEST(MusicXmlReader, RefusesAScoreLargerThanAMelodyFile) {
     ReadMusicXml(score);
     ADD_FAILURE() << "read";
   } catch (const MelodyFileRefused& failure) {
-    EXPECT_STREQ(failure.what(), "the score is larger than 64 MiB");
+    EXPECT_STREQ(failure.what(), "the score is larger than 16 MiB");
   }
 }
 

@@ -1,0 +1,127 @@
+#include "inputs/melody_input.h"
+
+#include "channels/failure_line.h"
+#include "inputs/melody_letters.h"
+#include "inputs/midi_reader.h"
+#include "inputs/musicxml_reader.h"
+#include "inputs/zip_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+using ReadFunction = TimedMelody (*)(std::string_view bytes);
+
+// The file is read whole at once, so that a file that is no melody stops
+// the run before a word is decoded.
+class MelodyReader final : public InputReader {
+public:
+  MelodyReader(RawInput raw, std::string_view shownName, ReadFunction read) {
+    std::string bytes;
+    failure_ = ReadWhole(raw, shownName, bytes);
+    if (failure_ != 0) {
+      return;
+    }
+    try {
+      bars_ = LettersOf(read(bytes));
+    } catch (const MelodyFileRefused& refusal) {
+      StopWithFailureLine(shownName, refusal.what());
+    }
+    morse_ = SlashMorseOf(bars_);
+  }
+
+  platform::ErrorNumber Read(char* buffer, std::uint32_t capacity,
+                             std::uint32_t& delivered) override {
+    if (failure_ != 0) {
+      delivered = 0;
+      return std::exchange(failure_, 0);
+    }
+    delivered = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, morse_.size() - given_));
+    std::memcpy(buffer, morse_.data() + given_, delivered);
+    given_ += delivered;
+    return 0;
+  }
+
+  const std::vector<ReadBar>* MelodyBars() const override { return &bars_; }
+
+private:
+  static platform::ErrorNumber ReadWhole(RawInput& raw, std::string_view shownName,
+                                         std::string& bytes) {
+    constexpr std::size_t Piece = std::size_t{64} * 1024;
+    for (;;) {
+      const std::size_t start = bytes.size();
+      bytes.resize(start + Piece);
+      std::uint32_t read = 0;
+      platform::ErrorNumber failure =
+          raw.Read(bytes.data() + start, static_cast<std::uint32_t>(Piece), read);
+      bytes.resize(start + (failure == 0 ? read : 0));
+      if (failure != 0 && failure != platform::BrokenPipe) {
+        return failure;
+      }
+      if (failure != 0 || read == 0) {
+        return 0;
+      }
+      if (bytes.size() > MostMelodyFileBytes) {
+        StopWithFailureLine(shownName, "a melody file may hold at most " +
+                                           std::to_string(MostMelodyFileBytes / 1024 / 1024) +
+                                           " MiB");
+      }
+    }
+  }
+
+  platform::ErrorNumber failure_ = 0;
+  std::vector<ReadBar> bars_;
+  std::string morse_;
+  std::size_t given_ = 0;
+};
+
+// A score's notes end where their written values end.
+TimedMelody ReadScore(std::string_view bytes) {
+  TimedMelody melody = ReadMusicXml(bytes);
+  melody.endsAreValues = true;
+  return melody;
+}
+
+TimedMelody ReadCompressedScore(std::string_view bytes) {
+  return ReadScore(InflateScoreOfMxl(bytes));
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return text.substr(std::min(first, text.size()));
+}
+
+} // namespace
+
+std::optional<std::uint64_t> ShowsMidi(std::string_view beginning) {
+  return beginning.starts_with("MThd") ? std::optional<std::uint64_t>(1) : std::nullopt;
+}
+
+std::optional<std::uint64_t> ShowsMusicXml(std::string_view beginning) {
+  const std::string_view text = WithoutLeadingBlanks(beginning);
+  const bool shows = text.starts_with("<?xml") || text.starts_with("<!DOCTYPE") ||
+                     text.starts_with("<score-partwise");
+  return shows ? std::optional<std::uint64_t>(1) : std::nullopt;
+}
+
+std::optional<std::uint64_t> ShowsMxl(std::string_view beginning) {
+  return IsMxl(beginning) ? std::optional<std::uint64_t>(1) : std::nullopt;
+}
+
+std::unique_ptr<InputReader> MakeMidiReader(RawInput raw, std::string_view shownName) {
+  return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadMidiFile);
+}
+
+std::unique_ptr<InputReader> MakeMusicXmlReader(RawInput raw, std::string_view shownName) {
+  return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadScore);
+}
+
+std::unique_ptr<InputReader> MakeMxlReader(RawInput raw, std::string_view shownName) {
+  return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadCompressedScore);
+}

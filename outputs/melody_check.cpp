@@ -1,0 +1,143 @@
+#include "outputs/melody_check.h"
+
+#include "conversion/decoder.h"
+#include "conversion/encoder.h"
+#include "conversion/input_file.h"
+#include "conversion/word_state.h"
+#include "melody/note_letter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+class TextSource final : public ByteSource {
+public:
+  explicit TextSource(std::string text) : text_(std::move(text)) {}
+
+  platform::ErrorNumber Read(char* buffer, std::uint32_t capacity,
+                             std::uint32_t& delivered) override {
+    delivered = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, text_.size() - given_));
+    std::memcpy(buffer, text_.data() + given_, delivered);
+    given_ += delivered;
+    return 0;
+  }
+
+private:
+  std::string text_;
+  std::size_t given_ = 0;
+};
+
+// A channel that reads `text` as the converters read a file.
+struct TextInput {
+  TextInput(std::string text, FailureReporter& reporter)
+      : source(std::move(text)), channel(io), input(channel, reporter) {
+    channel.state = ChannelState::Reading;
+    channel.source = &source;
+  }
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+
+  IoStatus io;
+  TextSource source;
+  TextChannel channel;
+  InputText input;
+};
+
+// The words that the decoder makes of the bars, a blank after each.
+std::string DecodedText(const std::vector<ReadBar>& bars, AlphabetName alphabet,
+                        FailureReporter& reporter) {
+  TextInput morse(SlashMorseOf(bars), reporter);
+  auto word = std::make_unique<WordState>();
+  word->CapitalNext = true;
+  std::string text;
+  while (!InputAtEnd(morse.input) && ReadMorseWord(morse.input, *word)) {
+    MorseWordToText(*word, alphabet);
+    text.append(word->WordText.data(), static_cast<std::size_t>(word->WordTextLength));
+    text.push_back(' ');
+  }
+  return text;
+}
+
+// The keys of each token that the text gives, a character that passes
+// through with none; a full stop, which leaves no token of its own in the
+// bars, is left out.
+std::vector<std::vector<int>> TokensOfText(std::string text, AlphabetName alphabet,
+                                           FailureReporter& reporter) {
+  TextInput input(std::move(text), reporter);
+  auto word = std::make_unique<WordState>();
+  auto notes = std::make_unique<WordNotes>();
+  std::uint32_t randomState = 0;
+  std::vector<std::vector<int>> tokens;
+  while (ReadTextWord(input.input, *word, alphabet)) {
+    TextWordToNotes(*word, randomState, *notes, alphabet);
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(word->WordLength); ++k) {
+      const std::string_view token(notes->bytes.data() + offset, notes->textLengths[k]);
+      offset += token.size() + 1;
+      if (token.empty()) {
+        continue;
+      }
+      std::vector<int> keys;
+      for (char letter : token) {
+        if (const std::optional<MelodyNote> note = NoteOfLetter(letter)) {
+          keys.push_back(MidiKeyOfDegree[static_cast<std::size_t>(note->degree)]);
+        } else {
+          break;
+        }
+      }
+      tokens.push_back(std::move(keys));
+    }
+  }
+  return tokens;
+}
+
+std::string Place(std::size_t bar, std::size_t note) {
+  return "bar " + std::to_string(bar + 1) + ", note " + std::to_string(note + 1) + ": ";
+}
+
+std::string NoteDifference(std::size_t bar, const std::vector<int>& melody,
+                           const std::vector<int>& text) {
+  for (std::size_t k = 0; k < std::max(melody.size(), text.size()); ++k) {
+    if (k >= melody.size()) {
+      return Place(bar, k) + "no note where the text gives " + KeyName(text[k]);
+    }
+    if (k >= text.size()) {
+      return Place(bar, k) + KeyName(melody[k]) + " where the text gives no note";
+    }
+    if (melody[k] != text[k]) {
+      return Place(bar, k) + KeyName(melody[k]) + " where the text gives " + KeyName(text[k]);
+    }
+  }
+  return {};
+}
+
+} // namespace
+
+std::string MelodyDifference(const std::vector<ReadBar>& bars, AlphabetName alphabet,
+                             FailureReporter& reporter) {
+  const std::vector<std::vector<int>> tokens =
+      TokensOfText(DecodedText(bars, alphabet, reporter), alphabet, reporter);
+  std::size_t token = 0;
+  for (std::size_t bar = 0; bar < bars.size(); ++bar) {
+    // Words "@" are a sentence mark, as an empty bar is.
+    if (bars[bar].signs.empty() && (bars[bar].words.empty() || bars[bar].words == "@")) {
+      continue;
+    }
+    const std::vector<int> none;
+    const std::vector<int>& given = token < tokens.size() ? tokens[token] : none;
+    ++token;
+    if (std::string difference = NoteDifference(bar, bars[bar].keys, given); !difference.empty()) {
+      return difference;
+    }
+  }
+  for (; token < tokens.size(); ++token) {
+    if (!tokens[token].empty()) {
+      return Place(bars.size(), 0) + "no note where the text gives " +
+             KeyName(tokens[token].front());
+    }
+  }
+  return {};
+}

@@ -1,0 +1,29 @@
+#include "outputs/option_outputs.h"
+
+#include "channels/failure_line.h"
+#include "inputs/morse_input.h"
+#include "outputs/melody_check.h"
+
+void OptionOutputs::StartReading(InputText& input) {
+  const std::string_view inputName = files_.ShownNameOf(&files_.InputFile);
+  reader_ = StartReadingMorse(input, request_.notation, inputName);
+  if (request_.check && reader_->MelodyBars() == nullptr) {
+    StopWithFailureLine(inputName, "--check reads a MIDI file or a MusicXML score, not Morse text");
+  }
+  reporter_ = &input.reporter;
+  if (KeyWriter* key = keyAndMelody_.Key()) {
+    keyTee_ = std::make_unique<KeyTee>(*reader_, *key);
+    input.InputFile.source = keyTee_.get();
+  }
+}
+
+void OptionOutputs::Finish() {
+  if (request_.check) {
+    const std::string difference =
+        MelodyDifference(*reader_->MelodyBars(), request_.alphabet, *reporter_);
+    if (!difference.empty()) {
+      StopWithFailureLine(files_.ShownNameOf(&files_.InputFile), difference);
+    }
+  }
+  keyAndMelody_.Finish();
+}
