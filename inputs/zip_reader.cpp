@@ -117,15 +117,17 @@ std::string_view EntryData(std::string_view zip, const ZipEntry& entry) {
   if (entry.offset > zip.size() || zip.size() - entry.offset < LocalHeaderBytes) {
     Refuse("has an entry out of the file");
   }
-  if (zip.substr(entry.offset, 4) != LocalHeader) {
+  // Both within the file's size, as checked, so that they fit a size_t.
+  const auto offset = static_cast<std::size_t>(entry.offset);
+  if (zip.substr(offset, 4) != LocalHeader) {
     Refuse("has a broken entry");
   }
-  const std::uint64_t data = entry.offset + LocalHeaderBytes + Read16(zip, entry.offset + 26) +
-                             Read16(zip, entry.offset + 28);
+  const std::size_t data =
+      offset + LocalHeaderBytes + Read16(zip, offset + 26) + Read16(zip, offset + 28);
   if (data > zip.size() || zip.size() - data < entry.compressedSize) {
     Refuse("has an entry out of the file");
   }
-  return zip.substr(data, entry.compressedSize);
+  return zip.substr(data, static_cast<std::size_t>(entry.compressedSize));
 }
 
 std::string ScorePathOfContainer(std::string_view containerXml) {

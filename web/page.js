@@ -216,8 +216,8 @@ async function scoreOfMxl(bytes) {
   }
 }
 
-// The answer of --check, a line under the decoded text; false where the
-// run was cancelled.
+// The answer of --check, a line under the decoded text, without the name
+// of the page's own file; false where the run was cancelled.
 async function showCheck(input) {
   const words = WORDS[page.language];
   const answer = await run({ arguments: textArguments(true, "check.txt").concat(["--check"]),
@@ -226,7 +226,7 @@ async function showCheck(input) {
     return false;
   }
   element("check").textContent = answer.status === 0 ? words.checkAgrees
-    : words.checkDiffers.replace("{line}", answer.stderr.trim());
+    : words.checkDiffers.replace("{line}", answer.stderr.trim().replace(/^morsenotes: [^:]*: /, ""));
   return true;
 }
 

@@ -108,10 +108,20 @@ def input_name(arguments):
     return arguments[arguments.index("-i") + 1] if "-i" in arguments else "vstup.txt"
 
 
+# The formats that their first bytes show, whatever the notation.
+MELODY_FORMATS = ("midi", "musicxml", "mxl")
+
+
+def without(files, names):
+    return {name: data for name, data in files.items() if name not in names}
+
+
 def notation_problems(program, arguments, files, expected, notation):
     """The notation that the core tells the page is the one the run read:
     given it, the native run gives the same; and none is told where the run
     stopped because the notation could not be told."""
+    if notation in MELODY_FORMATS:
+        return []
     if notation not in NOTATIONS + ("",):
         return [f"the core tells the notation {notation!r}"]
     unclear = b"the Morse is written in" in expected["stderr"]
@@ -120,7 +130,10 @@ def notation_problems(program, arguments, files, expected, notation):
     if notation == "":
         return [] if unclear else ["the core tells no notation for a run that read one"]
     given = run_native(os.path.abspath(program), arguments + ["--notation=" + notation], files)
-    if given["files"] != expected["files"] or given["stdout"] != expected["stdout"]:
+    # The notation given writes the key in it too.
+    keys = {word.split("=", 1)[1] for word in arguments if word.startswith("--morse=")}
+    if (without(given["files"], keys) != without(expected["files"], keys)
+            or given["stdout"] != expected["stdout"]):
         return [f"read as {notation}, the run gives another result"]
     return []
 

@@ -20,6 +20,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import zipfile
 import threading
 import time
 
@@ -143,6 +144,54 @@ def downloaded(folder, name):
         return entry.read()
 
 
+def melody_problems(driver, program):
+    """A melody file opened in Morse to text: our MIDI file, our score and a
+    compressed one read back to the text, the Morse read shown, and the
+    check's line, which names the first note of a changed score."""
+    problems = []
+    clue = "Meet at the old oak."
+    files = native_outputs(program, clue, ["--to-notes", "-o", "vystup.rtf", "--midi=noty.mid",
+                                           "--musicxml=noty.musicxml", "--morse=klic.txt"],
+                           ["noty.mid", "noty.musicxml", "klic.txt"])
+    with tempfile.TemporaryDirectory(prefix="morsenotes-page-melody-") as folder:
+        container = ('<?xml version="1.0" encoding="UTF-8"?><container><rootfiles>'
+                     '<rootfile full-path="score.musicxml"/></rootfiles></container>')
+        with zipfile.ZipFile(os.path.join(folder, "noty.mxl"), "w") as archive:
+            archive.writestr("META-INF/container.xml", container, zipfile.ZIP_DEFLATED)
+            archive.writestr("score.musicxml", files["noty.musicxml"], zipfile.ZIP_DEFLATED)
+        changed = files["noty.musicxml"].replace(b"<step>D</step>", b"<step>C</step>", 1)
+        for name, data in (("noty.mid", files["noty.mid"]),
+                           ("noty.musicxml", files["noty.musicxml"]),
+                           ("zmena.musicxml", changed)):
+            with open(os.path.join(folder, name), "wb") as written:
+                written.write(data)
+        for name, check in (("noty.mid", "every pitch"), ("noty.musicxml", "every pitch"),
+                            ("noty.mxl", "every pitch"),
+                            ("zmena.musicxml", "its text: bar 1, note 1: C4 where the text gives D4")):
+            driver.execute_script("document.getElementById('opened').textContent = '';")
+            driver.find_element(By.ID, "file").send_keys(os.path.join(folder, name))
+            wait_for(lambda: driver.find_element(By.ID, "opened").text, f"{name} opened")
+            if not driver.find_element(By.CSS_SELECTOR,
+                                       "input[name=direction][value=text]").is_selected():
+                problems.append(f"opening {name} did not choose Morse to text")
+            driver.execute_script("document.getElementById('result').hidden = true;")
+            driver.find_element(By.ID, "convert").click()
+            wait_for(lambda: driver.find_element(By.ID, "failure").text
+                     or driver.find_element(By.ID, "result").is_displayed(), "a result")
+            decoded = driver.find_element(By.ID, "decoded").text.strip()
+            if decoded != clue:
+                problems.append(f"{name} read as {decoded!r} "
+                                f"{driver.find_element(By.ID, 'failure').text!r}")
+            if driver.find_element(By.ID, "key").text.strip() != files["klic.txt"].decode().strip():
+                problems.append(f"the Morse read from {name} differs from the key")
+            line = driver.find_element(By.ID, "check").text
+            if check not in line:
+                problems.append(f"the check of {name} shows {line!r}")
+        driver.find_element(By.ID, "text").clear()
+        driver.find_element(By.ID, "text").send_keys("x")
+    return problems
+
+
 def check(driver, program, downloads, pictures):
     problems = []
     driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
@@ -182,6 +231,7 @@ def check(driver, program, downloads, pictures):
         problems.append(f"the decoded text shown is {driver.find_element(By.ID, 'decoded').text!r}")
 
     problems += notation_problems(driver, program)
+    problems += melody_problems(driver, program)
 
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
     convert(driver, long_text)
