@@ -53,9 +53,12 @@ struct Bar {
 
 // Notes that start together are a chord, whose top note is the melody's.
 std::vector<TimedNote> TopNotes(std::vector<TimedNote> notes) {
-  std::stable_sort(notes.begin(), notes.end(), [](const TimedNote& a, const TimedNote& b) {
+  auto topFirst = [](const TimedNote& a, const TimedNote& b) {
     return a.start != b.start ? a.start < b.start : a.key > b.key;
-  });
+  };
+  if (!std::is_sorted(notes.begin(), notes.end(), topFirst)) {
+    std::stable_sort(notes.begin(), notes.end(), topFirst);
+  }
   auto last = std::unique(notes.begin(), notes.end(), [](const TimedNote& a, const TimedNote& b) {
     return a.start == b.start;
   });
@@ -75,25 +78,32 @@ std::vector<Bar> BarsByBarLines(const TimedMelody& melody, const std::vector<Tim
     RefuseBars();
   }
   std::vector<Bar> bars(starts.size());
-  auto barOf = [&starts](std::uint64_t tick) {
-    const auto after = std::upper_bound(starts.begin(), starts.end(), tick);
-    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - starts.begin() - 1, 0));
-  };
   auto barEnd = [&](std::size_t bar) {
     return bar + 1 < starts.size() ? starts[bar + 1] : std::max(melody.end, starts[bar]);
   };
+  // The notes and the words come in the order of their ticks: the bar of
+  // each follows that of the one before.
+  std::size_t bar = 0;
+  auto barOf = [&](std::uint64_t tick) {
+    while (bar + 1 < starts.size() && starts[bar + 1] <= tick) {
+      ++bar;
+    }
+    return bar;
+  };
   for (std::size_t k = 0; k < notes.size(); ++k) {
-    const std::size_t bar = barOf(notes[k].start);
+    const std::size_t noteBar = barOf(notes[k].start);
+    const std::uint64_t end = barEnd(noteBar);
     std::uint64_t value = 0;
     if (melody.endsAreValues) {
       value = SoundedTicks(notes[k]);
-    } else if (k + 1 < notes.size() && barOf(notes[k + 1].start) == bar) {
+    } else if (k + 1 < notes.size() && notes[k + 1].start < end) {
       value = notes[k + 1].start - notes[k].start;
     } else {
-      value = barEnd(bar) - std::min(barEnd(bar), notes[k].start);
+      value = end - std::min(end, notes[k].start);
     }
-    bars[bar].notes.push_back({std::max<std::uint64_t>(value, 1), notes[k].key});
+    bars[noteBar].notes.push_back({std::max<std::uint64_t>(value, 1), notes[k].key});
   }
+  bar = 0;
   for (const TimedWords& words : melody.words) {
     bars[barOf(words.at)].words += words.text;
   }
@@ -193,13 +203,20 @@ private:
 // groups are less than twice apart, every note has one length, and a note
 // of a quarter or more is long.
 std::uint64_t LeastLongValue(const std::vector<Bar>& bars, std::uint64_t quarter) {
-  std::vector<std::pair<std::int64_t, std::uint64_t>> logs;
+  std::vector<std::uint64_t> values;
   for (const Bar& bar : bars) {
     for (const ValuedNote& note : bar.notes) {
-      logs.emplace_back(FixedLog2(note.value), note.value);
+      values.push_back(note.value);
     }
   }
-  std::sort(logs.begin(), logs.end());
+  std::sort(values.begin(), values.end());
+  // Each value's logarithm once: a melody has few values.
+  std::vector<std::pair<std::int64_t, std::uint64_t>> logs;
+  logs.reserve(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    logs.emplace_back(
+        k > 0 && values[k] == values[k - 1] ? logs.back().first : FixedLog2(values[k]), values[k]);
+  }
   const std::uint64_t oneLength = std::max<std::uint64_t>(quarter, 1);
   if (logs.size() < 2 || logs.front().first == logs.back().first) {
     return oneLength;
