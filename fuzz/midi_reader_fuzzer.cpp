@@ -1,15 +1,21 @@
 // The fuzzer's bytes as a MIDI file: the reader ends with a melody or with
 // its one line of refusal, never another way, and the melody it reads holds
 // together: its notes in order and within its end, its bars ascending from
-// 0, and no more notes, words or bars than the file's bytes can hold.
+// 0, and no more notes, words or bars than the file's bytes can hold; the
+// letters found in it are Morse that the decoder reads, or the one line
+// that refuses them.
 
 #include "fuzz/fuzz_entry.h"
+#include "inputs/melody_letters.h"
 #include "inputs/midi_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,12 +67,29 @@ void CheckMelody(const TimedMelody& melody, std::size_t size) {
   }
 }
 
+// Each bar is a letter of at most 9 signs, a token of words or nothing,
+// each ended by its "/".
+void CheckLetters(const std::vector<ReadBar>& bars) {
+  const std::string morse = SlashMorseOf(bars);
+  if (std::count(morse.begin(), morse.end(), '/') < static_cast<std::ptrdiff_t>(bars.size())) {
+    Fail("a bar without its \"/\"", morse.substr(0, 80));
+  }
+  for (const ReadBar& bar : bars) {
+    if (bar.signs.size() > 9 || bar.signs.size() != bar.keys.size() ||
+        bar.signs.find_first_not_of(".-") != std::string::npos) {
+      Fail("a letter", bar.signs);
+    }
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    CheckMelody(ReadMidiFile(bytes), size);
+    TimedMelody melody = ReadMidiFile(bytes);
+    CheckMelody(melody, size);
+    CheckLetters(LettersOf(std::move(melody)));
   } catch (const MelodyFileRefused& refused) {
     CheckRefusal(refused.what());
   }
