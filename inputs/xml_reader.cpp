@@ -46,7 +46,12 @@ std::string Shown(std::string_view text) {
   return shown;
 }
 
-std::string Tag(std::string_view name) { return "<" + Shown(name) + ">"; }
+std::string Tag(std::string_view name) {
+  std::string tag = "<";
+  tag += Shown(name);
+  tag += '>';
+  return tag;
+}
 
 void AppendUtf8(std::uint32_t c, std::string& out) {
   if (c < 0x80) {
