@@ -47,8 +47,9 @@ std::string Shown(std::string_view text) {
 }
 
 std::string Tag(std::string_view name) {
-  std::string tag(1, '<');
-  tag.append(Shown(name)).push_back('>');
+  std::string tag = "<";
+  tag += Shown(name);
+  tag += '>';
   return tag;
 }
 

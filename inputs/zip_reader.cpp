@@ -117,17 +117,16 @@ std::string_view EntryData(std::string_view zip, const ZipEntry& entry) {
   if (entry.offset > zip.size() || zip.size() - entry.offset < LocalHeaderBytes) {
     Refuse("has an entry out of the file");
   }
-  // Both within the file's size, as checked, so that they fit a size_t.
-  const auto offset = static_cast<std::size_t>(entry.offset);
-  if (zip.substr(offset, 4) != LocalHeader) {
+  const auto header = static_cast<std::size_t>(entry.offset);
+  if (zip.substr(header, 4) != LocalHeader) {
     Refuse("has a broken entry");
   }
-  const std::size_t data =
-      offset + LocalHeaderBytes + Read16(zip, offset + 26) + Read16(zip, offset + 28);
+  const std::uint64_t data = std::uint64_t{header} + LocalHeaderBytes + Read16(zip, header + 26) +
+                             Read16(zip, header + 28);
   if (data > zip.size() || zip.size() - data < entry.compressedSize) {
     Refuse("has an entry out of the file");
   }
-  return zip.substr(data, static_cast<std::size_t>(entry.compressedSize));
+  return zip.substr(static_cast<std::size_t>(data), static_cast<std::size_t>(entry.compressedSize));
 }
 
 std::string ScorePathOfContainer(std::string_view containerXml) {
@@ -216,7 +215,7 @@ std::string EntryBytes(std::string_view zip, const ZipEntry& entry, std::size_t 
   if (entry.method == 0) {
     bytes = data;
   } else if (entry.method == 8) {
-    bytes = Inflated(data, entry.size, mostBytes);
+    bytes = Inflated(data, static_cast<std::size_t>(entry.size), mostBytes);
   } else {
     Refuse("has an entry packed by method " + std::to_string(entry.method) +
            ": only stored and deflated entries are read");

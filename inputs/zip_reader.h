@@ -39,5 +39,5 @@ std::string InflateScoreOfMxl(std::string_view zipBytes,
                               std::size_t mostBytes = MostMelodyFileBytes);
 
 // A zip archive whose first entry is "mimetype" or "META-INF/container.xml",
-// told from the file's first bytes.
+// told from the file's first bytes: 52 of them hold the longer name.
 bool IsMxl(std::string_view beginning);

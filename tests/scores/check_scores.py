@@ -120,15 +120,15 @@ def musescore(program, jobs, folder):
 def compare(got, expected, what):
     if got == expected:
         return
-    for part in ("bars", "end", "notes", "words"):
-        if got[part] != expected[part]:
-            if part == "end":
+    for field in ("bars", "end", "notes", "words"):
+        if got[field] != expected[field]:
+            if field == "end":
                 fail(f"{what}: the end at {got['end']} quarters, not {expected['end']}")
-            first = next((k for k, (a, b) in enumerate(zip(got[part], expected[part])) if a != b),
-                         min(len(got[part]), len(expected[part])))
-            fail(f"{what}: {len(got[part])} {part}, {len(expected[part])} expected; the first "
-                 f"that differs, at {first}: {got[part][first:first + 3]} for "
-                 f"{expected[part][first:first + 3]}")
+            first = next((k for k, (a, b) in enumerate(zip(got[field], expected[field])) if a != b),
+                         min(len(got[field]), len(expected[field])))
+            fail(f"{what}: {len(got[field])} {field}, {len(expected[field])} expected; the first "
+                 f"that differs, at {first}: {got[field][first:first + 3]} for "
+                 f"{expected[field][first:first + 3]}")
 
 
 def main():
