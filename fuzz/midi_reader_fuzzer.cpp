@@ -6,16 +6,14 @@
 // that refuses them.
 
 #include "fuzz/fuzz_entry.h"
-#include "inputs/melody_letters.h"
+#include "fuzz/timed_melody_check.h"
 #include "inputs/midi_reader.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -67,21 +65,6 @@ void CheckMelody(const TimedMelody& melody, std::size_t size) {
   }
 }
 
-// Each bar is a letter of at most 9 signs, a token of words or nothing,
-// each ended by its "/".
-void CheckLetters(const std::vector<ReadBar>& bars) {
-  const std::string morse = SlashMorseOf(bars);
-  if (std::count(morse.begin(), morse.end(), '/') < static_cast<std::ptrdiff_t>(bars.size())) {
-    Fail("a bar without its \"/\"", morse.substr(0, 80));
-  }
-  for (const ReadBar& bar : bars) {
-    if (bar.signs.size() > 9 || bar.signs.size() != bar.keys.size() ||
-        bar.signs.find_first_not_of(".-") != std::string::npos) {
-      Fail("a letter", bar.signs);
-    }
-  }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     TimedMelody melody = ReadMidiFile(bytes);
     CheckMelody(melody, size);
-    CheckLetters(LettersOf(std::move(melody)));
+    CheckLettersOf(std::move(melody), false);
   } catch (const MelodyFileRefused& refused) {
     CheckRefusal(refused.what());
   }

@@ -1,7 +1,7 @@
 // The MusicXML reader on the fuzzer's bytes as a score: it ends with a
 // melody or with MelodyFileRefused, nothing else; the melody keeps its order
-// (fuzz/timed_melody_check.h) and a second read gives it again; a refusal is
-// one short line.
+// (fuzz/timed_melody_check.h), a second read gives it again, and its letters
+// are Morse that the decoder reads; a refusal is one short line.
 
 #include "fuzz/fuzz_entry.h"
 #include "fuzz/timed_melody_check.h"
@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TimedMelody melody = ReadMusicXml(bytes);
     CheckTimedMelody(melody);
     RequireSameMelody(melody, ReadMusicXml(bytes));
+    CheckLettersOf(melody, true);
   } catch (const MelodyFileRefused& refused) {
     CheckRefusalLine(refused.what());
   }

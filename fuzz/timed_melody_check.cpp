@@ -1,8 +1,12 @@
 #include "fuzz/timed_melody_check.h"
 
 #include "fuzz/property_check.h"
+#include "inputs/melody_letters.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,4 +77,19 @@ void CheckRefusalLine(std::string_view line) {
 void RequireSameMelody(const TimedMelody& first, const TimedMelody& second) {
   RequireEqual("two reads of the same bytes give the same melody", Description(first),
                Description(second));
+}
+
+void CheckLettersOf(TimedMelody melody, bool endsAreValues) {
+  melody.endsAreValues = endsAreValues;
+  const std::vector<ReadBar> bars = LettersOf(std::move(melody));
+  const std::string morse = SlashMorseOf(bars);
+  if (std::count(morse.begin(), morse.end(), '/') < static_cast<std::ptrdiff_t>(bars.size())) {
+    FailProperty("each bar ends with its \"/\"", std::to_string(bars.size()) + " bars", morse);
+  }
+  for (const ReadBar& bar : bars) {
+    if (bar.signs.size() > 9 || bar.signs.size() != bar.keys.size() ||
+        bar.signs.find_first_not_of(".-") != std::string::npos) {
+      FailProperty("a letter is at most 9 dots and dashes, a key each", "a letter", bar.signs);
+    }
+  }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the fuzz targets of the melody files' readers check of every read:
-// the timed melody keeps its order, and a refusal is one short line.
+// the timed melody keeps its order, its letters are Morse that the decoder
+// reads, and a refusal is one short line.
 
 #include "inputs/timed_melody.h"
 
@@ -14,5 +15,10 @@ void CheckTimedMelody(const TimedMelody& melody);
 // One line that starts in lower case, without the file's bytes past a
 // short name.
 void CheckRefusalLine(std::string_view line);
+// The letters found in the melody, as the program finds them in a file of
+// its format (a score's notes end with their values): each bar a letter of
+// at most 9 signs, words or nothing, each ended by its "/"; or a refusal of
+// one line, which is thrown on.
+void CheckLettersOf(TimedMelody melody, bool endsAreValues);
 // Two reads of the same bytes give the same melody.
 void RequireSameMelody(const TimedMelody& first, const TimedMelody& second);
