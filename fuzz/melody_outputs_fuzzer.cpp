@@ -89,7 +89,8 @@ void CheckMidi(const std::string& file, const NoteShape& shape) {
 }
 
 // A sound for each of the MIDI file's notes, as long as it within a few
-// samples: at 120 quarters a minute a tick is 44100 / 960 samples.
+// samples: at 400 quarters a minute a tick is 44100 * 60 / (480 * 400)
+// samples.
 void CheckWav(const std::string& file, const std::string& midi) {
   std::uint32_t samples = 0;
   std::optional<std::vector<std::uint32_t>> lengths = WavSoundLengths(file, samples);
@@ -103,7 +104,7 @@ void CheckWav(const std::string& file, const std::string& midi) {
          std::to_string(lengths->size()) + " for " + std::to_string(ticks.size()) + " notes");
   }
   for (std::size_t k = 0; k < ticks.size(); ++k) {
-    const std::uint64_t expected = std::uint64_t{ticks[k]} * 44100 / 960;
+    const std::uint64_t expected = std::uint64_t{ticks[k]} * 11025 / 800;
     if ((*lengths)[k] + 16 < expected || (*lengths)[k] > expected + 1) {
       Fail("a WAV sound's length", std::to_string((*lengths)[k]) + " at note " + std::to_string(k));
     }

@@ -249,7 +249,7 @@ void Synth::Shape(const SoundedNote& note, std::uint32_t first, std::uint32_t la
   const KeySound& key = SoundOf(note.key);
   const Voice& voice = *voice_;
   std::array<std::int64_t, Block> sums{};
-  for (std::uint64_t block = first / Block * Block; block < last; block += Block) {
+  for (std::uint64_t block = std::uint64_t{first / Block} * Block; block < last; block += Block) {
     const auto from = static_cast<std::uint32_t>(std::max<std::uint64_t>(first, block));
     const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(last, block + Block));
     const std::size_t count = to - from;

@@ -100,8 +100,8 @@ public:
 
 private:
   static constexpr int LowestKey = MidiKeyOfDegree.front();
-  static constexpr std::size_t KeyCount =
-      static_cast<std::size_t>(MidiKeyOfDegree.back() - LowestKey + 1);
+  static constexpr int HighestKey = MidiKeyOfDegree.back();
+  static constexpr std::size_t KeyCount = HighestKey - LowestKey + 1;
 
   struct KeySound {
     // Each partial's phase at the note's start and its step a sample, in
