@@ -12,11 +12,14 @@ const WORDS = {
     toNotes: "Text to notes",
     toText: "Morse to text",
     textLabel: "Text or Morse code",
-    fileLabel: "Or open a file (or drop one on the box): a text, Morse code, or a MIDI file or MusicXML score to read back",
+    fileLabel: "Or open a file (or drop one on the box): a text, Morse code, or a MIDI file, a MusicXML score or a recording of the melody to read back",
     opened: "Opened {name}, a {format}: convert it Morse to text to read its message.",
     formatMidi: "MIDI file",
     formatMusicxml: "MusicXML score",
     formatMxl: "compressed MusicXML score",
+    formatWav: "WAV sound file",
+    formatSound: "sound file",
+    soundUnread: "The browser could not decode this sound file: save it as WAV, MP3 or Ogg and open it again.",
     read: "Morse read",
     checkAgrees: "Check: every pitch is the one that morsenotes gives this text.",
     checkDiffers: "Check: the melody is not the one that morsenotes gives its text: {line}",
@@ -56,11 +59,14 @@ const WORDS = {
     toNotes: "Text na noty",
     toText: "Morseovka na text",
     textLabel: "Text nebo Morseova abeceda",
-    fileLabel: "Nebo otevřete soubor (nebo ho přetáhněte do pole): text, morseovku, nebo soubor MIDI či partituru MusicXML ke zpětnému přečtení",
+    fileLabel: "Nebo otevřete soubor (nebo ho přetáhněte do pole): text, morseovku, nebo soubor MIDI, partituru MusicXML či nahrávku melodie ke zpětnému přečtení",
     opened: "Otevřen {name}, {format}: převeďte ho z morseovky na text a přečtete jeho zprávu.",
     formatMidi: "soubor MIDI",
     formatMusicxml: "partitura MusicXML",
     formatMxl: "komprimovaná partitura MusicXML",
+    formatWav: "zvukový soubor WAV",
+    formatSound: "zvukový soubor",
+    soundUnread: "Prohlížeč tento zvukový soubor nedokáže dekódovat: uložte ho jako WAV, MP3 nebo Ogg a otevřete znovu.",
     read: "Přečtená morseovka",
     checkAgrees: "Kontrola: každá výška tónu je ta, kterou morsenotes tomuto textu dává.",
     checkDiffers: "Kontrola: melodie není ta, kterou morsenotes dává jejímu textu: {line}",
@@ -207,6 +213,15 @@ function morseFailure(answer) {
   return words.readAs.replace("{notation}", name).replace("{line}", line);
 }
 
+async function decodedSound(bytes) {
+  try {
+    return await wavOfSound(bytes);
+  } catch {
+    showFailure(WORDS[page.language].soundUnread);
+    return null;
+  }
+}
+
 async function scoreOfMxl(bytes) {
   try {
     return await mxlScore(bytes);
@@ -303,7 +318,8 @@ async function convert() {
         addDownload(output.file, answer.files[output.file], output.type);
       }
     } else {
-      const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes) : bytes;
+      const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes)
+        : page.droppedMelody === "sound" ? await decodedSound(bytes) : bytes;
       if (input === null) {
         return;
       }
@@ -471,7 +487,59 @@ function melodyFormat(bytes) {
       start.startsWith("<score-partwise")) {
     return "musicxml";
   }
-  return bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4 ? "mxl" : null;
+  if (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4) {
+    return "mxl";
+  }
+  if (start.startsWith("RIFF") && start.slice(8, 12) === "WAVE") {
+    return "wav";
+  }
+  return isSound(bytes) ? "sound" : null;
+}
+
+// The first bytes of the sound files that browsers decode: MP3 (with its
+// tag or a frame's sync), Ogg, FLAC, MP4 and M4A, WebM.
+function isSound(bytes) {
+  const text = new TextDecoder("latin1").decode(bytes.subarray(0, 12));
+  return text.startsWith("ID3") || (bytes[0] === 0xff && (bytes[1] & 0xe0) === 0xe0) ||
+    text.startsWith("OggS") || text.startsWith("fLaC") || text.slice(4, 8) === "ftyp" ||
+    (bytes[0] === 0x1a && bytes[1] === 0x45 && bytes[2] === 0xdf && bytes[3] === 0xa3);
+}
+
+// A sound file of another format, decoded by the browser and mixed to one
+// channel, goes to the core as a WAV file of 16-bit samples.
+async function wavOfSound(bytes) {
+  const rate = 44100;
+  const context = new OfflineAudioContext(1, 1, rate);
+  const sound = await context.decodeAudioData(bytes.slice().buffer);
+  const length = sound.length;
+  const wav = new Uint8Array(44 + 2 * length);
+  const data = new DataView(wav.buffer);
+  const text = (at, word) => [...word].forEach((letter, k) => data.setUint8(at + k, letter.charCodeAt(0)));
+  text(0, "RIFF");
+  data.setUint32(4, 36 + 2 * length, true);
+  text(8, "WAVEfmt ");
+  data.setUint32(16, 16, true);
+  data.setUint16(20, 1, true);
+  data.setUint16(22, 1, true);
+  data.setUint32(24, rate, true);
+  data.setUint32(28, 2 * rate, true);
+  data.setUint16(32, 2, true);
+  data.setUint16(34, 16, true);
+  text(36, "data");
+  data.setUint32(40, 2 * length, true);
+  const channels = [];
+  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
+    channels.push(sound.getChannelData(channel));
+  }
+  for (let k = 0; k < length; ++k) {
+    let sum = 0;
+    for (const samples of channels) {
+      sum += samples[k];
+    }
+    const sample = Math.max(-1, Math.min(1, sum / channels.length));
+    data.setInt16(44 + 2 * k, Math.round(sample * 32767), true);
+  }
+  return wav;
 }
 
 function showOpened(name) {
