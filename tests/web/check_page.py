@@ -215,6 +215,12 @@ def check(driver, program, downloads, pictures):
             problems.append(f"the download of {name} differs from the program's")
     if driver.find_element(By.ID, "key").text.strip() != expected["klic.txt"].decode().strip():
         problems.append("the key shown differs")
+    # The WAV file is made in the page a stretch at a time, as Play sounds it.
+    sound = native_outputs(program, TEXT, ["--to-notes", "-o", "vystup.rtf", "--wav=noty.wav",
+                                           "--tempo=120", "--instrument=1"], ["noty.wav"])
+    driver.find_element(By.CSS_SELECTOR, "#downloads button[data-file='noty.wav']").click()
+    if downloaded(downloads, "noty.wav") != sound["noty.wav"]:
+        problems.append("the page's WAV file differs from the program's")
     driver.find_element(By.ID, "play").click()
     notes = wait_for(lambda: driver.find_element(By.ID, "play").get_attribute("data-notes"),
                      "the notes scheduled")
