@@ -126,8 +126,8 @@ double mn_sound_prepare(const char* midi, std::size_t size, int tempo, int instr
       const std::uint64_t start = plan.SampleAt(note.start);
       const bool inScale = std::find(MidiKeyOfDegree.begin(), MidiKeyOfDegree.end(), note.key) !=
                            MidiKeyOfDegree.end();
-      if (!inScale || (!sound.notes.empty() &&
-                       sound.notes.back().start + sound.notes.back().length > start)) {
+      if (!inScale ||
+          (!sound.notes.empty() && sound.notes.back().start + sound.notes.back().length > start)) {
         continue;
       }
       sound.notes.push_back(
