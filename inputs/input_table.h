@@ -41,10 +41,11 @@ Shows ShowsSpaces(std::string_view beginning);
 Shows ShowsLines(std::string_view beginning);
 
 // The melody files come first: their first bytes show them in any case.
-inline constexpr std::array<InputRow, 6> MorseInputs{{
+inline constexpr std::array<InputRow, 7> MorseInputs{{
     {std::nullopt, "midi", ShowsMidi, MakeMidiReader, "bar"},
     {std::nullopt, "musicxml", ShowsMusicXml, MakeMusicXmlReader, "bar"},
     {std::nullopt, "mxl", ShowsMxl, MakeMxlReader, "bar"},
+    {std::nullopt, "wav", ShowsWav, MakeWavReader, "time"},
     {MorseNotation::Slashes, "slashes", ShowsSlashes, MakeSlashesReader, "line"},
     {MorseNotation::Spaces, "spaces", ShowsSpaces, MakeSpacesReader, "line"},
     {MorseNotation::Lines, "lines", ShowsLines, MakeLinesReader, "line"},

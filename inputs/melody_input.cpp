@@ -4,6 +4,7 @@
 #include "inputs/melody_letters.h"
 #include "inputs/midi_reader.h"
 #include "inputs/musicxml_reader.h"
+#include "inputs/wav_reader.h"
 #include "inputs/zip_reader.h"
 
 #include <algorithm>
@@ -114,6 +115,12 @@ std::optional<std::uint64_t> ShowsMxl(std::string_view beginning) {
   return IsMxl(beginning) ? std::optional<std::uint64_t>(1) : std::nullopt;
 }
 
+std::optional<std::uint64_t> ShowsWav(std::string_view beginning) {
+  const bool shows =
+      beginning.size() >= 12 && beginning.starts_with("RIFF") && beginning.substr(8, 4) == "WAVE";
+  return shows ? std::optional<std::uint64_t>(1) : std::nullopt;
+}
+
 std::unique_ptr<InputReader> MakeMidiReader(RawInput raw, std::string_view shownName) {
   return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadMidiFile);
 }
@@ -124,4 +131,8 @@ std::unique_ptr<InputReader> MakeMusicXmlReader(RawInput raw, std::string_view s
 
 std::unique_ptr<InputReader> MakeMxlReader(RawInput raw, std::string_view shownName) {
   return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadCompressedScore);
+}
+
+std::unique_ptr<InputReader> MakeWavReader(RawInput raw, std::string_view shownName) {
+  return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadWavFile);
 }

@@ -28,6 +28,9 @@ struct TimedWords {
 struct TimedMelody {
   // The ticks of a quarter note.
   std::uint64_t quarter = 480;
+  // The ticks of a second in a recording, which counts its time in
+  // samples; 0 in a file that counts it in notes.
+  std::uint64_t ticksASecond = 0;
   // The first tick of each bar, ascending, the first at 0; none where the
   // file shows no bars (a MIDI file without a time signature).
   std::vector<std::uint64_t> barStarts;

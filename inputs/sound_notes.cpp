@@ -1,0 +1,544 @@
+#include "inputs/sound_notes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// The pitches read, C3 to C7: the melody's keys are 62 to 77.
+constexpr int LeastKey = 48;
+constexpr int MostKey = 96;
+constexpr std::size_t KeyCount = MostKey - LeastKey + 1;
+// A key's salience sums its own partial and those an octave, a twelfth and
+// two octaves above, each weighed a little less, so that a pure tone is its
+// own key and not the one an octave below, and a tone whose second partial
+// is its loudest is still its own.
+constexpr std::array<int, 4> PartialSteps{0, 12, 19, 24};
+constexpr std::array<double, 4> PartialWeights{1.0, 0.9, 0.8, 0.7};
+
+// The sound is analysed at 8,000 samples a second or a little more: the
+// rate divided by a whole number.
+constexpr std::uint32_t LeastAnalysisRate = 8000;
+// Below the analysis rate's half, where its filter still passes the sound.
+constexpr double HighestBin = 0.4;
+constexpr double FramesASecond = 200;
+// The short window follows the level closely enough to hear the gap of a
+// 64th note between two notes of one pitch; the long one tells a semitone
+// from the next.
+constexpr double ShortWindowSeconds = 0.024;
+constexpr double LongWindowSeconds = 0.064;
+
+// The frames looked back on: the level before a rise, the note's level
+// before a fall.
+constexpr std::size_t History = 16;
+constexpr std::size_t LevelFrames = 8;
+// A note starts where its key rises to twice its level of the 40 ms
+// before, above three times the frame's median salience and above 0.4 of
+// the loudest notes of the last seconds, which an echo does not reach.
+constexpr double Rise = 2.0;
+constexpr double AboveMedian = 3.0;
+constexpr double BelowPeak = 0.4;
+constexpr double PeakHalvingSeconds = 3.0;
+// -70 dB: no more than a dither's noise.
+constexpr double LeastLevel = 3e-4;
+// It ends where its level falls below half of the last 40 ms: the window
+// is then half past its end, as it was half past its start.
+constexpr double Fall = 0.5;
+// Another pitch takes over where the long window's loudest key is another
+// one, by a quarter more, three frames running.
+constexpr double TakeOver = 1.25;
+constexpr std::size_t TakeOverFrames = 3;
+constexpr double ShortestNoteSeconds = 0.015;
+// A note's echo may cancel the note where it comes: a note that fell with
+// no other starting after it, whose key comes back to nine tenths of its
+// level before the fall within a second, sounded all along.
+constexpr double Resumed = 0.9;
+constexpr double ResumeSeconds = 1.0;
+// A key's own partial, at least this share of the loudest key's partial.
+constexpr double OwnPartialShare = 0.4;
+
+struct Frame {
+  // The tick of the window's middle.
+  double time = 0;
+  std::array<float, KeyCount> shortSalience{};
+  std::array<float, KeyCount> longSalience{};
+  std::size_t shortLoudest = 0;
+  std::size_t longLoudest = 0;
+  float median = 0;
+};
+
+std::vector<double> HannWindow(std::size_t size) {
+  std::vector<double> window(size);
+  for (std::size_t n = 0; n < size; ++n) {
+    window[n] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (static_cast<double>(n) + 0.5) /
+                                     static_cast<double>(size));
+  }
+  return window;
+}
+
+double KeyFrequency(int key) { return 440.0 * std::exp2((key - 69) / 12.0); }
+
+// The key of the greatest salience among those whose own partial is
+// heard: a key an octave below the note sums the note's partials too, and
+// the echo of a note of that key may give it a little of its own.
+std::size_t Loudest(const std::array<float, KeyCount>& salience, const std::vector<double>& bins) {
+  const double loudestBin = *std::max_element(bins.begin(), bins.begin() + KeyCount);
+  std::size_t loudest = 0;
+  for (std::size_t k = 0; k < KeyCount; ++k) {
+    if (bins[k] >= OwnPartialShare * loudestBin &&
+        (bins[loudest] < OwnPartialShare * loudestBin || salience[k] > salience[loudest])) {
+      loudest = k;
+    }
+  }
+  return loudest;
+}
+
+} // namespace
+
+class SoundNotes::Analysis {
+public:
+  explicit Analysis(std::uint32_t rate);
+  void Add(std::span<const float> samples);
+  TimedMelody Finish();
+
+private:
+  void Input(float sample);
+  void Analysed(float sample);
+  void MakeFrame();
+  void Follow();
+  void TryStart(std::size_t frame);
+  void SettleStart(std::size_t frame);
+  // The key's least level in the frames before.
+  double LeastBefore(std::size_t frame, std::size_t key) const;
+  bool TakenOver(std::size_t frame, std::size_t& key, double& time) const;
+  void EndNote(double time);
+  void StartNote(std::size_t key, std::size_t frame, double time, bool settled);
+  std::uint64_t QuarterOfNotes() const;
+
+  const Frame& At(std::size_t frame) const { return frames_[frame % History]; }
+  static float Level(const Frame& frame, std::size_t key) { return frame.shortSalience[key]; }
+  // The tick between `frame` and the one before where the key's level
+  // passes `level`.
+  double Crossing(std::size_t frame, std::size_t key, double level) const;
+
+  std::uint32_t rate_;
+  std::uint32_t divisor_;
+  std::vector<double> filter_;
+  // Each sample twice, so that the last taps' samples lie in one run.
+  std::vector<float> filterInput_;
+  std::size_t filterAt_ = 0;
+  std::uint32_t sinceAnalysed_ = 0;
+  std::uint64_t samples_ = 0;
+
+  std::size_t hop_;
+  std::vector<double> shortWindow_;
+  std::vector<double> longWindow_;
+  std::vector<float> analysed_;
+  std::size_t analysedAt_ = 0;
+  std::uint64_t analysedCount_ = 0;
+  std::size_t sinceFrame_ = 0;
+  std::vector<int> binKeys_;
+  std::vector<double> binCoefficients_;
+  std::vector<double> state1_;
+  std::vector<double> state2_;
+  std::vector<double> amplitudes_;
+  // The input's ticks from an analysed sample's index to its time.
+  double firstTick_;
+
+  std::array<Frame, History> frames_{};
+  std::size_t frameCount_ = 0;
+  double peak_ = 0;
+  double peakDecay_;
+
+  bool sounding_ = false;
+  std::size_t key_ = 0;
+  double start_ = 0;
+  std::size_t firstFrame_ = 0;
+  bool startSettled_ = false;
+  double pitchFrom_ = 0;
+  std::size_t pitchFrames_ = 0;
+  std::array<double, KeyCount> pitchSum_{};
+  std::array<double, KeyCount> shortSum_{};
+  // The note that fell last, which its key's coming back resumes.
+  bool resumable_ = false;
+  bool endedNote_ = false;
+  double fellFrom_ = 0;
+  std::size_t fellAt_ = 0;
+  std::vector<TimedNote> notes_;
+};
+
+SoundNotes::Analysis::Analysis(std::uint32_t rate)
+    : rate_(rate), divisor_(std::max<std::uint32_t>(rate / LeastAnalysisRate, 1)) {
+  const double analysisRate = static_cast<double>(rate) / divisor_;
+  const std::size_t taps = divisor_ == 1 ? 1 : 24 * std::size_t{divisor_} + 1;
+  filter_.assign(taps, 1.0);
+  if (taps > 1) {
+    // A windowed sinc that cuts at 0.42 of the analysis rate.
+    const double cut = 0.42 / divisor_;
+    const std::vector<double> window = HannWindow(taps);
+    double sum = 0;
+    for (std::size_t n = 0; n < taps; ++n) {
+      const double x = static_cast<double>(n) - static_cast<double>(taps - 1) / 2;
+      filter_[n] =
+          window[n] *
+          (x == 0 ? 2 * cut : std::sin(2 * std::numbers::pi * cut * x) / (std::numbers::pi * x));
+      sum += filter_[n];
+    }
+    for (double& tap : filter_) {
+      tap /= sum;
+    }
+  }
+  filterInput_.assign(2 * taps, 0.0F);
+
+  hop_ = static_cast<std::size_t>(std::lround(analysisRate / FramesASecond));
+  shortWindow_ =
+      HannWindow(static_cast<std::size_t>(std::lround(analysisRate * ShortWindowSeconds)));
+  longWindow_ = HannWindow(static_cast<std::size_t>(std::lround(analysisRate * LongWindowSeconds)));
+  analysed_.assign(2 * longWindow_.size(), 0.0F);
+  for (int key = LeastKey; key <= MostKey + PartialSteps.back(); ++key) {
+    const double frequency = KeyFrequency(key);
+    if (frequency >= HighestBin * analysisRate) {
+      break;
+    }
+    binKeys_.push_back(key);
+    binCoefficients_.push_back(2 * std::cos(2 * std::numbers::pi * frequency / analysisRate));
+  }
+  state1_.resize(binKeys_.size());
+  state2_.resize(binKeys_.size());
+  amplitudes_.resize(binKeys_.size());
+  // Analysed sample j is the filter's middle after input sample
+  // (j + 1) * divisor - 1; a frame's time is its long window's middle.
+  firstTick_ = static_cast<double>(divisor_) - 1 - static_cast<double>(taps - 1) / 2 -
+               static_cast<double>(longWindow_.size() - 1) / 2 * divisor_;
+  peakDecay_ = std::exp2(-1 / (PeakHalvingSeconds * FramesASecond));
+}
+
+void SoundNotes::Analysis::Add(std::span<const float> samples) {
+  for (float sample : samples) {
+    // NaN fails both comparisons and is silence.
+    Input(sample >= -1.0F ? std::min(sample, 1.0F) : sample < -1.0F ? -1.0F : 0.0F);
+    ++samples_;
+  }
+}
+
+void SoundNotes::Analysis::Input(float sample) {
+  const std::size_t taps = filter_.size();
+  filterInput_[filterAt_] = sample;
+  filterInput_[filterAt_ + taps] = sample;
+  filterAt_ = filterAt_ + 1 == taps ? 0 : filterAt_ + 1;
+  if (++sinceAnalysed_ < divisor_) {
+    return;
+  }
+  sinceAnalysed_ = 0;
+  // The oldest sample is at filterAt_, the newest taps - 1 after it.
+  const float* run = filterInput_.data() + filterAt_;
+  double sum = 0;
+  for (std::size_t n = 0; n < taps; ++n) {
+    sum += filter_[n] * run[n];
+  }
+  Analysed(static_cast<float>(sum));
+}
+
+void SoundNotes::Analysis::Analysed(float sample) {
+  const std::size_t size = longWindow_.size();
+  analysed_[analysedAt_] = sample;
+  analysed_[analysedAt_ + size] = sample;
+  analysedAt_ = analysedAt_ + 1 == size ? 0 : analysedAt_ + 1;
+  ++analysedCount_;
+  if (++sinceFrame_ < hop_) {
+    return;
+  }
+  sinceFrame_ = 0;
+  MakeFrame();
+  Follow();
+}
+
+void SoundNotes::Analysis::MakeFrame() {
+  Frame& frame = frames_[frameCount_ % History];
+  frame.time = firstTick_ + static_cast<double>(analysedCount_ - 1) * divisor_;
+  const float* run = analysed_.data() + analysedAt_;
+  const std::size_t bins = binKeys_.size();
+  auto salience = [&](const std::vector<double>& window, const float* samples,
+                      std::array<float, KeyCount>& keys) {
+    std::fill(state1_.begin(), state1_.end(), 0.0);
+    std::fill(state2_.begin(), state2_.end(), 0.0);
+    double weight = 0;
+    for (std::size_t n = 0; n < window.size(); ++n) {
+      const double x = window[n] * samples[n];
+      weight += window[n];
+      for (std::size_t b = 0; b < bins; ++b) {
+        const double next = x + binCoefficients_[b] * state1_[b] - state2_[b];
+        state2_[b] = state1_[b];
+        state1_[b] = next;
+      }
+    }
+    // A sine of amplitude 1 at the bin's frequency is 1.
+    const double scale = 2 / weight;
+    for (std::size_t b = 0; b < bins; ++b) {
+      const double power = state1_[b] * state1_[b] + state2_[b] * state2_[b] -
+                           binCoefficients_[b] * state1_[b] * state2_[b];
+      amplitudes_[b] = std::sqrt(std::max(power, 0.0)) * scale;
+    }
+    for (std::size_t k = 0; k < KeyCount; ++k) {
+      double sum = 0;
+      for (std::size_t p = 0; p < PartialSteps.size(); ++p) {
+        const std::size_t bin = k + static_cast<std::size_t>(PartialSteps[p]);
+        if (bin < bins) {
+          sum += PartialWeights[p] * amplitudes_[bin];
+        }
+      }
+      keys[k] = static_cast<float>(sum);
+    }
+  };
+  salience(longWindow_, run, frame.longSalience);
+  frame.longLoudest = Loudest(frame.longSalience, amplitudes_);
+  salience(shortWindow_, run + (longWindow_.size() - shortWindow_.size()) / 2, frame.shortSalience);
+  frame.shortLoudest = Loudest(frame.shortSalience, amplitudes_);
+  std::array<float, KeyCount> sorted = frame.shortSalience;
+  std::nth_element(sorted.begin(), sorted.begin() + KeyCount / 2, sorted.end());
+  frame.median = sorted[KeyCount / 2];
+  ++frameCount_;
+}
+
+double SoundNotes::Analysis::Crossing(std::size_t frame, std::size_t key, double level) const {
+  const Frame& after = At(frame);
+  if (frame == 0) {
+    return after.time;
+  }
+  const Frame& before = At(frame - 1);
+  const double from = Level(before, key);
+  const double to = Level(after, key);
+  const double share = from == to ? 1.0 : std::clamp((level - from) / (to - from), 0.0, 1.0);
+  return before.time + share * (after.time - before.time);
+}
+
+void SoundNotes::Analysis::Follow() {
+  const std::size_t frame = frameCount_ - 1;
+  const Frame& now = At(frame);
+  if (sounding_) {
+    if (!startSettled_ && frame >= firstFrame_ + LevelFrames / 2) {
+      SettleStart(frame);
+    }
+    double recent = 0;
+    for (std::size_t back = 1; back <= LevelFrames && back <= frame - firstFrame_; ++back) {
+      recent = std::max<double>(recent, Level(At(frame - back), key_));
+    }
+    std::size_t next = 0;
+    double change = 0;
+    if (Level(now, key_) < Fall * recent) {
+      if (!startSettled_) {
+        SettleStart(frame);
+      }
+      EndNote(Crossing(frame, key_, Fall * recent));
+      fellFrom_ = recent;
+      fellAt_ = frame;
+      resumable_ = true;
+    } else if (TakenOver(frame, next, change)) {
+      EndNote(change);
+      StartNote(next, frame, change, true);
+    } else {
+      shortSum_[now.shortLoudest] += now.shortSalience[now.shortLoudest];
+      if (now.time >= pitchFrom_) {
+        ++pitchFrames_;
+        pitchSum_[now.longLoudest] += now.longSalience[now.longLoudest];
+      }
+    }
+  }
+  if (!sounding_) {
+    TryStart(frame);
+  }
+  if (!sounding_ && resumable_) {
+    if (static_cast<double>(frame - fellAt_) > ResumeSeconds * FramesASecond) {
+      resumable_ = false;
+    } else if (now.shortLoudest == key_ && Level(now, key_) >= Resumed * fellFrom_ &&
+               Level(now, key_) < Rise * LeastBefore(frame, key_)) {
+      sounding_ = true;
+      resumable_ = false;
+      if (endedNote_) {
+        notes_.pop_back();
+      }
+    }
+  }
+  peak_ = std::max<double>(peak_ * peakDecay_, Level(now, now.shortLoudest));
+}
+
+void SoundNotes::Analysis::TryStart(std::size_t frame) {
+  const Frame& now = At(frame);
+  const std::size_t key = now.shortLoudest;
+  const double level = Level(now, key);
+  if (level < LeastLevel || level < AboveMedian * now.median || level < BelowPeak * peak_) {
+    return;
+  }
+  if (level < Rise * LeastBefore(frame, key)) {
+    return;
+  }
+  StartNote(key, frame, now.time, false);
+  shortSum_[key] = level;
+}
+
+double SoundNotes::Analysis::LeastBefore(std::size_t frame, std::size_t key) const {
+  double least = Level(At(frame), key);
+  for (std::size_t back = 1; back <= LevelFrames; ++back) {
+    least = std::min<double>(least, back <= frame ? Level(At(frame - back), key) : 0.0);
+  }
+  return least;
+}
+
+void SoundNotes::Analysis::StartNote(std::size_t key, std::size_t frame, double time,
+                                     bool settled) {
+  sounding_ = true;
+  resumable_ = false;
+  key_ = key;
+  firstFrame_ = frame;
+  start_ = time;
+  startSettled_ = settled;
+  pitchFrom_ = time + static_cast<double>(longWindow_.size()) / 2 * divisor_;
+  pitchFrames_ = 0;
+  pitchSum_.fill(0);
+  shortSum_.fill(0);
+}
+
+// The note starts where its level rose past half of what it reached.
+void SoundNotes::Analysis::SettleStart(std::size_t frame) {
+  double reached = 0;
+  for (std::size_t k = firstFrame_; k <= frame; ++k) {
+    reached = std::max<double>(reached, Level(At(k), key_));
+  }
+  std::size_t first = firstFrame_;
+  const std::size_t oldest = frame + 1 >= History ? frame + 1 - History : 0;
+  while (first > oldest + 1 && Level(At(first - 1), key_) >= Fall * reached) {
+    --first;
+  }
+  start_ = Crossing(first, key_, Fall * reached);
+  startSettled_ = true;
+}
+
+// Another key loudest in the long window three frames running, by a quarter
+// more than the note's own, and not one of its partials: the note ends and
+// the other starts where the other's level passed the note's.
+bool SoundNotes::Analysis::TakenOver(std::size_t frame, std::size_t& key, double& time) const {
+  if (pitchFrames_ < TakeOverFrames) {
+    return false;
+  }
+  const std::size_t own = static_cast<std::size_t>(
+      std::max_element(pitchSum_.begin(), pitchSum_.end()) - pitchSum_.begin());
+  const std::size_t other = At(frame).longLoudest;
+  if (other == own) {
+    return false;
+  }
+  const std::size_t apart = other > own ? other - own : own - other;
+  if (apart == 12 || apart == 19 || apart == 24) {
+    return false;
+  }
+  for (std::size_t back = 0; back < TakeOverFrames; ++back) {
+    const Frame& seen = At(frame - back);
+    if (seen.longLoudest != other || seen.longSalience[other] < TakeOver * seen.longSalience[own]) {
+      return false;
+    }
+  }
+  key = other;
+  time = At(frame - TakeOverFrames + 1).time;
+  for (std::size_t back = 1; back < History && back <= frame - firstFrame_; ++back) {
+    const Frame& seen = At(frame - back);
+    if (Level(seen, other) <= Level(seen, own)) {
+      time = At(frame - back + 1).time;
+      break;
+    }
+  }
+  return true;
+}
+
+void SoundNotes::Analysis::EndNote(double time) {
+  sounding_ = false;
+  const std::array<double, KeyCount>& sums = pitchFrames_ > 0 ? pitchSum_ : shortSum_;
+  const auto key = static_cast<int>(std::max_element(sums.begin(), sums.end()) - sums.begin());
+  const double total = static_cast<double>(samples_);
+  const double start = std::clamp(start_, 0.0, total);
+  const double end = std::clamp(time, start, total);
+  endedNote_ = end - start >= ShortestNoteSeconds * rate_;
+  if (!endedNote_) {
+    return;
+  }
+  auto startTick = static_cast<std::uint64_t>(std::llround(start));
+  if (!notes_.empty()) {
+    startTick = std::max(startTick, notes_.back().start);
+  }
+  notes_.push_back({startTick, std::max(startTick, static_cast<std::uint64_t>(std::llround(end))),
+                    LeastKey + key});
+}
+
+TimedMelody SoundNotes::Analysis::Finish() {
+  const std::uint64_t recorded = samples_;
+  // Silence after the end brings the last windows past it.
+  const std::vector<float> silence(filter_.size() + (longWindow_.size() + 4 * hop_) * divisor_);
+  Add(silence);
+  samples_ = recorded;
+  if (sounding_) {
+    EndNote(static_cast<double>(recorded));
+  }
+  TimedMelody melody;
+  melody.ticksASecond = rate_;
+  if (notes_.empty()) {
+    return melody;
+  }
+  melody.end = recorded;
+  melody.quarter = QuarterOfNotes();
+  melody.notes = std::move(notes_);
+  return melody;
+}
+
+// Each note's value as the letters are told from it: the time to the next
+// note, or twice its sound where a breath follows it. The values fall into
+// short and long ones, at least twice apart; a quarter is two short ones.
+std::uint64_t SoundNotes::Analysis::QuarterOfNotes() const {
+  std::vector<double> values;
+  values.reserve(notes_.size());
+  for (std::size_t k = 0; k < notes_.size(); ++k) {
+    const TimedNote& note = notes_[k];
+    const std::uint64_t next = k + 1 < notes_.size() ? notes_[k + 1].start : samples_;
+    const auto span = static_cast<double>(next - note.start);
+    const auto sounded = static_cast<double>(note.end - note.start);
+    const bool breath = sounded * 100 < span * 69 || k + 1 == notes_.size();
+    values.push_back(std::log2(std::max(breath ? std::min(span, 2 * sounded) : span, 1.0)));
+  }
+  std::sort(values.begin(), values.end());
+  double total = 0;
+  for (double value : values) {
+    total += value;
+  }
+  double best = -1;
+  std::size_t split = 0;
+  double below = 0;
+  for (std::size_t k = 1; k < values.size(); ++k) {
+    below += values[k - 1];
+    const auto shorter = static_cast<double>(k);
+    const auto longer = static_cast<double>(values.size() - k);
+    const double apart = (total - below) / longer - below / shorter;
+    if (shorter * longer * apart * apart > best) {
+      best = shorter * longer * apart * apart;
+      split = k;
+    }
+  }
+  double shortSum = 0;
+  for (std::size_t k = 0; k < split; ++k) {
+    shortSum += values[k];
+  }
+  if (split == 0 || (total - shortSum) / static_cast<double>(values.size() - split) -
+                            shortSum / static_cast<double>(split) <
+                        1) {
+    throw MelodyFileRefused(
+        "the notes of the recording all have one length: its dots cannot be told from its dashes");
+  }
+  return static_cast<std::uint64_t>(std::llround(2 * std::exp2(values[split / 2])));
+}
+
+SoundNotes::SoundNotes(std::uint32_t rate) : analysis_(std::make_unique<Analysis>(rate)) {}
+
+SoundNotes::~SoundNotes() = default;
+
+void SoundNotes::Add(std::span<const float> samples) { analysis_->Add(samples); }
+
+TimedMelody SoundNotes::Finish() { return analysis_->Finish(); }

@@ -1,0 +1,178 @@
+#include "inputs/wav_reader.h"
+
+#include "inputs/sound_notes.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t MostChannels = 8;
+constexpr std::uint32_t PcmFormat = 1;
+constexpr std::uint32_t FloatFormat = 3;
+constexpr std::uint32_t ExtensibleFormat = 0xFFFE;
+// The subformat's GUID past its first two bytes, which are the format.
+constexpr std::string_view
+    FormatGuidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+constexpr std::size_t DecodedFrames = 4096;
+
+[[noreturn]] void Refuse(const std::string& line) { throw MelodyFileRefused(line); }
+
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int k = count - 1; k >= 0; --k) {
+    value = value << 8U | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+  }
+  return value;
+}
+
+std::string RateLine(std::uint64_t rate) {
+  return "the recording has " + std::to_string(rate) + " samples a second: it is read at " +
+         std::to_string(LeastSoundRate) + " to " + std::to_string(MostSoundRate);
+}
+
+void CheckRate(std::uint64_t rate) {
+  if (rate < LeastSoundRate || rate > MostSoundRate) {
+    Refuse(RateLine(rate));
+  }
+}
+
+struct Format {
+  std::uint32_t channels = 0;
+  std::uint32_t rate = 0;
+  std::uint32_t bits = 0;
+  bool floating = false;
+};
+
+Format ReadFormat(std::string_view chunk) {
+  if (chunk.size() < 16) {
+    Refuse("the WAV file's fmt chunk is shorter than 16 bytes");
+  }
+  Format format;
+  std::uint32_t tag = LittleEndian(chunk, 0, 2);
+  format.channels = LittleEndian(chunk, 2, 2);
+  format.rate = LittleEndian(chunk, 4, 4);
+  const std::uint32_t blockBytes = LittleEndian(chunk, 12, 2);
+  format.bits = LittleEndian(chunk, 14, 2);
+  if (tag == ExtensibleFormat) {
+    if (chunk.size() < 40) {
+      Refuse("the WAV file's extensible fmt chunk is shorter than 40 bytes");
+    }
+    if (chunk.substr(26, 14) != FormatGuidTail) {
+      Refuse("the WAV file's extensible format is neither PCM nor floating point");
+    }
+    tag = LittleEndian(chunk, 24, 2);
+  }
+  if (tag != PcmFormat && tag != FloatFormat) {
+    Refuse("the WAV file's samples are of format " + std::to_string(tag) +
+           ", neither PCM (1) nor floating point (3)");
+  }
+  format.floating = tag == FloatFormat;
+  if (format.floating
+          ? format.bits != 32
+          : format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) {
+    Refuse("the WAV file's samples have " + std::to_string(format.bits) + " bits: " +
+           (format.floating ? "floating-point ones are read of 32"
+                            : "PCM ones are read of 8, 16, 24 or 32"));
+  }
+  if (format.channels == 0 || format.channels > MostChannels) {
+    Refuse("the WAV file has " + std::to_string(format.channels) +
+           " channels: it is read of 1 to " + std::to_string(MostChannels));
+  }
+  CheckRate(format.rate);
+  if (blockBytes != format.channels * format.bits / 8) {
+    Refuse("the WAV file's blocks of " + std::to_string(blockBytes) +
+           " bytes do not hold one sample of each channel");
+  }
+  return format;
+}
+
+float SampleAt(const char* bytes, const Format& format) {
+  const auto byte = [bytes](int k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+  };
+  switch (format.bits) {
+  case 8:
+    return (static_cast<float>(byte(0)) - 128.0F) / 128.0F;
+  case 16:
+    return static_cast<float>(static_cast<std::int16_t>(byte(0) | byte(1) << 8U)) / 32768.0F;
+  case 24:
+    // The three bytes at the top of 32 bits keep their sign.
+    return static_cast<float>(
+               static_cast<std::int32_t>(byte(0) << 8U | byte(1) << 16U | byte(2) << 24U)) /
+           2147483648.0F;
+  default: {
+    const std::uint32_t word = byte(0) | byte(1) << 8U | byte(2) << 16U | byte(3) << 24U;
+    return format.floating ? std::bit_cast<float>(word)
+                           : static_cast<float>(static_cast<std::int32_t>(word)) / 2147483648.0F;
+  }
+  }
+}
+
+TimedMelody ReadData(std::string_view data, const Format& format) {
+  SoundNotes notes(format.rate);
+  const std::size_t sampleBytes = format.bits / 8;
+  const std::size_t frameBytes = sampleBytes * format.channels;
+  const std::size_t frames = data.size() / frameBytes;
+  std::array<float, DecodedFrames> decoded{};
+  for (std::size_t first = 0; first < frames; first += DecodedFrames) {
+    const std::size_t count = std::min(DecodedFrames, frames - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const char* frame = data.data() + (first + k) * frameBytes;
+      float sum = 0;
+      for (std::size_t channel = 0; channel < format.channels; ++channel) {
+        sum += SampleAt(frame + channel * sampleBytes, format);
+      }
+      decoded[k] = sum / static_cast<float>(format.channels);
+    }
+    notes.Add(std::span<const float>(decoded.data(), count));
+  }
+  return notes.Finish();
+}
+
+} // namespace
+
+TimedMelody ReadWavFile(std::string_view bytes) {
+  if (bytes.size() > MostMelodyFileBytes) {
+    Refuse("the WAV file is larger than " + std::to_string(MostMelodyFileBytes >> 20U) + " MiB");
+  }
+  if (bytes.size() < 12 || !bytes.starts_with("RIFF") || bytes.substr(8, 4) != "WAVE") {
+    Refuse("the file is no WAV file: it does not start with RIFF and WAVE");
+  }
+  std::size_t at = 12;
+  bool formatRead = false;
+  Format format;
+  // A remainder too short for a chunk's header is no chunk.
+  while (bytes.size() - at >= 8) {
+    const std::string_view type = bytes.substr(at, 4);
+    const std::uint32_t size = LittleEndian(bytes, at + 4, 4);
+    at += 8;
+    if (size > bytes.size() - at) {
+      Refuse(type == "data" ? "the WAV file's data chunk ends past the end of the file"
+                            : "a chunk of the WAV file ends past the end of the file");
+    }
+    const std::string_view chunk = bytes.substr(at, size);
+    if (type == "fmt ") {
+      format = ReadFormat(chunk);
+      formatRead = true;
+    } else if (type == "data") {
+      if (!formatRead) {
+        Refuse("the WAV file's data chunk comes before its fmt chunk");
+      }
+      return ReadData(chunk, format);
+    }
+    // A chunk of an odd size is followed by a byte of padding, which the
+    // last one may lack.
+    at += std::min<std::size_t>(size + (size & 1U), bytes.size() - at);
+  }
+  Refuse(formatRead ? "the WAV file has no data chunk" : "the WAV file has no fmt chunk");
+}
+
+TimedMelody ReadSoundSamples(std::span<const float> samples, std::uint32_t rate) {
+  CheckRate(rate);
+  SoundNotes notes(rate);
+  notes.Add(samples);
+  return notes.Finish();
+}
