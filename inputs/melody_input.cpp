@@ -27,7 +27,9 @@ public:
       return;
     }
     try {
-      bars_ = LettersOf(read(bytes));
+      TimedMelody melody = read(bytes);
+      ticksASecond_ = melody.ticksASecond;
+      bars_ = LettersOf(std::move(melody));
     } catch (const MelodyFileRefused& refusal) {
       StopWithFailureLine(shownName, refusal.what());
     }
@@ -47,6 +49,7 @@ public:
   }
 
   const std::vector<ReadBar>* MelodyBars() const override { return &bars_; }
+  std::uint64_t TicksASecond() const override { return ticksASecond_; }
 
 private:
   static platform::ErrorNumber ReadWhole(RawInput& raw, std::string_view shownName,
@@ -75,6 +78,7 @@ private:
 
   platform::ErrorNumber failure_ = 0;
   std::vector<ReadBar> bars_;
+  std::uint64_t ticksASecond_ = 0;
   std::string morse_;
   std::size_t given_ = 0;
 };
