@@ -48,12 +48,28 @@ const WORDS = {
     readAsLines: "one letter a line",
     notationUnclear: "The Morse's notation cannot be told: choose it under \"Morse written as\". {line}",
     convert: "Convert",
+    clearText: "Clear the text",
     cancel: "Cancel",
+    nothingToConvert: "The text is empty: there is nothing to convert.",
     play: "Play",
     stop: "Stop",
+    print: "Print",
+    printKey: "Print the key too",
     key: "Key",
+    showKey: "Show the key",
+    hideKey: "Hide the key",
     decoded: "Decoded text",
     downloads: "Downloads",
+    forRtf: "The notes in a document: open it in a word processor with the font \"noty\" installed.",
+    forMidi: "The melody as a MIDI file: hear it in a music player.",
+    forMusicxml: "The score: open it in a notation program.",
+    forSvg: "The picture of the notes: put it on a web page.",
+    forPdf: "The notes on A4 pages: print it.",
+    forWav: "The melody as sound: hear it on any phone, or send it.",
+    forKey: "The key, the text in Morse code: for you, the maker; keep it apart from the puzzle.",
+    forDecodedRtf: "The decoded text in a document for a word processor.",
+    forDecoded: "The decoded text as plain text.",
+    forRead: "The Morse code that was read.",
     working: "Converting…",
     tooLarge: "This text is too large for the page ({limit} bytes at the most): convert it with the command line program morsenotes.",
     fileTooLarge: "This file is too large for the page ({limit} bytes at the most): read it with the command line program morsenotes.",
@@ -102,12 +118,28 @@ const WORDS = {
     readAsLines: "písmeno na řádek",
     notationUnclear: "Zápis morseovky nelze poznat: zvolte ho v poli \"Morseovka zapsaná\". {line}",
     convert: "Převést",
+    clearText: "Smazat text",
     cancel: "Zrušit",
+    nothingToConvert: "Text je prázdný: není co převést.",
     play: "Přehrát",
     stop: "Zastavit",
+    print: "Vytisknout",
+    printKey: "Vytisknout i klíč",
     key: "Klíč",
+    showKey: "Ukázat klíč",
+    hideKey: "Skrýt klíč",
     decoded: "Přeložený text",
     downloads: "Ke stažení",
+    forRtf: "Noty v dokumentu: otevřete ho v textovém editoru s nainstalovaným písmem \"noty\".",
+    forMidi: "Melodie jako soubor MIDI: poslechněte si ji v hudebním přehrávači.",
+    forMusicxml: "Partitura: otevřete ji v notačním programu.",
+    forSvg: "Obrázek not: vložte ho do webové stránky.",
+    forPdf: "Noty na stránkách A4: vytiskněte je.",
+    forWav: "Melodie jako zvuk: poslechněte si ji v kterémkoli telefonu, nebo ji pošlete.",
+    forKey: "Klíč, text v Morseově abecedě: pro vás, autora hádanky; uschovejte ho zvlášť.",
+    forDecodedRtf: "Přeložený text v dokumentu pro textový editor.",
+    forDecoded: "Přeložený text jako prostý text.",
+    forRead: "Přečtená morseovka.",
     working: "Převádím…",
     tooLarge: "Tento text je pro stránku příliš velký (nejvýš {limit} bajtů): převeďte ho programem morsenotes v příkazové řádce.",
     fileTooLarge: "Tento soubor je pro stránku příliš velký (nejvýš {limit} bajtů): přečtěte ho programem morsenotes v příkazové řádce.",
@@ -129,12 +161,13 @@ const AHEAD_SECONDS = 12;
 const LONGEST_SOUND = 15 * 60 * SOUND_RATE;
 
 const NOTE_OUTPUTS = [
-  { file: "vystup.rtf", option: null, type: "application/rtf" },
-  { file: "noty.mid", option: "--midi", type: "audio/midi" },
-  { file: "noty.musicxml", option: "--musicxml", type: "application/vnd.recordare.musicxml+xml" },
-  { file: "noty.svg", option: "--svg", type: "image/svg+xml" },
-  { file: "noty.pdf", option: "--pdf", type: "application/pdf" },
-  { file: "klic.txt", option: "--morse", type: "text/plain" },
+  { file: "vystup.rtf", option: null, type: "application/rtf", purpose: "forRtf" },
+  { file: "noty.mid", option: "--midi", type: "audio/midi", purpose: "forMidi" },
+  { file: "noty.musicxml", option: "--musicxml", type: "application/vnd.recordare.musicxml+xml",
+    purpose: "forMusicxml" },
+  { file: "noty.svg", option: "--svg", type: "image/svg+xml", purpose: "forSvg" },
+  { file: "noty.pdf", option: "--pdf", type: "application/pdf", purpose: "forPdf" },
+  { file: "klic.txt", option: "--morse", type: "text/plain", purpose: "forKey" },
 ];
 
 const page = {
@@ -279,7 +312,9 @@ function showFailure(text) {
 
 function clearResult() {
   stopPlaying();
+  element("result").hidden = true;
   element("picture").replaceChildren();
+  element("sheet").replaceChildren();
   element("key").textContent = "";
   element("decoded").textContent = "";
   element("check").textContent = "";
@@ -301,12 +336,106 @@ function showPicture(bytes) {
   element("picture").replaceChildren(document.importNode(svg, true));
 }
 
-// A download of bytes at hand, or of a file made when it is asked for.
-function addDownload(name, bytes, type, make) {
+// The A4 page in millimetres, as the PDF sets its systems on it.
+const SHEET = {
+  width: 210,
+  height: 297,
+  margin: 20,
+  aboveStaff: 7,
+  systemGap: 3.5,
+  pageNumberSize: (3 * 1000) / 688,
+};
+const SVG_NAMES = "http://www.w3.org/2000/svg";
+const XLINK_NAMES = "http://www.w3.org/1999/xlink";
+
+// A copy of a part of the picture whose ids and references are its own, so
+// that the printed pages and the picture on screen never share an id.
+function sheetCopy(node) {
+  const copy = node.cloneNode(true);
+  for (const part of [copy, ...copy.querySelectorAll("*")]) {
+    if (part.id) {
+      part.id = "sheet-" + part.id;
+    }
+    const reference = part.getAttributeNS(XLINK_NAMES, "href");
+    if (reference && reference.startsWith("#")) {
+      part.setAttributeNS(XLINK_NAMES, "xlink:href", "#sheet-" + reference.slice(1));
+    }
+  }
+  return copy;
+}
+
+// A picture taller than a page is printed on A4 pages as the PDF sets it,
+// from the picture's own systems: each goes on the page while it stays above
+// the bottom margin, a page's first one as far below the top margin as its
+// marks reach, a full page's systems spread down to the bottom margin, and
+// every page after the first numbered. The sheet is made for the printing
+// and dropped after it.
+function buildSheet() {
+  element("sheet").replaceChildren();
+  const picture = element("picture").querySelector("svg");
+  if (!picture || picture.viewBox.baseVal.height <= SHEET.height) {
+    return;
+  }
+  const pageBottom = SHEET.height - SHEET.margin;
+  const pages = [];
+  let shift = 0;
+  let above = null;
+  for (const system of picture.querySelectorAll(":scope > g")) {
+    const top = system.transform.baseVal.consolidate().matrix.f;
+    const box = system.getBBox();
+    const bottom = box.y + box.height;
+    const current = pages[pages.length - 1];
+    if (!current || top + shift + bottom > pageBottom) {
+      // The picture sets a system below the one above as far as its marks
+      // reach above its staff, where they reach further than the least
+      // distance between staves.
+      const reach = above ? top - above.top - above.bottom - SHEET.systemGap : 0;
+      shift = current ? SHEET.margin + Math.max(SHEET.aboveStaff, reach) - top : 0;
+      pages.push([]);
+    }
+    pages[pages.length - 1].push({ system, top: top + shift, bottom });
+    above = { top, bottom };
+  }
+  const family = picture.querySelector("text")?.getAttribute("font-family") ?? "sans-serif";
+  pages.forEach((systems, index) => {
+    const sheet = document.createElementNS(SVG_NAMES, "svg");
+    sheet.setAttribute("viewBox", `0 0 ${SHEET.width} ${SHEET.height}`);
+    if (index === 0) {
+      for (const part of picture.querySelectorAll(":scope > :not(g, title)")) {
+        sheet.append(sheetCopy(part));
+      }
+    } else {
+      const number = document.createElementNS(SVG_NAMES, "text");
+      number.setAttribute("x", String(SHEET.width / 2));
+      number.setAttribute("y", String(SHEET.height - SHEET.margin / 2));
+      number.setAttribute("text-anchor", "middle");
+      number.setAttribute("font-family", family);
+      number.setAttribute("font-size", String(SHEET.pageNumberSize));
+      number.textContent = String(index + 1);
+      sheet.append(number);
+    }
+    const last = systems[systems.length - 1];
+    const room = index < pages.length - 1 && systems.length > 1
+      ? (pageBottom - last.top - last.bottom) / (systems.length - 1) : 0;
+    systems.forEach((placed, k) => {
+      const copy = sheetCopy(placed.system);
+      copy.setAttribute("transform", `translate(0 ${placed.top + room * k})`);
+      sheet.append(copy);
+    });
+    element("sheet").append(sheet);
+  });
+}
+
+// A download of bytes at hand, or of a file made when it is asked for,
+// with the line of what it is for.
+function addDownload(name, purpose, bytes, type, make) {
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = name;
   button.dataset.file = name;
+  const line = document.createElement("span");
+  line.dataset.text = purpose;
+  line.textContent = WORDS[page.language][purpose];
   button.addEventListener("click", async () => {
     const blob = make ? await make() : new Blob([bytes], { type });
     if (blob === null) {
@@ -319,7 +448,27 @@ function addDownload(name, bytes, type, make) {
     link.click();
     link.remove();
   });
-  element("downloads").append(button);
+  const item = document.createElement("li");
+  item.append(button, " ", line);
+  element("downloads").append(item);
+}
+
+// The key of a text turned to notes is the puzzle's answer: it stays out
+// of sight until it is asked for.
+function showKey(shown) {
+  const button = element("show-key");
+  element("key").hidden = !shown;
+  button.dataset.text = shown ? "hideKey" : "showKey";
+  button.textContent = WORDS[page.language][button.dataset.text];
+  button.setAttribute("aria-expanded", String(shown));
+}
+
+function clearText() {
+  element("text").value = "";
+  element("file").value = "";
+  page.droppedBytes = null;
+  page.droppedMelody = null;
+  element("opened").textContent = "";
 }
 
 async function convert() {
@@ -333,6 +482,10 @@ async function convert() {
     return;
   }
   clearResult();
+  if (!melody && new TextDecoder().decode(bytes).trim() === "") {
+    showFailure(WORDS[page.language].nothingToConvert);
+    return;
+  }
   element("convert").disabled = true;
   element("cancel").hidden = false;
   const toNotes = document.querySelector("input[name=direction]:checked").value === "notes";
@@ -350,10 +503,11 @@ async function convert() {
       page.outputs = answer.files;
       showPicture(answer.files["noty.svg"]);
       element("key").textContent = new TextDecoder().decode(answer.files["klic.txt"]);
+      showKey(false);
       for (const output of NOTE_OUTPUTS) {
-        addDownload(output.file, answer.files[output.file], output.type);
+        addDownload(output.file, output.purpose, answer.files[output.file], output.type);
       }
-      addDownload("noty.wav", null, "audio/wav", soundFile);
+      addDownload("noty.wav", "forWav", null, "audio/wav", soundFile);
     } else {
       const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes)
         : page.droppedMelody === "sound" ? await decodedSound(bytes) : bytes;
@@ -377,12 +531,13 @@ async function convert() {
       }
       element("decoded").textContent = new TextDecoder().decode(plain.files["text.txt"]);
       element("key").textContent = new TextDecoder().decode(plain.files["klic.txt"]);
+      element("key").hidden = false;
       if (page.droppedMelody !== null && !(await showCheck(input))) {
         return;
       }
-      addDownload("vystup.rtf", rtf.files["vystup.rtf"], "application/rtf");
-      addDownload("text.txt", plain.files["text.txt"], "text/plain");
-      addDownload("klic.txt", plain.files["klic.txt"], "text/plain");
+      addDownload("vystup.rtf", "forDecodedRtf", rtf.files["vystup.rtf"], "application/rtf");
+      addDownload("text.txt", "forDecoded", plain.files["text.txt"], "text/plain");
+      addDownload("klic.txt", "forRead", plain.files["klic.txt"], "text/plain");
     }
     element("result").hidden = false;
     element("result").dataset.direction = toNotes ? "notes" : "text";
@@ -675,6 +830,11 @@ function prepare() {
   element("cancel").addEventListener("click", cancel);
   element("play").addEventListener("click", play);
   element("stop").addEventListener("click", stopPlaying);
+  element("clear").addEventListener("click", clearText);
+  element("show-key").addEventListener("click", () => showKey(element("key").hidden));
+  element("print").addEventListener("click", () => window.print());
+  window.addEventListener("beforeprint", buildSheet);
+  window.addEventListener("afterprint", () => element("sheet").replaceChildren());
   element("text").addEventListener("input", () => {
     page.droppedBytes = null;
     page.droppedMelody = null;
