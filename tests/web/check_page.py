@@ -7,16 +7,22 @@ notes as the melody has; a spaced clue decodes without a choice, a Morse
 failure says which notation it read, and the notation and the alphabet
 chosen give the program's key; the Czech switch changes the labels; a hostile
 text runs nothing and shows as text; the page works from the keyboard,
-and from a static web server as well as from file://.
+and from a static web server as well as from file://. The key stays hidden
+until it is shown; the page prints the puzzle sheet alone, set as the PDF
+sets it, and the key on a page of its own only when asked; the box clears
+and keeps the result; an empty text converts to nothing; each download
+says what it is for.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
 """
 
 import argparse
+import base64
 import functools
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -86,6 +92,11 @@ def convert(driver, text, direction="notes"):
     driver.find_element(By.ID, "convert").click()
     wait_for(lambda: driver.find_element(By.ID, "failure").text
              or driver.find_element(By.ID, "result").is_displayed(), "a result")
+
+
+def set_text(driver, text):
+    driver.execute_script("const box = document.getElementById('text'); box.value = arguments[0];"
+                          "box.dispatchEvent(new Event('input'));", text)
 
 
 def choose(driver, notation="", alphabet="basic"):
@@ -202,6 +213,264 @@ def melody_problems(driver, program):
     return problems
 
 
+def printed(driver, folder, name):
+    """The page as Chromium prints it to PDF, on the page size its style
+    sheet asks for."""
+    answer = driver.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})
+    path = os.path.join(folder, name)
+    with open(path, "wb") as written:
+        written.write(base64.b64decode(answer["data"]))
+    return path
+
+
+def pdf_pages(path):
+    info = subprocess.run(["pdfinfo", path], check=True, capture_output=True, text=True).stdout
+    return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+
+def pdf_text(path, number=None):
+    pages = ["-f", str(number), "-l", str(number)] if number else []
+    return subprocess.run(["pdftotext"] + pages + [path, "-"], check=True,
+                          capture_output=True, text=True).stdout
+
+
+def pdf_words(path, number):
+    """The words of a page with their top left corners, in points."""
+    page = subprocess.run(["pdftotext", "-bbox", "-f", str(number), "-l", str(number), path, "-"],
+                          check=True, capture_output=True, text=True).stdout
+    return [(word, float(x), float(y)) for x, y, word in
+            re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>', page)]
+
+
+def misplaced_words(printed_path, native_path, number):
+    """The words of the program's PDF page that the printed page does not
+    show within a point of where the program puts them, and the printed
+    words left over."""
+    left = pdf_words(printed_path, number)
+    missing = []
+    for word, x, y in pdf_words(native_path, number):
+        found = next((shown for shown in left if shown[0] == word and abs(shown[1] - x) < 1
+                      and abs(shown[2] - y) < 1), None)
+        if found:
+            left.remove(found)
+        else:
+            missing.append((word, round(x, 1), round(y, 1)))
+    return missing + [("extra",) + shown for shown in left]
+
+
+def print_problems(driver, program):
+    """The print view: under print media the form, the key and every button
+    are gone and the picture stays; printed from a phone's width the puzzle
+    is the program's PDF, word for word where the PDF puts its words, the
+    key and the secret text nowhere on it; the key on a second page when it
+    is asked for; a tall picture on as many A4 pages as the PDF, broken
+    where the PDF breaks it; Print prints."""
+    problems = []
+    title = "Oak puzzle"
+    driver.find_element(By.ID, "title").send_keys(title)
+    convert(driver, TEXT)
+    options = ["--to-notes", "-o", "vystup.rtf", "--pdf=noty.pdf", "--morse=klic.txt",
+               f"--title={title}"]
+    native = native_outputs(program, TEXT, options, ["noty.pdf", "klic.txt"])
+    key = "".join(native["klic.txt"].decode().split())
+    hidden = ["text", "key", "convert", "clear", "print", "print-key", "show-key", "play"]
+    with tempfile.TemporaryDirectory(prefix="morsenotes-page-print-") as folder:
+        with open(os.path.join(folder, "noty.pdf"), "wb") as written:
+            written.write(native["noty.pdf"])
+        native_path = os.path.join(folder, "noty.pdf")
+        if not driver.find_element(By.ID, "print").is_displayed():
+            problems.append("no Print button after converting text to notes")
+        driver.find_element(By.ID, "show-key").click()
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            shown = [name for name in hidden if driver.find_element(By.ID, name).is_displayed()]
+            shown += [button.get_attribute("data-file") for button in
+                      driver.find_elements(By.CSS_SELECTOR, "#downloads button")
+                      if button.is_displayed()]
+            if shown:
+                problems.append(f"printed, the page shows {shown}")
+            if not driver.find_element(By.CSS_SELECTOR, "#picture svg").is_displayed():
+                problems.append("printed, the page does not show the picture")
+            driver.execute_script("document.getElementById('print-key').click();")
+            if not driver.find_element(By.ID, "key").is_displayed():
+                problems.append("printed with the key, the page does not show it")
+            driver.execute_script("document.getElementById('print-key').click();")
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+
+        driver.set_window_size(360, 1400)
+        try:
+            sheet = printed(driver, folder, "sheet.pdf")
+            text = pdf_text(sheet)
+            if pdf_pages(sheet) != 1:
+                problems.append(f"the sheet of a short text prints on {pdf_pages(sheet)} pages")
+            if title not in text:
+                problems.append("the printed sheet has no title")
+            if key in "".join(text.split()) or any(word in text for word in ("Meet", "torch")):
+                problems.append("the printed sheet gives the answer away")
+            misplaced = misplaced_words(sheet, native_path, 1)
+            if misplaced:
+                problems.append(f"the printed sheet differs from the PDF's page: {misplaced[:5]}")
+
+            driver.find_element(By.ID, "print-key").click()
+            with_key = printed(driver, folder, "with-key.pdf")
+            if pdf_pages(with_key) != 2:
+                problems.append(f"the sheet and its key print on {pdf_pages(with_key)} pages")
+            elif key in "".join(pdf_text(with_key, 1).split()) \
+                    or key not in "".join(pdf_text(with_key, 2).split()) \
+                    or "Key" not in pdf_text(with_key, 2):
+                problems.append("the key is not the second page alone")
+            driver.find_element(By.ID, "print-key").click()
+        finally:
+            driver.set_window_size(1200, 1600)
+
+        long_text = " ".join([TEXT] * 8)
+        convert(driver, long_text)
+        native = native_outputs(program, long_text, options, ["noty.pdf"])
+        with open(native_path, "wb") as written:
+            written.write(native["noty.pdf"])
+        notes = len(driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]"))
+        sheets = printed(driver, folder, "sheets.pdf")
+        pages = pdf_pages(native_path)
+        if pages < 3 or pdf_pages(sheets) != pages:
+            problems.append(f"a tall picture prints on {pdf_pages(sheets)} pages, "
+                            f"its PDF on {pages}")
+        else:
+            for number in range(1, pages + 1):
+                misplaced = misplaced_words(sheets, native_path, number)
+                if misplaced:
+                    problems.append(f"printed page {number} differs from the PDF's: "
+                                    f"{misplaced[:5]}")
+        if driver.find_elements(By.CSS_SELECTOR, "#sheet *") \
+                or len(driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]")) != notes:
+            problems.append("after printing, the picture on screen is not as it was")
+
+    driver.execute_script("window.print = () => { document.body.dataset.printed = 'yes'; };")
+    driver.find_element(By.ID, "print").click()
+    if driver.find_element(By.TAG_NAME, "body").get_attribute("data-printed") != "yes":
+        problems.append("Print does not print")
+    driver.find_element(By.ID, "title").clear()
+    convert(driver, MORSE, "text")
+    if driver.find_element(By.ID, "print").is_displayed():
+        problems.append("Morse to text offers to print")
+    return problems
+
+
+def key_problems(driver, key):
+    """The key of a text turned to notes stays out of sight until it is
+    shown, hides again, and hides for the next text; Morse read from a
+    melody shows as it is."""
+    problems = []
+    button = driver.find_element(By.ID, "show-key")
+    if driver.find_element(By.ID, "key").is_displayed() or button.text != "Show the key":
+        problems.append("the key shows before it is asked for")
+    button.click()
+    if driver.find_element(By.ID, "key").text.strip() != key.strip() \
+            or button.text != "Hide the key" or button.get_attribute("aria-expanded") != "true":
+        problems.append("Show the key does not show the key")
+    button.click()
+    if driver.find_element(By.ID, "key").is_displayed() or button.text != "Show the key":
+        problems.append("Hide the key does not hide it")
+    button.click()
+    convert(driver, "SOS")
+    if driver.find_element(By.ID, "key").is_displayed():
+        problems.append("the key of the text before shows the next text's key")
+    convert(driver, MORSE, "text")
+    if not driver.find_element(By.ID, "key").is_displayed() or button.is_displayed():
+        problems.append("Morse to text hides the Morse read")
+    return problems
+
+
+def clear_problems(driver, program):
+    """Clear the text empties the box and forgets the file opened, and the
+    result stays."""
+    problems = []
+    convert(driver, TEXT)
+    notes = len(driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]"))
+    driver.find_element(By.ID, "clear").click()
+    if driver.find_element(By.ID, "text").get_attribute("value") != "":
+        problems.append("Clear the text leaves the text")
+    if len(driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]")) != notes \
+            or not driver.find_elements(By.CSS_SELECTOR, "#downloads button") \
+            or not driver.find_element(By.ID, "result").is_displayed():
+        problems.append("Clear the text loses the result")
+    midi = native_outputs(program, "SOS", ["--to-notes", "-o", "vystup.rtf", "--midi=noty.mid"],
+                          ["noty.mid"])["noty.mid"]
+    with tempfile.TemporaryDirectory(prefix="morsenotes-page-clear-") as folder:
+        path = os.path.join(folder, "noty.mid")
+        with open(path, "wb") as written:
+            written.write(midi)
+        driver.find_element(By.ID, "file").send_keys(path)
+        wait_for(lambda: driver.find_element(By.ID, "opened").text, "the MIDI file opened")
+        driver.find_element(By.ID, "clear").click()
+        if driver.find_element(By.ID, "opened").text \
+                or driver.find_element(By.ID, "file").get_attribute("value"):
+            problems.append("Clear the text keeps the file opened")
+        convert(driver, "", "text")
+        if driver.find_element(By.ID, "failure").text \
+                != "The text is empty: there is nothing to convert.":
+            problems.append("after Clear the text, the file opened is still converted")
+    return problems
+
+
+def empty_problems(driver):
+    """An empty or blank text, either way and in either language, shows the
+    one line that there is nothing to convert, and no result."""
+    problems = []
+    lines = {"en": "The text is empty: there is nothing to convert.",
+             "cs": "Text je prázdný: není co převést."}
+    for language in ("en", "cs"):
+        for direction in ("notes", "text"):
+            for text in ("", " \n\t \u00a0\n"):
+                convert(driver, "SOS")
+                set_text(driver, text)
+                driver.find_element(By.CSS_SELECTOR,
+                                    f"input[name=direction][value={direction}]").click()
+                driver.find_element(By.ID, "convert").click()
+                wait_for(lambda: driver.find_element(By.ID, "failure").text
+                         or driver.find_element(By.ID, "result").is_displayed(), "a result")
+                line = driver.find_element(By.ID, "failure").text
+                if line != lines[language] or driver.find_element(By.ID, "result").is_displayed() \
+                        or driver.find_elements(By.CSS_SELECTOR, "#picture *, #downloads *"):
+                    problems.append(f"the empty text {text!r} to {direction} in {language} "
+                                    f"shows {line!r} and a result")
+        driver.find_element(By.ID, "language").click()
+    return problems
+
+
+def download_line_problems(driver):
+    """Each download in a list, its button and its line of what it is for,
+    in English and in Czech."""
+    problems = []
+    purposes = {
+        "notes": {"vystup.rtf": ('word processor with the font "noty"', 'písmem "noty"'),
+                  "noty.mid": ("hear it", "poslechněte si ji"),
+                  "noty.musicxml": ("notation program", "notačním programu"),
+                  "noty.svg": ("web page", "webové stránky"),
+                  "noty.pdf": ("print it", "vytiskněte"),
+                  "noty.wav": ("phone", "telefonu"),
+                  "klic.txt": ("keep it apart", "uschovejte ho zvlášť")},
+        "text": {"vystup.rtf": ("word processor", "textový editor"),
+                 "text.txt": ("plain text", "prostý text"),
+                 "klic.txt": ("Morse code that was read", "Přečtená morseovka")},
+    }
+    for direction, text in (("notes", TEXT), ("text", MORSE)):
+        convert(driver, text, direction)
+        for language in (0, 1):
+            lines = {}
+            for item in driver.find_elements(By.CSS_SELECTOR, "#downloads li"):
+                name = item.find_element(By.CSS_SELECTOR, "button").get_attribute("data-file")
+                lines[name] = item.text.replace(name, "", 1).strip()
+            buttons = driver.find_elements(By.CSS_SELECTOR, "#downloads button")
+            if sorted(lines) != sorted(purposes[direction]) or len(buttons) != len(lines):
+                problems.append(f"the downloads of {direction} are {sorted(lines)}")
+            for name, line in lines.items():
+                if purposes[direction].get(name, ("?", "?"))[language] not in line:
+                    problems.append(f"{name} of {direction} says {line!r}")
+            driver.find_element(By.ID, "language").click()
+    return problems
+
+
 def check(driver, program, downloads, pictures):
     problems = []
     driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
@@ -223,8 +492,6 @@ def check(driver, program, downloads, pictures):
         driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
         if downloaded(downloads, name) != expected[name]:
             problems.append(f"the download of {name} differs from the program's")
-    if driver.find_element(By.ID, "key").text.strip() != expected["klic.txt"].decode().strip():
-        problems.append("the key shown differs")
     # The WAV file is made in the page a stretch at a time, as Play sounds it.
     sound = native_outputs(program, TEXT, ["--to-notes", "-o", "vystup.rtf", "--wav=noty.wav",
                                            "--tempo=120", "--instrument=1"], ["noty.wav"])
@@ -239,6 +506,7 @@ def check(driver, program, downloads, pictures):
     driver.find_element(By.ID, "stop").click()
     if pictures:
         driver.save_screenshot(os.path.join(pictures, "page-english-wide.png"))
+    problems += key_problems(driver, expected["klic.txt"].decode())
 
     convert(driver, MORSE, "text")
     text = native_outputs(program, MORSE, ["--to-text", "--plain", "-o", "text.txt"],
@@ -248,6 +516,10 @@ def check(driver, program, downloads, pictures):
 
     problems += notation_problems(driver, program)
     problems += melody_problems(driver, program)
+    problems += print_problems(driver, program)
+    problems += clear_problems(driver, program)
+    problems += empty_problems(driver)
+    problems += download_line_problems(driver)
 
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
     convert(driver, long_text)
@@ -286,15 +558,13 @@ def check(driver, program, downloads, pictures):
 
     # A long text shows its progress and can be cancelled; a text too large
     # for the page is refused with the limit, and stays.
-    set_text = ("const box = document.getElementById('text'); box.value = arguments[0];"
-                "box.dispatchEvent(new Event('input'));")
-    driver.execute_script(set_text, "Meet at the old oak. " * 12000)
+    set_text(driver, "Meet at the old oak. " * 12000)
     driver.find_element(By.ID, "convert").click()
     wait_for(lambda: driver.find_element(By.ID, "progress").is_displayed(), "the progress")
     driver.find_element(By.ID, "cancel").click()
     wait_for(lambda: driver.find_element(By.ID, "convert").is_enabled(), "the end of a cancel")
     huge = "oak " * 70000
-    driver.execute_script(set_text, huge)
+    set_text(driver, huge)
     driver.find_element(By.ID, "convert").click()
     line = wait_for(lambda: driver.find_element(By.ID, "failure").text, "the size refusal")
     if "262144" not in line or "morsenotes" not in line:
