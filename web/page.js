@@ -343,6 +343,8 @@ const SHEET = {
   margin: 20,
   aboveStaff: 7,
   systemGap: 3.5,
+  // The page number's capitals are 3 mm tall, in a font whose capitals are
+  // 688 thousandths of its size.
   pageNumberSize: (3 * 1000) / 688,
 };
 const SVG_NAMES = "http://www.w3.org/2000/svg";
@@ -386,9 +388,10 @@ function buildSheet() {
     const bottom = box.y + box.height;
     const current = pages[pages.length - 1];
     if (!current || top + shift + bottom > pageBottom) {
-      // The picture sets a system below the one above as far as its marks
-      // reach above its staff, where they reach further than the least
-      // distance between staves.
+      // How far a system's marks reach above its staff shows in the gap
+      // below the system above: where they need no more than the room above
+      // every staff, the gap is the least distance between staves, and this
+      // comes out below that room.
       const reach = above ? top - above.top - above.bottom - SHEET.systemGap : 0;
       shift = current ? SHEET.margin + Math.max(SHEET.aboveStaff, reach) - top : 0;
       pages.push([]);
