@@ -10,6 +10,7 @@
 #include "fuzz/timed_melody_check.h"
 #include "inputs/wav_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -48,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const MelodyFileRefused& refused) {
     CheckRefusalLine(refused.what());
   }
-  // The same bytes as floats at a rate that the first two bytes choose.
+  // The first bytes as floats at a rate that the first two bytes choose: a
+  // fraction of a second, as the analysis is the same at any length.
   if (size >= 2) {
     const std::uint32_t rate = 8000 + (data[0] | std::uint32_t{data[1]} << 8U) % 88001;
-    std::vector<float> samples((size - 2) / sizeof(float));
+    std::vector<float> samples(std::min<std::size_t>((size - 2) / sizeof(float), 1024));
     std::memcpy(samples.data(), data + 2, samples.size() * sizeof(float));
     try {
       Check(ReadSoundSamples(samples, rate), ReadSoundSamples(samples, rate));

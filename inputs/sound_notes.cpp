@@ -303,8 +303,15 @@ void SoundNotes::Analysis::MakeFrame() {
       keys[k] = static_cast<float>(sum);
     }
   };
-  salience(longWindow_, run, frame.longSalience);
-  frame.longLoudest = Loudest(frame.longSalience, amplitudes_);
+  // The long window every other frame: it follows the pitch, not the level.
+  if (frameCount_ % 2 == 0) {
+    salience(longWindow_, run, frame.longSalience);
+    frame.longLoudest = Loudest(frame.longSalience, amplitudes_);
+  } else {
+    const Frame& before = frames_[(frameCount_ - 1) % History];
+    frame.longSalience = before.longSalience;
+    frame.longLoudest = before.longLoudest;
+  }
   salience(shortWindow_, run + (longWindow_.size() - shortWindow_.size()) / 2, frame.shortSalience);
   frame.shortLoudest = Loudest(frame.shortSalience, amplitudes_);
   std::array<float, KeyCount> sorted = frame.shortSalience;
