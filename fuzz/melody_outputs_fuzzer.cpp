@@ -1,8 +1,9 @@
 // A text through every output of a run with a direction: the document, the
-// MIDI file, the MusicXML score, the SVG and the PDF pictures and the key,
-// each read back by the harness's own readers and checked against the
-// tests' model of the notes: the model's dots and dashes, in order, as the
-// MIDI file's notes and lengths, the score's and the pictures' notes, and,
+// MIDI file, the WAV file, the MusicXML score, the SVG and the PDF pictures
+// and the key, each read back by the harness's own readers and checked
+// against the tests' model of the notes: the model's dots and dashes, in
+// order, as the MIDI file's notes and lengths, the WAV file's sounds as
+// long as the MIDI file's notes, the score's and the pictures' notes, and,
 // for a text of letters, digits and blanks, the key's Morse.
 
 #include "fuzz/fuzz_entry.h"
@@ -87,6 +88,29 @@ void CheckMidi(const std::string& file, const NoteShape& shape) {
   }
 }
 
+// A sound for each of the MIDI file's notes, as long as it within a few
+// samples: at 400 quarters a minute a tick is 44100 * 60 / (480 * 400)
+// samples.
+void CheckWav(const std::string& file, const std::string& midi) {
+  std::uint32_t samples = 0;
+  std::optional<std::vector<std::uint32_t>> lengths = WavSoundLengths(file, samples);
+  if (!lengths) {
+    Fail("the WAV file's frame", std::to_string(file.size()) + " bytes");
+  }
+  std::uint32_t quarter = 0;
+  const std::vector<std::uint32_t> ticks = *MidiNoteLengths(midi, quarter);
+  if (lengths->size() != ticks.size()) {
+    Fail("the WAV file's sounds",
+         std::to_string(lengths->size()) + " for " + std::to_string(ticks.size()) + " notes");
+  }
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    const std::uint64_t expected = std::uint64_t{ticks[k]} * 11025 / 800;
+    if ((*lengths)[k] + 16 < expected || (*lengths)[k] > expected + 1) {
+      Fail("a WAV sound's length", std::to_string((*lengths)[k]) + " at note " + std::to_string(k));
+    }
+  }
+}
+
 void CheckXml(const std::string& file, std::string_view what) {
   if (std::optional<std::string> problem = XmlProblem(file)) {
     Fail(what, *problem);
@@ -150,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string signs = Signs(shape);
   CheckMidi(FileOf(run, "out.midi"), shape);
+  CheckWav(FileOf(run, "out.wav"), FileOf(run, "out.midi"));
   CheckScore(FileOf(run, "out.musicxml"), signs);
   CheckSvg(FileOf(run, "out.svg"), signs);
   if (std::optional<std::string> problem = PdfOffsetProblem(FileOf(run, "out.pdf"))) {

@@ -273,6 +273,49 @@ std::optional<std::vector<std::uint32_t>> MidiNoteLengths(std::string_view file,
   return lengths;
 }
 
+namespace {
+
+std::uint32_t LittleEndian(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (std::size_t k = bytes.size(); k > 0; --k) {
+    value = value << 8 | static_cast<unsigned char>(bytes[k - 1]);
+  }
+  return value;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint32_t>> WavSoundLengths(std::string_view file,
+                                                          std::uint32_t& samples) {
+  constexpr std::string_view format(
+      "fmt \x10\0\0\0\x01\0\x01\0\x44\xAC\0\0\x88\x58\x01\0\x02\0\x10\0", 24);
+  constexpr std::size_t header = 44;
+  if (file.size() < header || file.substr(0, 4) != "RIFF" || file.substr(8, 4) != "WAVE" ||
+      file.substr(12, format.size()) != format || file.substr(36, 4) != "data" ||
+      LittleEndian(file.substr(4, 4)) != file.size() - 8 ||
+      LittleEndian(file.substr(40, 4)) != file.size() - header || file.size() % 2 != 0) {
+    return std::nullopt;
+  }
+  constexpr std::uint32_t silence = 44;
+  std::vector<std::uint32_t> lengths;
+  samples = static_cast<std::uint32_t>((file.size() - header) / 2);
+  std::uint32_t quiet = silence;
+  std::uint32_t start = 0;
+  for (std::uint32_t k = 0; k < samples; ++k) {
+    if (LittleEndian(file.substr(header + 2 * k, 2)) == 0) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= silence) {
+      start = k;
+      lengths.push_back(0);
+    }
+    lengths.back() = k + 1 - start;
+    quiet = 0;
+  }
+  return lengths;
+}
+
 std::optional<std::string> PdfOffsetProblem(std::string_view file) {
   if (!file.starts_with("%PDF-")) {
     return "no %PDF- header";

@@ -20,6 +20,14 @@ std::optional<std::string> XmlProblem(std::string_view text);
 std::optional<std::vector<std::uint32_t>> MidiNoteLengths(std::string_view file,
                                                           std::uint32_t& ticksPerQuarter);
 
+// The lengths of the sounds of a WAV file of 16-bit PCM, one channel at
+// 44,100 samples a second, in samples: each from a sample that is not 0 to
+// the last before a millisecond of silence; nothing where the file is not
+// such a WAV file or its sizes disagree with its length. `samples` is the
+// length of the data.
+std::optional<std::vector<std::uint32_t>> WavSoundLengths(std::string_view file,
+                                                          std::uint32_t& samples);
+
 // Why the PDF's cross-reference table does not point at its objects, or
 // nothing where every entry in use points at "N 0 obj" for its own N.
 std::optional<std::string> PdfOffsetProblem(std::string_view file);

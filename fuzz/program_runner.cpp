@@ -197,6 +197,8 @@ RequestRun RunWithEveryOutput(std::string_view inputFile) {
   RunRequest request;
   request.direction = Direction::ToMorse;
   request.output = "out.rtf";
+  // The fastest tempo keeps the WAV file, by far the largest, small.
+  request.heading.tempo = 400;
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     request.further[row] = "out." + std::string(FurtherOutputs[row].option);
   }

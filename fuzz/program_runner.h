@@ -40,6 +40,6 @@ struct RequestRun {
 
 RequestRun RunRequestOn(const RunRequest& request, std::string_view inputFile);
 
-// Text to notes with the document and every further output, each in a
-// file "out." and its option's name.
+// Text to notes at 400 quarters a minute with the document and every
+// further output, each in a file "out." and its option's name.
 RequestRun RunWithEveryOutput(std::string_view inputFile);

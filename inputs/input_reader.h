@@ -13,4 +13,6 @@ class InputReader : public ByteSource {
 public:
   // None for a Morse text.
   virtual const std::vector<ReadBar>* MelodyBars() const { return nullptr; }
+  // The ticks of a second where the melody is a recording, else 0.
+  virtual std::uint64_t TicksASecond() const { return 0; }
 };

@@ -45,11 +45,8 @@ struct ValuedNote {
 struct Bar {
   std::vector<ValuedNote> notes;
   std::string words;
+  std::uint64_t start = 0;
 };
-
-[[noreturn]] void Refuse(std::size_t bar, std::string_view what) {
-  throw MelodyFileRefused("bar " + std::to_string(bar + 1) + ": " + std::string(what));
-}
 
 // Notes that start together are a chord, whose top note is the melody's.
 std::vector<TimedNote> TopNotes(std::vector<TimedNote> notes) {
@@ -78,6 +75,9 @@ std::vector<Bar> BarsByBarLines(const TimedMelody& melody, const std::vector<Tim
     RefuseBars();
   }
   std::vector<Bar> bars(starts.size());
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    bars[k].start = starts[k];
+  }
   auto barEnd = [&](std::size_t bar) {
     return bar + 1 < starts.size() ? starts[bar + 1] : std::max(melody.end, starts[bar]);
   };
@@ -136,6 +136,9 @@ public:
       if (last) {
         value = std::min(value == 0 ? 2 * SoundedTicks(note) : value, 2 * SoundedTicks(note));
       }
+      if (letter_.notes.empty()) {
+        letter_.start = note.start;
+      }
       letter_.notes.push_back({std::max<std::uint64_t>(value, 1), note.key});
       if (last) {
         AddBars(1);
@@ -147,6 +150,7 @@ public:
     for (; words_ < melody_.words.size(); ++words_) {
       AddBars(1);
       bars_.back().words = melody_.words[words_].text;
+      bars_.back().start = melody_.words[words_].at;
     }
     return std::move(bars_);
   }
@@ -172,10 +176,14 @@ private:
     const std::size_t first = bars_.size();
     const std::uint64_t length = to - std::min(to, from);
     AddBars((length + half_ / 2) / half_);
+    for (std::size_t k = first; k < bars_.size(); ++k) {
+      bars_[k].start = from + (k - first) * half_;
+    }
     for (; words_ < melody_.words.size() && melody_.words[words_].at < to; ++words_) {
       const TimedWords& words = melody_.words[words_];
       if (bars_.size() == first) {
         AddBars(1);
+        bars_.back().start = words.at;
       }
       const std::uint64_t slot = (words.at - std::min(words.at, from)) / half_;
       bars_[first + std::min<std::size_t>(static_cast<std::size_t>(slot), bars_.size() - first - 1)]
@@ -253,14 +261,19 @@ std::uint64_t LeastLongValue(const std::vector<Bar>& bars, std::uint64_t quarter
   return apart >= (std::int64_t{1} << FractionBits) ? logs[split].second : oneLength;
 }
 
-std::vector<ReadBar> SignsOf(const std::vector<Bar>& bars, std::uint64_t quarter) {
+std::vector<ReadBar> SignsOf(const std::vector<Bar>& bars, std::uint64_t quarter,
+                             std::uint64_t ticksASecond) {
   const std::uint64_t leastLong = LeastLongValue(bars, quarter);
   std::vector<ReadBar> read(bars.size());
   std::size_t letters = 0;
+  auto refuse = [&](std::size_t k, std::string_view what) {
+    throw MelodyFileRefused(PlaceOfBar(k, bars[k].start, ticksASecond) + ": " + std::string(what));
+  };
   for (std::size_t k = 0; k < bars.size(); ++k) {
     const Bar& bar = bars[k];
+    read[k].start = bar.start;
     if (bar.notes.size() > MostSigns) {
-      Refuse(k, "a letter of more than 9 notes");
+      refuse(k, "a letter of more than 9 notes");
     }
     for (const ValuedNote& note : bar.notes) {
       read[k].signs.push_back(note.value >= leastLong ? '-' : '.');
@@ -271,7 +284,7 @@ std::vector<ReadBar> SignsOf(const std::vector<Bar>& bars, std::uint64_t quarter
     }
     letters = bar.notes.empty() && bar.words.empty() ? 0 : letters + 1;
     if (letters > MostLetters) {
-      Refuse(k, "a word of more than 48 letters");
+      refuse(k, "a word of more than 48 letters");
     }
   }
   return read;
@@ -297,7 +310,7 @@ std::vector<ReadBar> LettersOf(TimedMelody melody) {
   if (bars.size() == 1 && bars.front().notes.empty() && bars.front().words.empty()) {
     bars.clear();
   }
-  return SignsOf(bars, melody.quarter);
+  return SignsOf(bars, melody.quarter, melody.ticksASecond);
 }
 
 std::string SlashMorseOf(const std::vector<ReadBar>& bars) {
@@ -318,4 +331,14 @@ std::string KeyName(int key) {
                                                           "F#", "G",  "G#", "A",  "A#", "B"};
   const int step = ((key % 12) + 12) % 12;
   return std::string(Steps[static_cast<std::size_t>(step)]) + std::to_string((key - step) / 12 - 1);
+}
+
+std::string PlaceOfBar(std::size_t bar, std::uint64_t start, std::uint64_t ticksASecond) {
+  if (ticksASecond == 0) {
+    return "bar " + std::to_string(bar + 1);
+  }
+  const std::uint64_t tenths = start * 10 / ticksASecond;
+  const std::uint64_t seconds = tenths / 10 % 60;
+  return std::to_string(tenths / 600) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds) +
+         "." + std::to_string(tenths % 10);
 }

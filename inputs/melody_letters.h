@@ -25,6 +25,8 @@ struct ReadBar {
   // The MIDI key of each note.
   std::vector<int> keys;
   std::string words;
+  // Its first tick.
+  std::uint64_t start = 0;
 };
 
 // The bars of the melody; a bar of more than 9 notes, a word of more than
@@ -36,6 +38,10 @@ std::vector<ReadBar> LettersOf(TimedMelody melody);
 // "/", each bar of words its character and a "/" (as the key has it), each
 // empty bar one "/".
 std::string SlashMorseOf(const std::vector<ReadBar>& bars);
+
+// Where a bar is, as a failure line names it: "bar 12", or in a recording
+// the time of its start, "0:42.5".
+std::string PlaceOfBar(std::size_t bar, std::uint64_t start, std::uint64_t ticksASecond);
 
 // A MIDI key as a score names it: "D4", "F#5".
 std::string KeyName(int key);

@@ -94,21 +94,29 @@ std::vector<std::vector<int>> TokensOfText(std::string text, AlphabetName alphab
   return tokens;
 }
 
-std::string Place(std::size_t bar, std::size_t note) {
-  return "bar " + std::to_string(bar + 1) + ", note " + std::to_string(note + 1) + ": ";
-}
+struct NotePlace {
+  const std::vector<ReadBar>& bars;
+  std::uint64_t ticksASecond;
 
-std::string NoteDifference(std::size_t bar, const std::vector<int>& melody,
+  std::string operator()(std::size_t bar, std::size_t note) const {
+    const std::uint64_t start = bar < bars.size() ? bars[bar].start
+                                : bars.empty()    ? 0
+                                                  : bars.back().start;
+    return PlaceOfBar(bar, start, ticksASecond) + ", note " + std::to_string(note + 1) + ": ";
+  }
+};
+
+std::string NoteDifference(const NotePlace& place, std::size_t bar, const std::vector<int>& melody,
                            const std::vector<int>& text) {
   for (std::size_t k = 0; k < std::max(melody.size(), text.size()); ++k) {
     if (k >= melody.size()) {
-      return Place(bar, k) + "no note where the text gives " + KeyName(text[k]);
+      return place(bar, k) + "no note where the text gives " + KeyName(text[k]);
     }
     if (k >= text.size()) {
-      return Place(bar, k) + KeyName(melody[k]) + " where the text gives no note";
+      return place(bar, k) + KeyName(melody[k]) + " where the text gives no note";
     }
     if (melody[k] != text[k]) {
-      return Place(bar, k) + KeyName(melody[k]) + " where the text gives " + KeyName(text[k]);
+      return place(bar, k) + KeyName(melody[k]) + " where the text gives " + KeyName(text[k]);
     }
   }
   return {};
@@ -116,8 +124,9 @@ std::string NoteDifference(std::size_t bar, const std::vector<int>& melody,
 
 } // namespace
 
-std::string MelodyDifference(const std::vector<ReadBar>& bars, AlphabetName alphabet,
-                             FailureReporter& reporter) {
+std::string MelodyDifference(const std::vector<ReadBar>& bars, std::uint64_t ticksASecond,
+                             AlphabetName alphabet, FailureReporter& reporter) {
+  const NotePlace place{bars, ticksASecond};
   const std::vector<std::vector<int>> tokens =
       TokensOfText(DecodedText(bars, alphabet, reporter), alphabet, reporter);
   std::size_t token = 0;
@@ -129,13 +138,14 @@ std::string MelodyDifference(const std::vector<ReadBar>& bars, AlphabetName alph
     const std::vector<int> none;
     const std::vector<int>& given = token < tokens.size() ? tokens[token] : none;
     ++token;
-    if (std::string difference = NoteDifference(bar, bars[bar].keys, given); !difference.empty()) {
+    if (std::string difference = NoteDifference(place, bar, bars[bar].keys, given);
+        !difference.empty()) {
       return difference;
     }
   }
   for (; token < tokens.size(); ++token) {
     if (!tokens[token].empty()) {
-      return Place(bars.size(), 0) + "no note where the text gives " +
+      return place(bars.size(), 0) + "no note where the text gives " +
              KeyName(tokens[token].front());
     }
   }

@@ -19,8 +19,8 @@ void OptionOutputs::StartReading(InputText& input) {
 
 void OptionOutputs::Finish() {
   if (request_.check) {
-    const std::string difference =
-        MelodyDifference(*reader_->MelodyBars(), request_.alphabet, *reporter_);
+    const std::string difference = MelodyDifference(*reader_->MelodyBars(), reader_->TicksASecond(),
+                                                    request_.alphabet, *reporter_);
     if (!difference.empty()) {
       StopWithFailureLine(files_.ShownNameOf(&files_.InputFile), difference);
     }

@@ -4,10 +4,15 @@
 #include "melody/musicxml_writer.h"
 #include "melody/pdf_device.h"
 #include "melody/svg_device.h"
+#include "melody/wav_writer.h"
 #include "outputs/run_request.h"
 
 std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request) {
   return std::make_unique<MidiWriter>(target, request.heading);
+}
+
+std::unique_ptr<MelodySink> MakeWavWriter(OutputTarget& target, const RunRequest& request) {
+  return std::make_unique<WavWriter>(target, request.heading);
 }
 
 std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request,

@@ -57,15 +57,18 @@ struct OutputRow {
 };
 
 std::unique_ptr<MelodySink> MakeMidiWriter(OutputTarget& target, const RunRequest& request);
+std::unique_ptr<MelodySink> MakeWavWriter(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<MelodySink> MakeMusicXmlWriter(OutputTarget& target, const RunRequest& request,
                                                Engraving& layout);
 std::unique_ptr<DrawingDevice> MakeSvgDevice(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<DrawingDevice> MakePdfDevice(OutputTarget& target, const RunRequest& request);
 std::unique_ptr<KeyWriter> MakeKeyWriter(TextChannel& file, const RunRequest& request);
 
-inline constexpr std::array<OutputRow, 5> FurtherOutputs{{
+inline constexpr std::array<OutputRow, 6> FurtherOutputs{{
     {"midi", "also write the melody as a Standard MIDI File", true, false,
      MelodyWriterMaker{MakeMidiWriter}},
+    {"wav", "also write the melody as a WAV sound file", true, false,
+     MelodyWriterMaker{MakeWavWriter}},
     {"musicxml", "also write the melody as a MusicXML score", false, false,
      LaidOutWriterMaker{MakeMusicXmlWriter}},
     {"svg", "also write the notes as an SVG picture", true, false,

@@ -38,10 +38,10 @@ constexpr std::string_view UsageHead =
     "  -o, --output=FILE    write FILE instead of vystup.rtf (\"-\": standard output)\n";
 
 constexpr std::string_view UsageTail =
-    "      --tempo=BPM      quarter notes a minute in the MIDI file and the score\n"
-    "                       (20 to 400; 120)\n"
-    "      --instrument=N   the General MIDI program that plays the MIDI file\n"
-    "                       (1 to 128; 1, the piano)\n"
+    "      --tempo=BPM      quarter notes a minute in the MIDI and WAV files and the\n"
+    "                       score (20 to 400; 120)\n"
+    "      --instrument=N   the General MIDI program that plays the MIDI file, and\n"
+    "                       the WAV file's timbre (1 to 128; 1, the piano)\n"
     "      --title=TEXT     a title for the score, the pictures and the MIDI track\n"
     "      --notation=NAME  how Morse is written: slashes, spaces or lines (the key\n"
     "                       in slashes, and the Morse read recognised, when left out)\n"

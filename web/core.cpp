@@ -2,13 +2,18 @@
 // is the command line's, on files that the page puts in memory first and
 // takes out afterwards.
 
+#include "inputs/midi_reader.h"
 #include "inputs/morse_input.h"
+#include "melody/sound_plan.h"
+#include "melody/synth.h"
 #include "melody/text_font.h"
 #include "platform/platform_web.h"
 #include "program/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,26 @@ std::string& TextFontOutlines() {
   static std::string outlines;
   return outlines;
 }
+
+// The sound of the page's melody, rendered a stretch at a time as the WAV
+// file renders it: the notes of our MIDI file, timed by the same samples.
+struct PreparedSound {
+  std::vector<SoundedNote> notes;
+  std::uint64_t samples = 0;
+  std::optional<Synth> synth;
+  std::vector<std::int16_t> stretch;
+};
+
+PreparedSound& Sound() {
+  static PreparedSound sound;
+  return sound;
+}
+
+class NoSounds final : public SoundSink {
+public:
+  void Sound(const SoundedNote&) override {}
+  void Through(std::uint64_t) override {}
+};
 
 } // namespace
 
@@ -84,6 +109,47 @@ const char* mn_morse_notation(const char* bytes, std::size_t size) {
   }
   const Recognition recognition = Recognise(beginning);
   return recognition.row != nullptr ? recognition.row->name.data() : "";
+}
+
+// Prepares the sound of a MIDI file that the program wrote at `tempo`, in
+// the timbre of `instrument`; gives its length in samples, 0 for a file
+// that is none.
+double mn_sound_prepare(const char* midi, std::size_t size, int tempo, int instrument) {
+  PreparedSound& sound = Sound();
+  sound = PreparedSound{};
+  try {
+    const TimedMelody melody = ReadMidiFile({midi, size});
+    NoSounds none;
+    const SoundPlan plan(none, tempo);
+    // The synthesizer sounds the scale's keys, one note at a time.
+    for (const TimedNote& note : melody.notes) {
+      const std::uint64_t start = plan.SampleAt(note.start);
+      const bool inScale = std::find(MidiKeyOfDegree.begin(), MidiKeyOfDegree.end(), note.key) !=
+                           MidiKeyOfDegree.end();
+      if (!inScale ||
+          (!sound.notes.empty() && sound.notes.back().start + sound.notes.back().length > start)) {
+        continue;
+      }
+      sound.notes.push_back(
+          {start, static_cast<std::uint32_t>(plan.SampleAt(note.end) - start), note.key});
+    }
+    sound.samples = plan.SampleAt(melody.end);
+  } catch (const MelodyFileRefused&) {
+    return 0;
+  }
+  sound.synth.emplace(TimbreOfProgram(instrument));
+  return static_cast<double>(sound.samples);
+}
+
+// The `count` samples from `from` on, 16-bit, in memory that stays the
+// core's until the next call.
+const std::int16_t* mn_sound_render(double from, std::size_t count) {
+  PreparedSound& sound = Sound();
+  sound.stretch.assign(count, 0);
+  if (sound.synth) {
+    sound.synth->Render(sound.notes, static_cast<std::uint64_t>(from), sound.stretch);
+  }
+  return sound.stretch.data();
 }
 
 const char* mn_standard_error(std::size_t* size) {

@@ -81,11 +81,23 @@ function coreCalls(core) {
     return answer;
   }
 
+  // The sound of our MIDI file at its tempo, in the timbre of `instrument`;
+  // its length in samples, 0 for none.
+  function prepareSound(sound) {
+    return withBytes(sound.midi, (place) =>
+      core._mn_sound_prepare(place, sound.midi.length, sound.tempo, sound.instrument));
+  }
+
+  function renderSound(from, count) {
+    const place = core._mn_sound_render(from, count);
+    return new Int16Array(core.HEAPU8.slice(place, place + 2 * count).buffer);
+  }
+
   function setTextFont(bytes) {
     withBytes(bytes, (place) => core._mn_set_text_font(place, bytes.length));
   }
 
-  return { run, file, setTextFont, notationOf };
+  return { run, file, setTextFont, notationOf, prepareSound, renderSound };
 }
 
 if (typeof module === "object" && module.exports) {

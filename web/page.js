@@ -12,17 +12,26 @@ const WORDS = {
     toNotes: "Text to notes",
     toText: "Morse to text",
     textLabel: "Text or Morse code",
-    fileLabel: "Or open a file (or drop one on the box): a text, Morse code, or a MIDI file or MusicXML score to read back",
+    fileLabel: "Or open a file (or drop one on the box): a text, Morse code, or a MIDI file, a MusicXML score or a recording of the melody to read back",
     opened: "Opened {name}, a {format}: convert it Morse to text to read its message.",
     formatMidi: "MIDI file",
     formatMusicxml: "MusicXML score",
     formatMxl: "compressed MusicXML score",
+    formatWav: "WAV sound file",
+    formatSound: "sound file",
+    soundUnread: "The browser could not decode this sound file: save it as WAV, MP3 or Ogg and open it again.",
     read: "Morse read",
     checkAgrees: "Check: every pitch is the one that morsenotes gives this text.",
     checkDiffers: "Check: the melody is not the one that morsenotes gives its text: {line}",
     mxlUnread: "The compressed score (.mxl) could not be unpacked: save it uncompressed (.musicxml) from the notation program.",
     tempo: "Tempo (quarter notes a minute)",
-    instrument: "Instrument (General MIDI, 1 to 128)",
+    instrument: "Instrument",
+    instrumentPiano: "piano",
+    instrumentOrgan: "organ",
+    instrumentFlute: "flute",
+    instrumentPlucked: "plucked string",
+    instrumentBell: "bell",
+    soundTooLong: "This melody plays for {minutes} minutes; the page sounds up to {limit}: write its WAV file with the command line program, morsenotes --to-notes --wav=noty.wav.",
     title: "Title",
     notation: "Morse written as",
     notationAny: "recognised when read, \"/\" after each letter when written",
@@ -47,6 +56,7 @@ const WORDS = {
     downloads: "Downloads",
     working: "Converting…",
     tooLarge: "This text is too large for the page ({limit} bytes at the most): convert it with the command line program morsenotes.",
+    fileTooLarge: "This file is too large for the page ({limit} bytes at the most): read it with the command line program morsenotes.",
   },
   cs: {
     otherLanguage: "English",
@@ -56,17 +66,26 @@ const WORDS = {
     toNotes: "Text na noty",
     toText: "Morseovka na text",
     textLabel: "Text nebo Morseova abeceda",
-    fileLabel: "Nebo otevřete soubor (nebo ho přetáhněte do pole): text, morseovku, nebo soubor MIDI či partituru MusicXML ke zpětnému přečtení",
+    fileLabel: "Nebo otevřete soubor (nebo ho přetáhněte do pole): text, morseovku, nebo soubor MIDI, partituru MusicXML či nahrávku melodie ke zpětnému přečtení",
     opened: "Otevřen {name}, {format}: převeďte ho z morseovky na text a přečtete jeho zprávu.",
     formatMidi: "soubor MIDI",
     formatMusicxml: "partitura MusicXML",
     formatMxl: "komprimovaná partitura MusicXML",
+    formatWav: "zvukový soubor WAV",
+    formatSound: "zvukový soubor",
+    soundUnread: "Prohlížeč tento zvukový soubor nedokáže dekódovat: uložte ho jako WAV, MP3 nebo Ogg a otevřete znovu.",
     read: "Přečtená morseovka",
     checkAgrees: "Kontrola: každá výška tónu je ta, kterou morsenotes tomuto textu dává.",
     checkDiffers: "Kontrola: melodie není ta, kterou morsenotes dává jejímu textu: {line}",
     mxlUnread: "Komprimovanou partituru (.mxl) nelze rozbalit: uložte ji v notačním programu nekomprimovanou (.musicxml).",
     tempo: "Tempo (čtvrťové noty za minutu)",
-    instrument: "Nástroj (General MIDI, 1 až 128)",
+    instrument: "Nástroj",
+    instrumentPiano: "klavír",
+    instrumentOrgan: "varhany",
+    instrumentFlute: "flétna",
+    instrumentPlucked: "drnkací struna",
+    instrumentBell: "zvon",
+    soundTooLong: "Tato melodie hraje {minutes} minut; stránka přehraje nejvýš {limit}: soubor WAV zapište programem v příkazové řádce, morsenotes --to-notes --wav=noty.wav.",
     title: "Název",
     notation: "Morseovka zapsaná",
     notationAny: "poznaná při čtení, \"/\" za každým písmenem při zápisu",
@@ -91,12 +110,23 @@ const WORDS = {
     downloads: "Ke stažení",
     working: "Převádím…",
     tooLarge: "Tento text je pro stránku příliš velký (nejvýš {limit} bajtů): převeďte ho programem morsenotes v příkazové řádce.",
+    fileTooLarge: "Tento soubor je pro stránku příliš velký (nejvýš {limit} bajtů): přečtěte ho programem morsenotes v příkazové řádce.",
   },
 };
 
 // Every output of 1 MiB of text is some 680 MB: the page takes texts up to
 // this size, whose outputs a browser tab holds.
 const LARGEST_TEXT = 256 * 1024;
+// A melody file or a recording is read whole: some 6 minutes of sound.
+const LARGEST_FILE = 64 * 1024 * 1024;
+
+const SOUND_RATE = 44100;
+// Four seconds a stretch, rendered while the one before sounds.
+const STRETCH = 4 * SOUND_RATE;
+const AHEAD_SECONDS = 12;
+// The page sounds a melody of up to 15 minutes, some 80 MB as a WAV file;
+// a longer one's WAV file is for the command line.
+const LONGEST_SOUND = 15 * 60 * SOUND_RATE;
 
 const NOTE_OUTPUTS = [
   { file: "vystup.rtf", option: null, type: "application/rtf" },
@@ -112,9 +142,10 @@ const page = {
   worker: null,
   ready: null,
   droppedBytes: null,
+  requests: 0,
+  waiting: new Map(),
   // The format of a melody file opened, or null for text.
   droppedMelody: null,
-  cancelled: null,
   outputs: {},
   audio: null,
   timers: [],
@@ -141,25 +172,27 @@ function startWorker() {
   page.worker = new Worker(url);
   page.ready = new Promise((resolve) => {
     page.worker.onmessage = (message) => {
-      if (message.data.ready) {
+      const answer = message.data;
+      if (answer.ready) {
         resolve();
+      } else if (answer.progress !== undefined) {
+        element("progress").hidden = false;
+        element("progress").value = answer.progress;
+      } else if (page.waiting.has(answer.id)) {
+        page.waiting.get(answer.id)(answer);
+        page.waiting.delete(answer.id);
       }
     };
   });
 }
 
+// One request to the worker, a run or a stretch of sound; its answer, or
+// null where the worker was stopped first.
 function run(request) {
   return page.ready.then(() => new Promise((resolve) => {
-    page.worker.onmessage = (message) => {
-      if (message.data.progress !== undefined) {
-        element("progress").hidden = false;
-        element("progress").value = message.data.progress;
-      } else {
-        resolve(message.data);
-      }
-    };
-    page.cancelled = () => resolve(null);
-    page.worker.postMessage(request);
+    page.requests += 1;
+    page.waiting.set(page.requests, resolve);
+    page.worker.postMessage(Object.assign({ id: page.requests }, request));
   }));
 }
 
@@ -175,6 +208,7 @@ function noteArguments() {
     }
   }
   words.push("--tempo=" + element("tempo").value, "--instrument=" + element("instrument").value);
+  page.sound = { tempo: Number(element("tempo").value), instrument: Number(element("instrument").value) };
   if (element("title").value !== "") {
     words.push("--title=" + element("title").value);
   }
@@ -205,6 +239,15 @@ function morseFailure(answer) {
   }
   const name = words["readAs" + notation[0].toUpperCase() + notation.slice(1)];
   return words.readAs.replace("{notation}", name).replace("{line}", line);
+}
+
+async function decodedSound(bytes) {
+  try {
+    return await wavOfSound(bytes);
+  } catch {
+    showFailure(WORDS[page.language].soundUnread);
+    return null;
+  }
 }
 
 async function scoreOfMxl(bytes) {
@@ -258,14 +301,19 @@ function showPicture(bytes) {
   element("picture").replaceChildren(document.importNode(svg, true));
 }
 
-function addDownload(name, bytes, type) {
+// A download of bytes at hand, or of a file made when it is asked for.
+function addDownload(name, bytes, type, make) {
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = name;
   button.dataset.file = name;
-  button.addEventListener("click", () => {
+  button.addEventListener("click", async () => {
+    const blob = make ? await make() : new Blob([bytes], { type });
+    if (blob === null) {
+      return;
+    }
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.href = URL.createObjectURL(blob);
     link.download = name;
     document.body.append(link);
     link.click();
@@ -277,8 +325,11 @@ function addDownload(name, bytes, type) {
 async function convert() {
   const bytes = inputBytes();
   showFailure("");
-  if (bytes.length > LARGEST_TEXT) {
-    showFailure(WORDS[page.language].tooLarge.replace("{limit}", String(LARGEST_TEXT)));
+  const melody = page.droppedMelody !== null;
+  if (bytes.length > (melody ? LARGEST_FILE : LARGEST_TEXT)) {
+    const words = WORDS[page.language];
+    showFailure((melody ? words.fileTooLarge : words.tooLarge)
+      .replace("{limit}", String(melody ? LARGEST_FILE : LARGEST_TEXT)));
     return;
   }
   clearResult();
@@ -302,8 +353,10 @@ async function convert() {
       for (const output of NOTE_OUTPUTS) {
         addDownload(output.file, answer.files[output.file], output.type);
       }
+      addDownload("noty.wav", null, "audio/wav", soundFile);
     } else {
-      const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes) : bytes;
+      const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes)
+        : page.droppedMelody === "sound" ? await decodedSound(bytes) : bytes;
       if (input === null) {
         return;
       }
@@ -344,10 +397,12 @@ async function convert() {
 // takes its place.
 function cancel() {
   page.worker.terminate();
+  stopPlaying();
   startWorker();
-  if (page.cancelled) {
-    page.cancelled();
+  for (const resolve of page.waiting.values()) {
+    resolve(null);
   }
+  page.waiting.clear();
 }
 
 // The notes of the MIDI file, each with its start and length in seconds.
@@ -415,28 +470,77 @@ function midiNotes(bytes) {
   return notes;
 }
 
-function play() {
+// The sound is the core's, as the WAV file has it, rendered a stretch at a
+// time a little ahead of what is heard.
+async function play() {
   stopPlaying();
   const midi = page.outputs["noty.mid"];
-  if (!midi) {
+  const total = midi ? await preparedSound() : 0;
+  if (!total) {
     return;
   }
-  const notes = midiNotes(midi);
-  const context = new AudioContext();
+  const context = new AudioContext({ sampleRate: SOUND_RATE });
   page.audio = context;
-  const start = context.currentTime + 0.1;
+  const start = context.currentTime + 0.3;
+  const notes = midiNotes(midi);
   notes.forEach((note, index) => {
-    const oscillator = context.createOscillator();
-    const gain = context.createGain();
-    oscillator.frequency.value = 440 * Math.pow(2, (note.key - 69) / 12);
-    gain.gain.setValueAtTime(0.2, start + note.start);
-    gain.gain.setTargetAtTime(0, start + note.start + note.length, 0.02);
-    oscillator.connect(gain).connect(context.destination);
-    oscillator.start(start + note.start);
-    oscillator.stop(start + note.start + note.length + 0.1);
-    page.timers.push(setTimeout(() => markNote(index + 1), (note.start + 0.1) * 1000));
+    const delay = (start - context.currentTime + note.start) * 1000;
+    page.timers.push(setTimeout(() => markNote(index + 1), delay));
   });
   element("play").dataset.notes = String(notes.length);
+  for (let from = 0; from < total; from += STRETCH) {
+    const count = Math.min(STRETCH, total - from);
+    const answer = await run({ render: { from, count } });
+    if (answer === null || page.audio !== context) {
+      return;
+    }
+    const buffer = context.createBuffer(1, count, SOUND_RATE);
+    const channel = buffer.getChannelData(0);
+    for (let k = 0; k < count; ++k) {
+      channel[k] = answer.samples[k] / 32768;
+    }
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(context.destination);
+    source.start(start + from / SOUND_RATE);
+    while (page.audio === context &&
+           start + (from + count) / SOUND_RATE - context.currentTime > AHEAD_SECONDS) {
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+}
+
+// The melody's length in samples, its sound ready in the core; 0 where the
+// page does not make it, with the line that says so.
+async function preparedSound() {
+  const answer = await run({ sound: Object.assign({ midi: page.outputs["noty.mid"] }, page.sound) });
+  if (answer === null || answer.samples === 0) {
+    return 0;
+  }
+  if (answer.samples > LONGEST_SOUND) {
+    const minutes = Math.ceil(answer.samples / SOUND_RATE / 60);
+    showFailure(WORDS[page.language].soundTooLong.replace("{minutes}", String(minutes))
+      .replace("{limit}", String(LONGEST_SOUND / SOUND_RATE / 60)));
+    return 0;
+  }
+  return answer.samples;
+}
+
+// The WAV file as the command line writes it, made of the same stretches.
+async function soundFile() {
+  const total = await preparedSound();
+  if (!total) {
+    return null;
+  }
+  const parts = [wavHeader(total, SOUND_RATE)];
+  for (let from = 0; from < total; from += STRETCH) {
+    const answer = await run({ render: { from, count: Math.min(STRETCH, total - from) } });
+    if (answer === null) {
+      return null;
+    }
+    parts.push(answer.samples);
+  }
+  return new Blob(parts, { type: "audio/wav" });
 }
 
 function markNote(number) {
@@ -471,7 +575,67 @@ function melodyFormat(bytes) {
       start.startsWith("<score-partwise")) {
     return "musicxml";
   }
-  return bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4 ? "mxl" : null;
+  if (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4) {
+    return "mxl";
+  }
+  if (start.startsWith("RIFF") && start.slice(8, 12) === "WAVE") {
+    return "wav";
+  }
+  return isSound(bytes) ? "sound" : null;
+}
+
+// The first bytes of the sound files that browsers decode: MP3 (with its
+// tag or a frame's sync), Ogg, FLAC, MP4 and M4A, WebM.
+function isSound(bytes) {
+  const text = new TextDecoder("latin1").decode(bytes.subarray(0, 12));
+  return text.startsWith("ID3") || (bytes[0] === 0xff && (bytes[1] & 0xe0) === 0xe0) ||
+    text.startsWith("OggS") || text.startsWith("fLaC") || text.slice(4, 8) === "ftyp" ||
+    (bytes[0] === 0x1a && bytes[1] === 0x45 && bytes[2] === 0xdf && bytes[3] === 0xa3);
+}
+
+// The 44 bytes before the samples of a WAV file of 16-bit mono samples.
+function wavHeader(samples, rate) {
+  const header = new Uint8Array(44);
+  const data = new DataView(header.buffer);
+  const text = (at, word) => [...word].forEach((letter, k) => data.setUint8(at + k, letter.charCodeAt(0)));
+  text(0, "RIFF");
+  data.setUint32(4, 36 + 2 * samples, true);
+  text(8, "WAVEfmt ");
+  data.setUint32(16, 16, true);
+  data.setUint16(20, 1, true);
+  data.setUint16(22, 1, true);
+  data.setUint32(24, rate, true);
+  data.setUint32(28, 2 * rate, true);
+  data.setUint16(32, 2, true);
+  data.setUint16(34, 16, true);
+  text(36, "data");
+  data.setUint32(40, 2 * samples, true);
+  return header;
+}
+
+// A sound file of another format, decoded by the browser and mixed to one
+// channel, goes to the core as a WAV file of 16-bit samples.
+async function wavOfSound(bytes) {
+  const rate = SOUND_RATE;
+  const context = new OfflineAudioContext(1, 1, rate);
+  const sound = await context.decodeAudioData(bytes.slice().buffer);
+  const length = sound.length;
+  const wav = new Uint8Array(44 + 2 * length);
+  wav.set(wavHeader(length, rate));
+  const data = new DataView(wav.buffer);
+  const channels = [];
+  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
+    channels.push(sound.getChannelData(channel));
+  }
+  for (let k = 0; k < length; ++k) {
+    let sum = 0;
+    for (const samples of channels) {
+      sum += samples[k];
+    }
+    const sample = Math.max(-1, Math.min(1, sum / channels.length));
+    data.setInt16(44 + 2 * k, Math.round(sample * 32767), true);
+  }
+  return wav;
 }
 
 function showOpened(name) {

@@ -154,6 +154,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot be told apart"}),
     [](const ::testing::TestParamInfo<LettersCase>& param) { return param.param.name; });
 
+TEST(PlaceOfBarTest, NamesABarOrTheTimeOfARecording) {
+  EXPECT_EQ(PlaceOfBar(11, 999, 0), "bar 12");
+  EXPECT_EQ(PlaceOfBar(3, 44100 * 42 + 22050, 44100), "0:42.5");
+  EXPECT_EQ(PlaceOfBar(0, 0, 44100), "0:00.0");
+  EXPECT_EQ(PlaceOfBar(7, 61250, 1000), "1:01.2");
+}
+
+TEST(PlaceOfBarTest, RefusesARecordingsBarByItsTime) {
+  TimedMelody melody = MelodyOf(".-|..........|", {480, 7, false});
+  melody.ticksASecond = 960;
+  try {
+    LettersOf(melody);
+    FAIL() << "a letter of ten notes read";
+  } catch (const MelodyFileRefused& refusal) {
+    EXPECT_STREQ(refusal.what(), "0:01.2: a letter of more than 9 notes");
+  }
+}
+
 TEST(KeyNameTest, NamesTheKeysAsAScoreDoes) {
   EXPECT_EQ(KeyName(62), "D4");
   EXPECT_EQ(KeyName(77), "F5");

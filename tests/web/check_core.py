@@ -37,6 +37,9 @@ OPTION_SETS = [
      "--morse=out.morse", "--svg=out.svg"],
     ["--to-text", "--plain", "-o", "slova.txt", "--alphabet=czech"],
     ["--to-text", "-o", "vystup.rtf", "--alphabet=itu", "--notation=spaces"],
+    # The WAV file's samples at the fastest tempo, which keeps it small.
+    ["--to-notes", "-o", "vystup.rtf", "--tempo=400", "--instrument=15", "--wav=out.wav",
+     "--midi=out.midi"],
 ]
 NOTATIONS = ("slashes", "spaces", "lines")
 SPECIAL_FIELDS = ("held", "record_locked", "modes", "run_as_nobody", "stdout_to",
