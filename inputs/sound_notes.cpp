@@ -489,10 +489,12 @@ void SoundNotes::Analysis::EndNote(double time) {
 
 TimedMelody SoundNotes::Analysis::Finish() {
   const std::uint64_t recorded = samples_;
-  // Silence after the end brings the last windows past it.
-  const std::vector<float> silence(filter_.size() + (longWindow_.size() + 4 * hop_) * divisor_);
-  Add(silence);
-  samples_ = recorded;
+  // Silence after the end brings the last windows past it; a note that
+  // ends in it ends with the sound.
+  const std::size_t silence = filter_.size() + (longWindow_.size() + 4 * hop_) * divisor_;
+  for (std::size_t n = 0; n < silence; ++n) {
+    Input(0.0F);
+  }
   if (sounding_) {
     EndNote(static_cast<double>(recorded));
   }

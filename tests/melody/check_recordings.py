@@ -5,18 +5,19 @@ back with --to-text; each row gives the share of letters read right.
 
     check_recordings.py --program PROGRAM [--random N] [--rows NAME,...]
 
-The sound is the melody of our MIDI file (read with mido) played note by
-note as our synthesizer plays it: a few partials a note, fading at their
-own pace, with edges of 5 ms; in the piano, the bell and the organ. The rows: the sound as it is; white noise at 20, 10 and 0 dB
-below its mean power; the band of a telephone line, 300 to 3,400 Hz, at
-8,000 samples a second; an echo of 300 ms at -10 dB; played 10 % faster and
-10 % slower; and an MP3 at 64 kbit/s decoded again, where lame is installed.
-The texts are those of the rule table's text-to-notes cases and random ones
-(seeded). A text is expected to read as its key does with each character
-that passed through an empty bar, which is what the sound has of it; the
-sentence marks and blanks at its very end may be lost with the silence that
-ends the sound. Every row at 10 dB or better must read every letter, the row
-at 0 dB at least 99 % of them; the bell's echo row 90 %. Debian's numpy and mido belong to the
+The sound is our WAV file of the melody (--wav), in the piano, the bell and
+the organ (--instrument 1, 9 and 17; --timbres chooses others). The rows:
+the sound as it is; white noise at 20, 10 and 0 dB below its mean power; the
+band of a telephone line, 300 to 3,400 Hz, at 8,000 samples a second; an
+echo of 300 ms at -10 dB; played 10 % faster and 10 % slower; and an MP3 at
+64 kbit/s decoded again, where lame is installed. The texts are those of
+the rule table's text-to-notes cases and random ones (seeded). A text is
+expected to read as its key does with each character that passed through an
+empty bar, which is what the sound has of it; the sentence marks and blanks
+at its very end may be lost with the silence that ends the sound; a melody
+of dots alone or of dashes alone is refused in its line. Every row at 10 dB
+or better must read every letter, the row at 0 dB at least 99 % of them,
+and the bell's echo row 90 %. Debian's numpy and mido belong to the
 system's Python.
 """
 
@@ -32,7 +33,6 @@ import sys
 import tempfile
 import wave
 
-import mido
 import numpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -64,63 +64,10 @@ def random_texts(count):
     return texts
 
 
-def notes_of_midi(path):
-    """(start, end, key) in seconds, and the end of the track."""
-    midi = mido.MidiFile(path)
-    notes, sounding, now = [], {}, 0.0
-    for message in midi:
-        now += message.time
-        if message.type == "note_on" and message.velocity > 0:
-            sounding[message.note] = now
-        elif message.type in ("note_on", "note_off") and message.note in sounding:
-            notes.append((sounding.pop(message.note), now, message.note))
-    return sorted(notes), now
-
-
-# The timbres as our synthesizer plays them: the samples of the rise, the
-# share of each partial that never fades, and each partial's frequency over
-# the key's, its amplitude and the half-life of its fading share in seconds.
-TIMBRES = {
-    "piano": (220, 0.0, [(1.0, 1.0, 0.7), (2.0016, 0.5, 0.45), (3.0054, 0.32, 0.3),
-                         (4.0128, 0.2, 0.22), (5.025, 0.13, 0.16), (6.0432, 0.08, 0.12),
-                         (7.0686, 0.05, 0.09)]),
-    "organ": (441, 0.8, [(1.0, 1.0, 0.04), (2.0, 0.7, 0.04), (3.0, 0.4, 0.04),
-                         (4.0, 0.35, 0.04), (6.0, 0.2, 0.04), (8.0, 0.12, 0.04)]),
-    "bell": (220, 0.0, [(1.0, 1.0, 1.2), (1.002, 0.35, 1.0), (2.756, 0.55, 0.5),
-                        (5.404, 0.3, 0.22), (8.933, 0.15, 0.1)]),
-    "plucked": (220, 0.0, [(1.0, 1.0, 0.25), (2.0, 0.6, 0.17), (3.0, 0.42, 0.12),
-                           (4.0, 0.3, 0.09), (5.0, 0.22, 0.07), (6.0, 0.15, 0.055),
-                           (7.0, 0.1, 0.042), (8.0, 0.07, 0.032)]),
-}
+# The instruments that play the melody, each of another timbre of our
+# synthesizer: struck and fading, ringing long, held.
+TIMBRES = {"piano": 1, "bell": 9, "organ": 17, "plucked": 25, "flute": 74}
 DEFAULT_TIMBRES = "piano,bell,organ"
-FALL_SAMPLES = 220
-
-
-def played(notes, length, timbre, rate=RATE):
-    """The notes played one after another, each at its loudest at -1 dBFS."""
-    rise, held, partials = TIMBRES[timbre]
-    sound = numpy.zeros(int(math.ceil(length * rate)) + 1)
-    rise = int(round(rise * rate / RATE))
-    fall = int(round(FALL_SAMPLES * rate / RATE))
-    for start, end, key in notes:
-        first, last = int(round(start * rate)), int(round(end * rate))
-        count = last - first
-        if count <= rise + fall:
-            continue
-        # The partials crest together at the end of the rise.
-        t = (numpy.arange(count) - rise) / rate
-        frequency = 440.0 * 2 ** ((key - 69) / 12)
-        tone = numpy.zeros(count)
-        for ratio, amplitude, half_life in partials:
-            if frequency * ratio < rate / 2:
-                level = amplitude * (held + (1 - held) * 2 ** (-numpy.maximum(t, 0) / half_life))
-                tone += level * numpy.cos(2 * math.pi * frequency * ratio * t)
-        envelope = numpy.ones(count)
-        envelope[:rise] = 0.5 - 0.5 * numpy.cos(math.pi * numpy.arange(rise) / rise)
-        envelope[count - fall:] = 0.5 + 0.5 * numpy.cos(math.pi * numpy.arange(fall) / fall)
-        tone *= envelope
-        sound[first:last] += tone / numpy.max(numpy.abs(tone)) * 10 ** (-1 / 20)
-    return sound
 
 
 def write_wav(path, sound, rate):
@@ -264,8 +211,7 @@ def main():
         for text in texts:
             with open(program.path_of("vstup.txt"), "wb") as entry:
                 entry.write(text)
-            status, _, _ = program.run("--to-notes", "-o", "noty.rtf", "--midi=noty.mid",
-                                       "--morse=klic.txt")
+            status, _, _ = program.run("--to-notes", "-o", "noty.rtf", "--morse=klic.txt")
             if status != 0:
                 continue
             with open(program.path_of("klic.txt"), "rb") as key:
@@ -280,9 +226,10 @@ def main():
             # to tell the long ones by.
             signs = set(re.sub(rb"[^.\-]", b"", silent))
             one_length = len(signs) == 1
-            notes, length = notes_of_midi(program.path_of("noty.mid"))
             for timbre in timbres:
-                sound = played(notes, length, timbre)
+                program.run("--to-notes", "-o", "noty.rtf", "--wav=noty.wav",
+                            f"--instrument={TIMBRES[timbre]}")
+                sound, _ = read_wav(program.path_of("noty.wav"))
                 for name, change, _ in table:
                     changed, rate = change(sound, RATE, generator)
                     write_wav(program.path_of("zvuk.wav"), changed, rate)

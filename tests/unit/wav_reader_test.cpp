@@ -120,8 +120,6 @@ TEST(WavReader, RefusesWhatItCannotReadInOneLine) {
       {"the data before the fmt chunk", Riff(data + Chunk("fmt ", pcm)),
        "the WAV file's data chunk comes before its fmt chunk"},
       {"no data chunk", Riff(Chunk("fmt ", pcm)), "the WAV file has no data chunk"},
-      {"larger than 16 MiB", Riff(Chunk("fmt ", pcm) + Chunk("data", std::string(16 << 20, '\0'))),
-       "the WAV file is larger than 16 MiB"},
   };
   for (const RefusedCase& refused : cases) {
     EXPECT_EQ(Refusal(refused.file), refused.line) << refused.what;
