@@ -1,13 +1,10 @@
-#!/usr/bin/python3
-"""A recording read back, timed against its length: our melody of a text
-played as a WAV file (16-bit mono at 44.1 kHz, as the piano of the recordings'
-test plays it) of some 20 seconds and of some 3 minutes, near the 16 MiB that a
-melody file may hold, read by --to-text --plain. The least wall time of a few
+#!/usr/bin/env python3
+"""A recording read back, timed against its length: our WAV file of a text's
+melody (--wav, 16-bit mono at 44.1 kHz, the piano) of some 20 seconds and of
+some 12 minutes, read by --to-text --plain. The least wall time of a few
 runs, how many times faster than the sound plays, and the peak memory
-(ru_maxrss) of the run. Measured, not asserted. Debian's numpy and mido
-belong to the system's Python; the sound is made by a process of its own, so
-that the one that starts the runs stays small (a run's peak counts that of
-the process it was forked from).
+(ru_maxrss) of the run, which holds the file and a bounded window of the
+sound beside it. Measured, not asserted.
 
     bench/recording_numbers.py PROGRAM
 """
@@ -19,7 +16,6 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 44100
 
 RUNS = 5
@@ -48,28 +44,16 @@ def run_timed(command, folder):
     return spent, usage.ru_maxrss
 
 
-def make_wav(midi, wav):
-    sys.path.insert(0, os.path.join(HERE, "..", "tests", "melody"))
-    from check_recordings import notes_of_midi, played, write_wav  # noqa: E402
-    notes, length = notes_of_midi(midi)
-    write_wav(wav, played(notes, length, "piano"), RATE)
-
-
 def main():
-    if sys.argv[1] == "--make-wav":
-        make_wav(sys.argv[2], sys.argv[3])
-        return
     program = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="morsenotes-recording-bench-") as folder:
         print(f"{'sound s':>8} {'file MiB':>9} {'read s':>8} {'x real time':>12} {'peak KiB':>9}")
-        for seconds in (20, 180):
+        for seconds in (20, 720):
             with open(os.path.join(folder, "vstup.txt"), "wb") as written:
                 written.write(text_of(seconds))
-            subprocess.run([program, "--to-notes", "-o", "vystup.rtf", "--midi=zvuk.mid"],
+            subprocess.run([program, "--to-notes", "-o", "vystup.rtf", "--wav=zvuk.wav"],
                            cwd=folder, check=True)
             wav = os.path.join(folder, "zvuk.wav")
-            subprocess.run([sys.executable, os.path.abspath(__file__), "--make-wav",
-                            os.path.join(folder, "zvuk.mid"), wav], check=True)
             sound = (os.path.getsize(wav) - 44) / 2 / RATE
             best, peak = None, 0
             for _ in range(RUNS):
