@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -105,8 +105,13 @@ float SampleAt(const char* bytes, const Format& format) {
            2147483648.0F;
   default: {
     const std::uint32_t word = byte(0) | byte(1) << 8U | byte(2) << 16U | byte(3) << 24U;
-    return format.floating ? std::bit_cast<float>(word)
-                           : static_cast<float>(static_cast<std::int32_t>(word)) / 2147483648.0F;
+    if (format.floating) {
+      // Emscripten's library has no std::bit_cast.
+      float value = 0;
+      std::memcpy(&value, &word, sizeof value);
+      return value;
+    }
+    return static_cast<float>(static_cast<std::int32_t>(word)) / 2147483648.0F;
   }
   }
 }
