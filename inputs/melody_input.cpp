@@ -20,9 +20,10 @@ using ReadFunction = TimedMelody (*)(std::string_view bytes);
 // the run before a word is decoded.
 class MelodyReader final : public InputReader {
 public:
-  MelodyReader(RawInput raw, std::string_view shownName, ReadFunction read) {
+  MelodyReader(RawInput raw, std::string_view shownName, ReadFunction read,
+               std::size_t mostBytes = MostMelodyFileBytes) {
     std::string bytes;
-    failure_ = ReadWhole(raw, shownName, bytes);
+    failure_ = ReadWhole(raw, shownName, mostBytes, bytes);
     if (failure_ != 0) {
       return;
     }
@@ -53,7 +54,7 @@ public:
 
 private:
   static platform::ErrorNumber ReadWhole(RawInput& raw, std::string_view shownName,
-                                         std::string& bytes) {
+                                         std::size_t mostBytes, std::string& bytes) {
     constexpr std::size_t Piece = std::size_t{64} * 1024;
     for (;;) {
       const std::size_t start = bytes.size();
@@ -68,10 +69,11 @@ private:
       if (failure != 0 || read == 0) {
         return 0;
       }
-      if (bytes.size() > MostMelodyFileBytes) {
-        StopWithFailureLine(shownName, "a melody file may hold at most " +
-                                           std::to_string(MostMelodyFileBytes / 1024 / 1024) +
-                                           " MiB");
+      if (bytes.size() > mostBytes) {
+        StopWithFailureLine(shownName, std::string(mostBytes == MostRecordingBytes
+                                                       ? "a recording may hold at most "
+                                                       : "a melody file may hold at most ") +
+                                           std::to_string(mostBytes / 1024 / 1024) + " MiB");
       }
     }
   }
@@ -138,5 +140,5 @@ std::unique_ptr<InputReader> MakeMxlReader(RawInput raw, std::string_view shownN
 }
 
 std::unique_ptr<InputReader> MakeWavReader(RawInput raw, std::string_view shownName) {
-  return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadWavFile);
+  return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadWavFile, MostRecordingBytes);
 }

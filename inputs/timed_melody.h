@@ -56,3 +56,6 @@ public:
 // The largest melody file that is read, and the largest score that a
 // compressed one may inflate to.
 inline constexpr std::size_t MostMelodyFileBytes = std::size_t{16} * 1024 * 1024;
+// A recording is larger for the same melody: some 23 minutes of 48 kHz
+// stereo.
+inline constexpr std::size_t MostRecordingBytes = std::size_t{256} * 1024 * 1024;

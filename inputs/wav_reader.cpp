@@ -106,10 +106,9 @@ float SampleAt(const char* bytes, const Format& format) {
   default: {
     const std::uint32_t word = byte(0) | byte(1) << 8U | byte(2) << 16U | byte(3) << 24U;
     if (format.floating) {
-      // Emscripten's library has no std::bit_cast.
-      float value = 0;
-      std::memcpy(&value, &word, sizeof value);
-      return value;
+      float sample = 0;
+      std::memcpy(&sample, &word, sizeof sample);
+      return sample;
     }
     return static_cast<float>(static_cast<std::int32_t>(word)) / 2147483648.0F;
   }
@@ -140,8 +139,8 @@ TimedMelody ReadData(std::string_view data, const Format& format) {
 } // namespace
 
 TimedMelody ReadWavFile(std::string_view bytes) {
-  if (bytes.size() > MostMelodyFileBytes) {
-    Refuse("the WAV file is larger than " + std::to_string(MostMelodyFileBytes >> 20U) + " MiB");
+  if (bytes.size() > MostRecordingBytes) {
+    Refuse("the WAV file is larger than " + std::to_string(MostRecordingBytes >> 20U) + " MiB");
   }
   if (bytes.size() < 12 || !bytes.starts_with("RIFF") || bytes.substr(8, 4) != "WAVE") {
     Refuse("the file is no WAV file: it does not start with RIFF and WAVE");

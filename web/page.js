@@ -56,6 +56,7 @@ const WORDS = {
     downloads: "Downloads",
     working: "Converting…",
     tooLarge: "This text is too large for the page ({limit} bytes at the most): convert it with the command line program morsenotes.",
+    fileTooLarge: "This file is too large for the page ({limit} bytes at the most): read it with the command line program morsenotes.",
   },
   cs: {
     otherLanguage: "English",
@@ -109,12 +110,15 @@ const WORDS = {
     downloads: "Ke stažení",
     working: "Převádím…",
     tooLarge: "Tento text je pro stránku příliš velký (nejvýš {limit} bajtů): převeďte ho programem morsenotes v příkazové řádce.",
+    fileTooLarge: "Tento soubor je pro stránku příliš velký (nejvýš {limit} bajtů): přečtěte ho programem morsenotes v příkazové řádce.",
   },
 };
 
 // Every output of 1 MiB of text is some 680 MB: the page takes texts up to
 // this size, whose outputs a browser tab holds.
 const LARGEST_TEXT = 256 * 1024;
+// A melody file or a recording is read whole: some 6 minutes of sound.
+const LARGEST_FILE = 64 * 1024 * 1024;
 
 const SOUND_RATE = 44100;
 // Four seconds a stretch, rendered while the one before sounds.
@@ -321,8 +325,11 @@ function addDownload(name, bytes, type, make) {
 async function convert() {
   const bytes = inputBytes();
   showFailure("");
-  if (bytes.length > LARGEST_TEXT) {
-    showFailure(WORDS[page.language].tooLarge.replace("{limit}", String(LARGEST_TEXT)));
+  const melody = page.droppedMelody !== null;
+  if (bytes.length > (melody ? LARGEST_FILE : LARGEST_TEXT)) {
+    const words = WORDS[page.language];
+    showFailure((melody ? words.fileTooLarge : words.tooLarge)
+      .replace("{limit}", String(melody ? LARGEST_FILE : LARGEST_TEXT)));
     return;
   }
   clearResult();

@@ -17,6 +17,7 @@ import argparse
 import functools
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -151,8 +152,9 @@ def melody_problems(driver, program):
     problems = []
     clue = "Meet at the old oak."
     files = native_outputs(program, clue, ["--to-notes", "-o", "vystup.rtf", "--midi=noty.mid",
-                                           "--musicxml=noty.musicxml", "--morse=klic.txt"],
-                           ["noty.mid", "noty.musicxml", "klic.txt"])
+                                           "--musicxml=noty.musicxml", "--morse=klic.txt",
+                                           "--wav=noty.wav"],
+                           ["noty.mid", "noty.musicxml", "klic.txt", "noty.wav"])
     with tempfile.TemporaryDirectory(prefix="morsenotes-page-melody-") as folder:
         container = ('<?xml version="1.0" encoding="UTF-8"?><container><rootfiles>'
                      '<rootfile full-path="score.musicxml"/></rootfiles></container>')
@@ -162,12 +164,20 @@ def melody_problems(driver, program):
         changed = files["noty.musicxml"].replace(b"<step>D</step>", b"<step>C</step>", 1)
         for name, data in (("noty.mid", files["noty.mid"]),
                            ("noty.musicxml", files["noty.musicxml"]),
-                           ("zmena.musicxml", changed)):
+                           ("zmena.musicxml", changed), ("noty.wav", files["noty.wav"])):
             with open(os.path.join(folder, name), "wb") as written:
                 written.write(data)
-        for name, check in (("noty.mid", "every pitch"), ("noty.musicxml", "every pitch"),
-                            ("noty.mxl", "every pitch"),
-                            ("zmena.musicxml", "its text: bar 1, note 1: C4 where the text gives D4")):
+        opened = [("noty.mid", "every pitch"), ("noty.musicxml", "every pitch"),
+                  ("noty.mxl", "every pitch"),
+                  ("zmena.musicxml", "its text: bar 1, note 1: C4 where the text gives D4"),
+                  ("noty.wav", "every pitch")]
+        # A recording in a format that the browser decodes, as a phone would
+        # send it.
+        if shutil.which("lame"):
+            subprocess.run(["lame", "--quiet", "-b", "128", os.path.join(folder, "noty.wav"),
+                            os.path.join(folder, "noty.mp3")], check=True)
+            opened.append(("noty.mp3", "every pitch"))
+        for name, check in opened:
             driver.execute_script("document.getElementById('opened').textContent = '';")
             driver.find_element(By.ID, "file").send_keys(os.path.join(folder, name))
             wait_for(lambda: driver.find_element(By.ID, "opened").text, f"{name} opened")
