@@ -9,6 +9,10 @@
 const SCOPE = new URL(self.registration.scope);
 const CACHE_NAME = CACHE + " " + SCOPE.href;
 
+// The files come past the browser's HTTP cache, which may still hold the old
+// build's. The page fetches none of its files once it has loaded, so a page
+// of the old build that is open loses nothing when the new worker takes over
+// at once.
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE_NAME)
     .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: "reload" }))))

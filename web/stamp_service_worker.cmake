@@ -15,4 +15,5 @@ string(SHA256 hash "${hashes}")
 string(SUBSTRING "${hash}" 0 16 hash)
 list(JOIN names ", " names)
 file(READ "${WORKER}" worker)
-file(WRITE "${OUT}" "const CACHE = \"morsenotes-${VERSION}-${hash}\";\nconst FILES = [${names}];\n${worker}")
+file(WRITE "${OUT}"
+  "const CACHE = \"morsenotes-${VERSION}-${hash}\";\nconst FILES = [${names}];\n${worker}")

@@ -46,8 +46,10 @@ NOTE_FILES = ["vystup.rtf", "noty.mid", "noty.musicxml", "noty.svg", "noty.pdf",
 
 def browser(downloads, log_requests=False):
     options = webdriver.ChromeOptions()
+    logs = {"browser": "ALL"}
     if log_requests:
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        logs["performance"] = "ALL"
+    options.set_capability("goog:loggingPrefs", logs)
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
@@ -218,6 +220,11 @@ def check(driver, program, downloads, pictures):
         driver.find_element(By.ID, "language").click()
 
     convert(driver, TEXT)
+    # From file:// the page fetches nothing that it cannot have.
+    errors = [entry["message"] for entry in driver.get_log("browser")
+              if entry["level"] == "SEVERE"]
+    if errors:
+        problems.append(f"from file:// the page logs {errors}")
     expected = native_outputs(program, TEXT, ["--to-notes", "-o", "vystup.rtf",
                                               "--midi=noty.mid", "--musicxml=noty.musicxml",
                                               "--svg=noty.svg", "--pdf=noty.pdf",
@@ -487,7 +494,8 @@ def offline(program, downloads):
             driver.refresh()
             driver.execute_async_script("""
                 const done = arguments[0];
-                navigator.serviceWorker.getRegistration().then((r) => r.update()).then(done, done);""")
+                navigator.serviceWorker.getRegistration()
+                  .then((registration) => registration.update()).then(done, done);""")
             new_cache = "morsenotes-new-build " + origin + "/"
 
             def only_new_cache():
