@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The web page's numbers: the size of the one-file core (and gzipped), of
 the text font's outlines that the page hands it (text-font.js, and
-gzipped), of the page's own script and style, the time from opening the page from
-file:// in headless Chromium to its being ready, the time of 1 KB of text
-to every output, and of 1 MiB of text to the RTF document in the core.
+gzipped), of the page's own script, style and markup with its service
+worker, manifest and icon, the time from opening the page from file:// in
+headless Chromium to its being ready, the time of 1 KB of text to every
+output, and of 1 MiB of text to the RTF document in the core.
 Measured, not asserted. Selenium belongs to Debian's Python.
 
     /usr/bin/python3 bench/web_numbers.py [PAGE FOLDER]
@@ -25,14 +26,18 @@ def main():
     core = os.path.join(ROOT, "build-web", "web", "morsenotes-core.js")
     with open(core, "rb") as entry:
         core_bytes = entry.read()
-    own = sum(os.path.getsize(os.path.join(page, name)) for name in ("page.js", "page.css",
-                                                                     "index.html"))
+    own = sum(os.path.getsize(os.path.join(page, name))
+              for name in ("page.js", "page.css", "index.html", "offline.js", "service-worker.js",
+                           "manifest.webmanifest", "icon.svg"))
+    icons = sum(os.path.getsize(os.path.join(page, name)) for name in ("icon-192.png",
+                                                                       "icon-512.png"))
     print(f"core: {len(core_bytes)} bytes, {len(gzip.compress(core_bytes, 9))} gzipped")
     with open(os.path.join(page, "text-font.js"), "rb") as entry:
         font_bytes = entry.read()
     print(f"the text font's outlines beside it: {len(font_bytes)} bytes, "
           f"{len(gzip.compress(font_bytes, 9))} gzipped")
-    print(f"the page's own script, style and markup: {own} bytes")
+    print(f"the page's own script, style and markup, its service worker, manifest and icon: "
+          f"{own} bytes, and {icons} bytes of the icons drawn from it")
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",

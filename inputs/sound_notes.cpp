@@ -18,6 +18,8 @@ constexpr std::size_t KeyCount = MostKey - LeastKey + 1;
 // is its loudest is still its own.
 constexpr std::array<int, 4> PartialSteps{0, 12, 19, 24};
 constexpr std::array<double, 4> PartialWeights{1.0, 0.9, 0.8, 0.7};
+// A multiple of 8, so that the bins are worked out 4 or 8 at a time.
+constexpr std::size_t MostBins = (KeyCount + 24 + 7) / 8 * 8;
 
 // The sound is analysed at 8,000 samples a second or a little more: the
 // rate divided by a whole number.
@@ -79,6 +81,11 @@ std::vector<double> HannWindow(std::size_t size) {
   return window;
 }
 
+std::vector<float> FloatWindow(std::size_t size) {
+  const std::vector<double> window = HannWindow(size);
+  return {window.begin(), window.end()};
+}
+
 double KeyFrequency(int key) { return 440.0 * std::exp2((key - 69) / 12.0); }
 
 // The key of the greatest salience among those whose own partial is
@@ -134,16 +141,14 @@ private:
   std::uint64_t samples_ = 0;
 
   std::size_t hop_;
-  std::vector<double> shortWindow_;
-  std::vector<double> longWindow_;
+  std::vector<float> shortWindow_;
+  std::vector<float> longWindow_;
   std::vector<float> analysed_;
   std::size_t analysedAt_ = 0;
   std::uint64_t analysedCount_ = 0;
   std::size_t sinceFrame_ = 0;
   std::vector<int> binKeys_;
-  std::vector<double> binCoefficients_;
-  std::vector<double> state1_;
-  std::vector<double> state2_;
+  std::vector<float> binCoefficients_;
   std::vector<double> amplitudes_;
   // The input's ticks from an analysed sample's index to its time.
   double firstTick_;
@@ -195,8 +200,9 @@ SoundNotes::Analysis::Analysis(std::uint32_t rate)
 
   hop_ = static_cast<std::size_t>(std::lround(analysisRate / FramesASecond));
   shortWindow_ =
-      HannWindow(static_cast<std::size_t>(std::lround(analysisRate * ShortWindowSeconds)));
-  longWindow_ = HannWindow(static_cast<std::size_t>(std::lround(analysisRate * LongWindowSeconds)));
+      FloatWindow(static_cast<std::size_t>(std::lround(analysisRate * ShortWindowSeconds)));
+  longWindow_ =
+      FloatWindow(static_cast<std::size_t>(std::lround(analysisRate * LongWindowSeconds)));
   analysed_.assign(2 * longWindow_.size(), 0.0F);
   for (int key = LeastKey; key <= MostKey + PartialSteps.back(); ++key) {
     const double frequency = KeyFrequency(key);
@@ -204,10 +210,9 @@ SoundNotes::Analysis::Analysis(std::uint32_t rate)
       break;
     }
     binKeys_.push_back(key);
-    binCoefficients_.push_back(2 * std::cos(2 * std::numbers::pi * frequency / analysisRate));
+    binCoefficients_.push_back(
+        static_cast<float>(2 * std::cos(2 * std::numbers::pi * frequency / analysisRate)));
   }
-  state1_.resize(binKeys_.size());
-  state2_.resize(binKeys_.size());
   amplitudes_.resize(binKeys_.size());
   // Analysed sample j is the filter's middle after input sample
   // (j + 1) * divisor - 1; a frame's time is its long window's middle.
@@ -261,25 +266,30 @@ void SoundNotes::Analysis::MakeFrame() {
   frame.time = firstTick_ + static_cast<double>(analysedCount_ - 1) * divisor_;
   const float* run = analysed_.data() + analysedAt_;
   const std::size_t bins = binKeys_.size();
-  auto salience = [&](const std::vector<double>& window, const float* samples,
+  auto salience = [&](const std::vector<float>& window, const float* samples,
                       std::array<float, KeyCount>& keys) {
-    std::fill(state1_.begin(), state1_.end(), 0.0);
-    std::fill(state2_.begin(), state2_.end(), 0.0);
+    // On the stack, apart from everything else, so that the bins are
+    // worked out side by side.
+    std::array<float, MostBins> coefficients{};
+    std::array<float, MostBins> state1{};
+    std::array<float, MostBins> state2{};
+    std::copy(binCoefficients_.begin(), binCoefficients_.end(), coefficients.begin());
     double weight = 0;
     for (std::size_t n = 0; n < window.size(); ++n) {
-      const double x = window[n] * samples[n];
+      const float x = window[n] * samples[n];
       weight += window[n];
-      for (std::size_t b = 0; b < bins; ++b) {
-        const double next = x + binCoefficients_[b] * state1_[b] - state2_[b];
-        state2_[b] = state1_[b];
-        state1_[b] = next;
+      for (std::size_t b = 0; b < MostBins; ++b) {
+        const float next = x + coefficients[b] * state1[b] - state2[b];
+        state2[b] = state1[b];
+        state1[b] = next;
       }
     }
     // A sine of amplitude 1 at the bin's frequency is 1.
     const double scale = 2 / weight;
     for (std::size_t b = 0; b < bins; ++b) {
-      const double power = state1_[b] * state1_[b] + state2_[b] * state2_[b] -
-                           binCoefficients_[b] * state1_[b] * state2_[b];
+      const double one = state1[b];
+      const double two = state2[b];
+      const double power = one * one + two * two - double{coefficients[b]} * one * two;
       amplitudes_[b] = std::sqrt(std::max(power, 0.0)) * scale;
     }
     for (std::size_t k = 0; k < KeyCount; ++k) {
@@ -293,8 +303,15 @@ void SoundNotes::Analysis::MakeFrame() {
       keys[k] = static_cast<float>(sum);
     }
   };
-  salience(longWindow_, run, frame.longSalience);
-  frame.longLoudest = Loudest(frame.longSalience, amplitudes_);
+  // The long window every other frame: it follows the pitch, not the level.
+  if (frameCount_ % 2 == 0) {
+    salience(longWindow_, run, frame.longSalience);
+    frame.longLoudest = Loudest(frame.longSalience, amplitudes_);
+  } else {
+    const Frame& before = frames_[(frameCount_ - 1) % History];
+    frame.longSalience = before.longSalience;
+    frame.longLoudest = before.longLoudest;
+  }
   salience(shortWindow_, run + (longWindow_.size() - shortWindow_.size()) / 2, frame.shortSalience);
   frame.shortLoudest = Loudest(frame.shortSalience, amplitudes_);
   std::array<float, KeyCount> sorted = frame.shortSalience;
@@ -472,10 +489,12 @@ void SoundNotes::Analysis::EndNote(double time) {
 
 TimedMelody SoundNotes::Analysis::Finish() {
   const std::uint64_t recorded = samples_;
-  // Silence after the end brings the last windows past it.
-  const std::vector<float> silence(filter_.size() + (longWindow_.size() + 4 * hop_) * divisor_);
-  Add(silence);
-  samples_ = recorded;
+  // Silence after the end brings the last windows past it; a note that
+  // ends in it ends with the sound.
+  const std::size_t silence = filter_.size() + (longWindow_.size() + 4 * hop_) * divisor_;
+  for (std::size_t n = 0; n < silence; ++n) {
+    Input(0.0F);
+  }
   if (sounding_) {
     EndNote(static_cast<double>(recorded));
   }

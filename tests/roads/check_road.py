@@ -118,7 +118,8 @@ def package_road(block, project, work, env, version, faults):
     program = os.path.join(root, "usr/bin/morsenotes")
     require(os.path.isfile(os.path.join(root, "usr/share/fonts/truetype/morsenotes/noty.ttf")),
             "the package holds no font", faults)
-    for page_file in ("index.html", "page.js", "page.css", "morsenotes-worker.js"):
+    for page_file in ("index.html", "page.js", "page.css", "morsenotes-worker.js",
+                      "service-worker.js", "manifest.webmanifest", "icon-512.png"):
         require(os.path.isfile(os.path.join(root, "usr/share/morsenotes/web", page_file)),
                 f"the package holds no web/{page_file}", faults)
     converted = subprocess.run([program, "--to-notes", "-i", "-", "-o", "-"], input=b"SOS 1",

@@ -7,11 +7,14 @@ notes as the melody has; a spaced clue decodes without a choice, a Morse
 failure says which notation it read, and the notation and the alphabet
 chosen give the program's key; the Czech switch changes the labels; a hostile
 text runs nothing and shows as text; the page works from the keyboard,
-and from a static web server as well as from file://. The key stays hidden
-until it is shown; the page prints the puzzle sheet alone, set as the PDF
-sets it, and the key on a page of its own only when asked; the box clears
-and keeps the result; an empty text converts to nothing; each download
-says what it is for.
+and from a static web server as well as from file://; served, its service
+worker keeps its files, so that it opens and converts with the server gone
+and a new build's worker replaces the cache, it asks for nothing but its own
+files, and its manifest makes it installable. The key stays hidden until it
+is shown; the page prints the puzzle sheet alone, set as the PDF sets it,
+and the key on a page of its own only when asked; the box clears and keeps
+the result; an empty text converts to nothing; each download says what it
+is for.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
@@ -21,6 +24,7 @@ import argparse
 import base64
 import functools
 import http.server
+import json
 import os
 import re
 import shutil
@@ -45,8 +49,12 @@ HOSTILE = "<script>alert(1)</script> \" & ]]> <img src=x onload=alert(2)> oak"
 NOTE_FILES = ["vystup.rtf", "noty.mid", "noty.musicxml", "noty.svg", "noty.pdf", "klic.txt"]
 
 
-def browser(downloads):
+def browser(downloads, log_requests=False):
     options = webdriver.ChromeOptions()
+    logs = {"browser": "ALL"}
+    if log_requests:
+        logs["performance"] = "ALL"
+    options.set_capability("goog:loggingPrefs", logs)
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
@@ -480,6 +488,11 @@ def check(driver, program, downloads, pictures):
         driver.find_element(By.ID, "language").click()
 
     convert(driver, TEXT)
+    # From file:// the page fetches nothing that it cannot have.
+    errors = [entry["message"] for entry in driver.get_log("browser")
+              if entry["level"] == "SEVERE"]
+    if errors:
+        problems.append(f"from file:// the page logs {errors}")
     expected = native_outputs(program, TEXT, ["--to-notes", "-o", "vystup.rtf",
                                               "--midi=noty.mid", "--musicxml=noty.musicxml",
                                               "--svg=noty.svg", "--pdf=noty.pdf",
@@ -600,16 +613,45 @@ def check(driver, program, downloads, pictures):
     return problems
 
 
-def served(driver, program):
-    """The same page from a static web server on loopback converts too."""
+def serve(folder, port=0, asked=None):
+    """A static web server of the folder on loopback, which notes in asked
+    every path that it is asked for."""
     class QuietHandler(http.server.SimpleHTTPRequestHandler):
+        def log_request(self, *arguments):
+            if asked is not None:
+                asked.append(self.path)
+
         def log_message(self, *arguments):
             pass
 
-    handler = functools.partial(QuietHandler, directory=ARGS.page)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def stop(server):
+    server.shutdown()
+    server.server_close()
+
+
+def kept_files(driver):
+    """The caches of the origin, each with the files that it holds."""
+    return driver.execute_async_script("""
+        const done = arguments[0];
+        (async () => {
+          const kept = {};
+          for (const name of await caches.keys()) {
+            const requests = await (await caches.open(name)).keys();
+            kept[name] = requests.map((request) => new URL(request.url).pathname).sort();
+          }
+          done(kept);
+        })();""")
+
+
+def served(driver, program):
+    """The same page from a static web server on loopback converts too."""
+    server = serve(ARGS.page)
     try:
         driver.get(f"http://127.0.0.1:{server.server_address[1]}/index.html")
         convert(driver, "SOS")
@@ -619,7 +661,129 @@ def served(driver, program):
             return [f"served by a web server, the page shows {shown} notes"]
         return []
     finally:
-        server.shutdown()
+        stop(server)
+
+
+def offline(program, downloads):
+    """Served from a web server, the page's service worker keeps its files
+    and controls it after a reload; it opens and converts with the server
+    gone and the network off; a new build's worker takes over and leaves
+    only its own cache; every request is for the page's own files, and
+    its manifest is valid, its icons load and it can be installed."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="morsenotes-served-") as folder:
+        folder = shutil.copytree(ARGS.page, os.path.join(folder, "page"))
+        files = sorted(os.listdir(folder))
+        asked = []
+        server = serve(folder, asked=asked)
+        port = server.server_address[1]
+        origin = f"http://127.0.0.1:{port}"
+        driver = browser(downloads, log_requests=True)
+        try:
+            driver.get(origin + "/")
+            if not driver.execute_async_script(f"""
+                    const done = arguments[0];
+                    setTimeout(() => done(false), {WAIT_SECONDS * 1000 // 2});
+                    navigator.serviceWorker.ready.then(() => done(true));"""):
+                return ["served, the page's service worker never became active"]
+            driver.refresh()
+            controller = driver.execute_script(
+                "const c = navigator.serviceWorker.controller; return c && c.scriptURL;")
+            if controller != origin + "/service-worker.js":
+                problems.append(f"after a reload the page is controlled by {controller!r}")
+            kept = kept_files(driver)
+            wanted = sorted("/" + name for name in files if name != "service-worker.js")
+            if list(kept.values()) != [wanted]:
+                problems.append(f"the service worker keeps {kept}, not {wanted}")
+
+            manifest = driver.execute_cdp_cmd("Page.getAppManifest", {})
+            parsed = json.loads(manifest.get("data") or "{}")
+            if manifest["errors"] or manifest["url"] != origin + "/manifest.webmanifest" \
+                    or parsed.get("name") != "morsenotes" \
+                    or parsed.get("display") != "standalone":
+                problems.append(f"the manifest reads as {manifest}")
+            installable = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+            if installable["installabilityErrors"]:
+                problems.append(f"the page cannot be installed: {installable}")
+            icons = driver.execute_async_script("""
+                const done = arguments[1];
+                Promise.all(arguments[0].map((icon) => {
+                  const image = new Image();
+                  image.src = icon.src;
+                  return image.decode().then(() => [icon.src, icon.sizes,
+                    image.naturalWidth + "x" + image.naturalHeight], () => [icon.src, "unread"]);
+                })).then(done);""", parsed.get("icons", []))
+            for icon in icons:
+                if len(icon) != 3 or icon[1] not in ("any", icon[2]):
+                    problems.append(f"the manifest's icon {icon[0]} loads as {icon[1:]}")
+
+            stop(server)
+            driver.execute_cdp_cmd("Network.enable", {})
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions",
+                                   {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                    "uploadThroughput": -1})
+            driver.refresh()
+            if not driver.find_elements(By.ID, "convert"):
+                return problems + ["with the server gone, the page does not open"]
+            convert(driver, "SOS")
+            expected = native_outputs(program, "SOS", ["--to-notes", "--svg=noty.svg"],
+                                      ["noty.svg"])
+            shown = len(driver.find_elements(By.CSS_SELECTOR, "#picture use[id^=n]"))
+            if shown != expected["noty.svg"].count(b'<use id="n'):
+                problems.append(f"offline, the page shows {shown} notes")
+
+            events = [json.loads(entry["message"])["message"]
+                      for entry in driver.get_log("performance")]
+            navigations = [event["params"]["response"] for event in events
+                           if event["method"] == "Network.responseReceived"
+                           and event["params"]["type"] == "Document"]
+            if not navigations or not navigations[-1].get("fromServiceWorker"):
+                problems.append("offline, the page did not come from its service worker")
+            own = {origin + "/"} | {origin + "/" + name for name in files}
+            for url in sorted({event["params"]["request"]["url"] for event in events
+                               if event["method"] == "Network.requestWillBeSent"}):
+                if url not in own and not url.startswith(("data:", "blob:" + origin + "/")):
+                    problems.append(f"the page asked for {url}")
+            for path in sorted(set(asked)):
+                if origin + path not in own:
+                    problems.append(f"the server was asked for {path}")
+
+            # A new build: another cache name, and a changed style.
+            with open(os.path.join(folder, "service-worker.js"), encoding="utf-8") as entry:
+                worker = entry.read()
+            with open(os.path.join(folder, "service-worker.js"), "w", encoding="utf-8") as entry:
+                entry.write(re.sub(r'const CACHE = "morsenotes-[^"]*";',
+                                   'const CACHE = "morsenotes-new-build";', worker, count=1))
+            with open(os.path.join(folder, "page.css"), "a", encoding="utf-8") as entry:
+                entry.write("/* the new build */\n")
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions",
+                                   {"offline": False, "latency": 0, "downloadThroughput": -1,
+                                    "uploadThroughput": -1})
+            server = serve(folder, port=port)
+            driver.refresh()
+            driver.execute_async_script("""
+                const done = arguments[0];
+                navigator.serviceWorker.getRegistration()
+                  .then((registration) => registration.update()).then(done, done);""")
+            new_cache = "morsenotes-new-build " + origin + "/"
+
+            def only_new_cache():
+                found = kept_files(driver)
+                return found if list(found) == [new_cache] else None
+
+            kept = wait_for(only_new_cache, "the new build's cache alone")
+            if list(kept.values()) != [wanted]:
+                problems.append(f"the new build's worker keeps {kept}")
+            style = driver.execute_async_script("""
+                const done = arguments[1];
+                caches.match(arguments[0]).then((kept) => kept.text()).then(done);""",
+                                                origin + "/page.css")
+            if "the new build" not in style:
+                problems.append("the new build's worker keeps the old build's style")
+        finally:
+            driver.quit()
+            stop(server)
+    return problems
 
 
 def main():
@@ -638,6 +802,7 @@ def main():
             problems += served(driver, os.path.abspath(ARGS.program))
         finally:
             driver.quit()
+        problems += offline(os.path.abspath(ARGS.program), downloads)
     for problem in problems:
         print("check_page: " + problem)
     print(f"check_page: {len(problems)} problems")
