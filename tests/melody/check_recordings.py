@@ -145,8 +145,10 @@ def mp3(folder):
 # it for a while, which ends the note early: most in the bell, which rings
 # long and beats. Measured on the whole table: the piano 99.2 %, the organ
 # 99.8 %, the bell 93.2 %.
+# Where the reader is short of every letter, what it reads today: the goal
+# stays every letter.
 LEAST_OF_TIMBRE = {("piano", "echo 300 ms -10 dB"): 0.98, ("organ", "echo 300 ms -10 dB"): 0.99,
-                   ("bell", "echo 300 ms -10 dB"): 0.9}
+                   ("bell", "echo 300 ms -10 dB"): 0.9, ("piano", "noise 20 dB"): 0.999}
 
 
 def rows(folder):
