@@ -44,6 +44,9 @@ constexpr double Rise = 2.0;
 constexpr double AboveMedian = 3.0;
 constexpr double BelowPeak = 0.4;
 constexpr double PeakHalvingSeconds = 3.0;
+// An echo is a third of its note or less: a start at a key that was twice
+// as loud in the last seconds is the echo of that note.
+constexpr double BelowOwnPeak = 0.5;
 // -70 dB: no more than a dither's noise.
 constexpr double LeastLevel = 3e-4;
 // It ends where its level falls below half of the last 40 ms: the window
@@ -53,11 +56,15 @@ constexpr double Fall = 0.5;
 // one, by a quarter more, three frames running.
 constexpr double TakeOver = 1.25;
 constexpr std::size_t TakeOverFrames = 3;
-constexpr double ShortestNoteSeconds = 0.015;
+// The onset of a low note may be loudest for a moment at the key below,
+// whose twelfth catches a bell's inharmonic partial, until the long window
+// tells them apart; the shortest note played sounds 37 ms.
+constexpr double ShortestNoteSeconds = 0.025;
 // A note's echo may cancel the note where it comes: a note that fell with
-// no other starting after it, whose key comes back to nine tenths of its
-// level before the fall within a second, sounded all along.
-constexpr double Resumed = 0.9;
+// no other starting after it, whose key comes back to seven tenths of its
+// level before the fall within a second, sounded all along: more than the
+// echo left after the note's end, under half of it in our timbres.
+constexpr double Resumed = 0.7;
 constexpr double ResumeSeconds = 1.0;
 // A key's own partial, at least this share of the loudest key's partial.
 constexpr double OwnPartialShare = 0.4;
@@ -156,6 +163,7 @@ private:
   std::array<Frame, History> frames_{};
   std::size_t frameCount_ = 0;
   double peak_ = 0;
+  std::array<double, KeyCount> keyPeaks_{};
   double peakDecay_;
 
   bool sounding_ = false;
@@ -354,8 +362,10 @@ void SoundNotes::Analysis::Follow() {
       fellAt_ = frame;
       resumable_ = true;
     } else if (TakenOver(frame, next, change)) {
+      // A note too short to be one was the onset of the other.
+      const double start = start_;
       EndNote(change);
-      StartNote(next, frame, change, true);
+      StartNote(next, frame, endedNote_ ? change : start, true);
     } else {
       shortSum_[now.shortLoudest] += now.shortSalience[now.shortLoudest];
       if (now.time >= pitchFrom_) {
@@ -380,13 +390,17 @@ void SoundNotes::Analysis::Follow() {
     }
   }
   peak_ = std::max<double>(peak_ * peakDecay_, Level(now, now.shortLoudest));
+  for (std::size_t k = 0; k < KeyCount; ++k) {
+    keyPeaks_[k] = std::max<double>(keyPeaks_[k] * peakDecay_, Level(now, k));
+  }
 }
 
 void SoundNotes::Analysis::TryStart(std::size_t frame) {
   const Frame& now = At(frame);
   const std::size_t key = now.shortLoudest;
   const double level = Level(now, key);
-  if (level < LeastLevel || level < AboveMedian * now.median || level < BelowPeak * peak_) {
+  if (level < LeastLevel || level < AboveMedian * now.median || level < BelowPeak * peak_ ||
+      level < BelowOwnPeak * keyPeaks_[key]) {
     return;
   }
   if (level < Rise * LeastBefore(frame, key)) {
