@@ -9,30 +9,19 @@ resident set), which must not grow with the text. Measured, not asserted.
 """
 
 import os
-import random
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from melody_numbers import text_of  # noqa: E402
+
 RUNS = 3
 SIZES = (500, 4000)
 # The representative program of each timbre.
 PROGRAMS = {"piano": 1, "organ": 20, "flute": 74, "plucked": 25, "bell": 15}
-WORDS = ["meet", "at", "the", "old", "oak", "bring", "a", "torch", "and", "two", "ropes",
-         "north", "49", "12", "east", "016", "34", "chata", "u", "reky"]
 BYTES_A_SECOND = 2 * 44100
-
-
-def text_of(size):
-    generator = random.Random(28)
-    words = []
-    length = 0
-    while length < size:
-        word = generator.choice(WORDS)
-        words.append(word + ("." if generator.random() < 0.1 else ""))
-        length += len(words[-1]) + 1
-    return " ".join(words).encode()[:size]
 
 
 def timed_run(command, folder):
@@ -56,7 +45,7 @@ def main():
               f"{'x real time':>11} {'peak KiB':>9}")
         for size in SIZES:
             with open(os.path.join(folder, "vstup.txt"), "wb") as written:
-                written.write(text_of(size))
+                written.write(text_of(size)[:size])
             for timbre, instrument in PROGRAMS.items():
                 command = [program, "--to-notes", "-o", "vystup.rtf", "--wav=noty.wav",
                            f"--instrument={instrument}"]

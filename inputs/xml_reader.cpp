@@ -202,15 +202,7 @@ void XmlReader::ReadDeclaration() {
       return;
     }
     const std::string_view name = ReadName();
-    SkipBlanks();
-    if (name.empty() || !StartsWith("=")) {
-      Refuse("the XML declaration is broken");
-    }
-    ++at_;
-    SkipBlanks();
-    const char quote = at_ < document_.size() ? document_[at_] : '\0';
-    const std::size_t close =
-        quote == '"' || quote == '\'' ? document_.find(quote, at_ + 1) : std::string_view::npos;
+    const std::size_t close = name.empty() ? std::string_view::npos : ValueEnd();
     if (close == std::string_view::npos) {
       Refuse("the XML declaration is broken");
     }
@@ -222,6 +214,20 @@ void XmlReader::ReadDeclaration() {
     }
     at_ = close + 1;
   }
+}
+
+// After a name, "=" and a quoted value, blanks around the "=": the place
+// of the closing quote, the reader at the opening one; npos where they are
+// not there.
+std::size_t XmlReader::ValueEnd() {
+  SkipBlanks();
+  if (!StartsWith("=")) {
+    return std::string_view::npos;
+  }
+  ++at_;
+  SkipBlanks();
+  const char quote = at_ < document_.size() ? document_[at_] : '\0';
+  return quote == '"' || quote == '\'' ? document_.find(quote, at_ + 1) : std::string_view::npos;
 }
 
 void XmlReader::ReadStartTag() {
@@ -249,15 +255,7 @@ void XmlReader::ReadStartTag() {
       break;
     }
     const std::string_view attribute = blank ? ReadName() : std::string_view();
-    SkipBlanks();
-    if (attribute.empty() || !StartsWith("=")) {
-      Refuse("the tag " + Tag(name_) + " is broken");
-    }
-    ++at_;
-    SkipBlanks();
-    const char quote = at_ < document_.size() ? document_[at_] : '\0';
-    const std::size_t close =
-        quote == '"' || quote == '\'' ? document_.find(quote, at_ + 1) : std::string_view::npos;
+    const std::size_t close = attribute.empty() ? std::string_view::npos : ValueEnd();
     if (close == std::string_view::npos) {
       Refuse("the tag " + Tag(name_) + " is broken");
     }

@@ -79,6 +79,7 @@ private:
   // The reference at the reader's place, which ends before `end`.
   void AppendReference(std::size_t end, std::string& out);
   std::string_view ReadName();
+  std::size_t ValueEnd();
   void SkipBlanks();
   bool StartsWith(std::string_view prefix) const;
   [[noreturn]] void RefuseAt(std::size_t at, std::string_view what) const;

@@ -85,14 +85,18 @@ def valid_utf8(text):
 
 
 class Program:
-    def __init__(self, path, folder):
+    def __init__(self, path, folder, timeout=60):
         self.path = path
         self.folder = folder
+        self.timeout = timeout
 
     def run(self, *arguments):
         done = subprocess.run([self.path, *arguments], cwd=self.folder, capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=60, check=False)
+                              stdin=subprocess.DEVNULL, timeout=self.timeout, check=False)
         return done.returncode, done.stdout, done.stderr
+
+    def path_of(self, name):
+        return os.path.join(self.folder, name)
 
     def write(self, name, data):
         with open(os.path.join(self.folder, name), "wb") as written:

@@ -38,7 +38,7 @@ import numpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from check_melody_read_back import (COPIED_SIGNS, rule_table_texts,  # noqa: E402
+from check_melody_read_back import (COPIED_SIGNS, Program, rule_table_texts,  # noqa: E402
                                     without_words)
 
 RATE = 44100
@@ -167,20 +167,6 @@ def rows(folder):
     return table
 
 
-class Program:
-    def __init__(self, path, folder):
-        self.path = path
-        self.folder = folder
-
-    def run(self, *arguments):
-        done = subprocess.run([self.path, *arguments], cwd=self.folder, capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=120, check=False)
-        return done.returncode, done.stdout, done.stderr
-
-    def path_of(self, name):
-        return os.path.join(self.folder, name)
-
-
 def without_end_marks(text):
     return re.sub(rb"[. \n]*$", b"", text)
 
@@ -205,7 +191,7 @@ def main():
              if not any(sign in text for sign in COPIED_SIGNS)]
     generator = numpy.random.default_rng(SEED)
     with tempfile.TemporaryDirectory(prefix="morsenotes-recordings-") as folder:
-        program = Program(os.path.abspath(arguments.program), folder)
+        program = Program(os.path.abspath(arguments.program), folder, timeout=120)
         table = rows(folder)
         if arguments.rows:
             wanted = arguments.rows.split(",")
