@@ -15,4 +15,4 @@ void ChannelTarget::PutAt(std::uint64_t offset, std::string_view bytes) {
   CheckIo(channel_);
 }
 
-void ChannelTarget::Refuse(std::string_view reason) { StopWithFailureLine(shownName_, reason); }
+void ChannelTarget::Refuse(Fault reason) { StopWithFailureLine(shownName_, {reason}); }

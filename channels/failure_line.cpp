@@ -8,8 +8,10 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -88,26 +90,56 @@ template <typename Line> void AppendName(Line& line, std::string_view name) {
   }
 }
 
-struct KindWords {
-  platform::FailureKind kind;
-  std::string_view words;
-};
+Fault KindOfCause(platform::FailureKind kind) {
+  switch (kind) {
+  case platform::FailureKind::NoSuchFile:
+    return Fault::NoSuchFile;
+  case platform::FailureKind::NotAFolder:
+    return Fault::NotAFolder;
+  case platform::FailureKind::PermissionDenied:
+    return Fault::PermissionDenied;
+  case platform::FailureKind::IsAFolder:
+    return Fault::IsAFolder;
+  case platform::FailureKind::InUse:
+    return Fault::InUse;
+  case platform::FailureKind::NoSpace:
+    return Fault::NoSpace;
+  case platform::FailureKind::FileTooLarge:
+    return Fault::FileTooLarge;
+  case platform::FailureKind::ReadOnlyFileSystem:
+    return Fault::ReadOnlyFileSystem;
+  case platform::FailureKind::InvalidName:
+    return Fault::InvalidName;
+  case platform::FailureKind::TooManyFilesOpen:
+    return Fault::TooManyFilesOpen;
+  case platform::FailureKind::InputOutput:
+  case platform::FailureKind::ReaderGone:
+    return Fault::InputOutput;
+  case platform::FailureKind::StreamClosed:
+    return Fault::StreamClosed;
+  default:
+    return Fault::SystemError;
+  }
+}
 
-constexpr std::array<KindWords, 13> WordsOfKinds{{
-    {platform::FailureKind::NoSuchFile, "No such file or folder"},
-    {platform::FailureKind::NotAFolder, "Not a folder"},
-    {platform::FailureKind::PermissionDenied, "Permission denied"},
-    {platform::FailureKind::IsAFolder, "Is a folder"},
-    {platform::FailureKind::InUse, "is in use by another program"},
-    {platform::FailureKind::NoSpace, "No space left on the device"},
-    {platform::FailureKind::FileTooLarge, "File too large"},
-    {platform::FailureKind::ReadOnlyFileSystem, "Read-only file system"},
-    {platform::FailureKind::InvalidName, "Invalid file name"},
-    {platform::FailureKind::TooManyFilesOpen, "Too many open files"},
-    {platform::FailureKind::InputOutput, "Input/output error"},
-    {platform::FailureKind::ReaderGone, "Input/output error"},
-    {platform::FailureKind::StreamClosed, "is closed"},
-}};
+FailureRecord& Record() {
+  static FailureRecord record;
+  return record;
+}
+
+} // namespace
+
+// The record is kept where memory allows: the line comes first.
+void RememberFailure(std::string_view name, const Failure& failure) {
+  try {
+    Record().name.assign(name);
+    Record().failure = failure;
+  } catch (const std::bad_alloc&) {
+    Record() = {};
+  }
+}
+
+namespace {
 
 void WriteLine(std::string_view name, std::string_view reason, std::string_view number) {
   LineBuffer line;
@@ -126,11 +158,10 @@ void WriteLine(std::string_view name, std::string_view reason, std::string_view 
 class CauseWords {
 public:
   explicit CauseWords(platform::FailureCause cause) {
-    for (const KindWords& entry : WordsOfKinds) {
-      if (entry.kind == cause.kind) {
-        words_ = entry.words;
-        return;
-      }
+    const Fault kind = KindOfCause(cause.kind);
+    if (kind != Fault::SystemError) {
+      words_ = WordsOf(kind);
+      return;
     }
     words_ = "system error ";
     auto [end, error] = std::to_chars(digits_.begin(), digits_.end(), cause.systemNumber);
@@ -160,24 +191,48 @@ std::string ShownAsText(std::string_view name) {
   return shown;
 }
 
-void WriteFailureLine(std::string_view name, std::string_view reason) {
-  WriteLine(name, reason, {});
+Failure FailureOfCause(platform::FailureCause cause) {
+  Failure failure{KindOfCause(cause.kind)};
+  if (failure.kind == Fault::SystemError) {
+    failure.values.push_back(std::to_string(cause.systemNumber));
+  }
+  return failure;
+}
+
+// A failure of words alone is written without taking memory.
+void WriteFailureLine(std::string_view name, const Failure& failure) {
+  const bool wordsAlone = failure.values.empty() && failure.frame == Fault::None &&
+                          failure.place.kind == FailurePlace::Kind::None;
+  if (wordsAlone) {
+    WriteLine(name, WordsOf(failure.kind), {});
+  } else {
+    WriteLine(name, failure.Text(), {});
+  }
+  RememberFailure(name, failure);
 }
 
 void WriteFailureLine(std::string_view name, platform::FailureCause cause) {
   CauseWords words(cause);
   WriteLine(name, words.Words(), words.Number());
+  RememberFailure(name, FailureOfCause(cause));
 }
 
-void WriteFailureLine(std::string_view name, std::string_view reason,
-                      platform::FailureCause cause) {
-  CauseWords words(cause);
-  std::string text(reason);
-  text.append(": ").append(words.Words()).append(words.Number());
-  WriteLine(name, text, {});
-}
-
-void StopWithFailureLine(std::string_view name, std::string_view reason) {
+void WriteFailureLine(std::string_view name, Failure reason, platform::FailureCause cause) {
+  const Failure inner = FailureOfCause(cause);
+  reason.frame = reason.kind;
+  reason.kind = inner.kind;
+  std::string own = reason.values.empty() ? std::string() : std::move(reason.values.front());
+  reason.values = inner.values;
+  reason.values.resize(3);
+  reason.values.push_back(std::move(own));
   WriteFailureLine(name, reason);
+}
+
+void StopWithFailureLine(std::string_view name, const Failure& failure) {
+  WriteFailureLine(name, failure);
   EndProgram(FailureStatus);
 }
+
+const FailureRecord& LastFailure() { return Record(); }
+
+void ForgetLastFailure() { Record() = {}; }

@@ -4,6 +4,7 @@
 // error, "morsenotes: NAME: REASON", or "morsenotes: REASON" where no file
 // is concerned. The program's name in it is the same on every system.
 
+#include "channels/failure_kinds.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -13,13 +14,23 @@
 // command (the controls, the C1 controls and the controls of bidirectional
 // text), and every byte that is no part of well-formed UTF-8, written as an
 // escape: "\n", "\t", "\\" for a backslash, "\xNN" for the rest.
-void WriteFailureLine(std::string_view name, std::string_view reason);
+void WriteFailureLine(std::string_view name, const Failure& failure);
 // A name or an argument as the failure lines show it.
 std::string ShownAsText(std::string_view name);
 // The reason in the words that users know from other tools, the same on
 // every system, or "system error N".
 void WriteFailureLine(std::string_view name, platform::FailureCause cause);
-// A reason of the program's own, and the cause behind it: "REASON: CAUSE".
-void WriteFailureLine(std::string_view name, std::string_view reason, platform::FailureCause cause);
+// A reason of the program's own, a frame, and the cause that it holds.
+void WriteFailureLine(std::string_view name, Failure reason, platform::FailureCause cause);
 // Writes the line and ends the run as a failure.
-[[noreturn]] void StopWithFailureLine(std::string_view name, std::string_view reason);
+[[noreturn]] void StopWithFailureLine(std::string_view name, const Failure& failure);
+
+// The last failure written since it was forgotten, and the name of the file
+// that it concerns: the web page words it in its own languages.
+struct FailureRecord {
+  std::string name;
+  Failure failure;
+};
+const FailureRecord& LastFailure();
+void RememberFailure(std::string_view name, const Failure& failure);
+void ForgetLastFailure();

@@ -3,6 +3,8 @@
 // Where a melody output writes its bytes. Every call is checked: a failure
 // ends the run like any other failed write, and the run takes the file back.
 
+#include "channels/failure_kinds.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -19,5 +21,5 @@ public:
   virtual std::uint64_t Size() const = 0;
   // Ends the run as a failure of this output, for a reason of its format
   // ("the melody is too long for a MIDI track"); the run takes it back.
-  [[noreturn]] virtual void Refuse(std::string_view reason) = 0;
+  [[noreturn]] virtual void Refuse(Fault reason) = 0;
 };

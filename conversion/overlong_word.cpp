@@ -4,24 +4,22 @@
 #include "conversion/failure_reporter.h"
 #include "conversion/input_file.h"
 
-std::string_view LimitPassed(OverlongWord kind) {
+Fault LimitPassed(OverlongWord kind) {
   switch (kind) {
   case OverlongWord::TextWord:
-    return "a word of more than 48 characters";
+    return Fault::TextWordTooLong;
   case OverlongWord::MorseLetter:
-    return "a Morse letter of more than 9 signs";
+    return Fault::MorseLetterTooLong;
   case OverlongWord::MorseWord:
-    return "a Morse word of more than 48 letters";
+    return Fault::MorseWordTooLong;
   case OverlongWord::SpacedMorseLetter:
-    return "a Morse letter of more than 9 signs (each letter's code must end with \"/\", each "
-           "word with one more \"/\")";
+    return Fault::SpacedMorseLetterTooLong;
   case OverlongWord::EndsInsideSpacedLetter:
-    return "the Morse ends inside a letter (each letter's code must end with \"/\", each word "
-           "with one more \"/\")";
+    return Fault::EndsInsideSpacedLetter;
   case OverlongWord::EndsInsideLetter:
     break;
   }
-  return "the Morse ends inside a letter (no \"/\" after it)";
+  return Fault::EndsInsideLetter;
 }
 
 void StopOnOverlongWord(const InputText& input, OverlongWord kind, std::uint64_t line) {

@@ -3,8 +3,9 @@
 // The limits of the converters' word readers, and the stop of a run that
 // passes one.
 
+#include "channels/failure_kinds.h"
+
 #include <cstdint>
-#include <string_view>
 
 struct InputText;
 
@@ -19,8 +20,8 @@ enum class OverlongWord {
   EndsInsideSpacedLetter
 };
 
-// The limit in plain words, for the one-line form of the stop.
-std::string_view LimitPassed(OverlongWord kind);
+// The limit as a failure, for the one-line form of the stop.
+Fault LimitPassed(OverlongWord kind);
 
 // A word longer than the converters allow ends the run as a failure, told
 // by the run's reporter. `line` is the line of the input on which the limit

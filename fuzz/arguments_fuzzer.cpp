@@ -66,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   ParsedArguments parsed = ParseArguments(static_cast<int>(words.size()), argv.data());
   switch (parsed.outcome) {
-  case ParsedArguments::Outcome::Wrong:
-    if (parsed.problem.empty() || parsed.problem.find('\n') != std::string::npos) {
-      Fail("a refusal that is not one line", parsed.problem);
+  case ParsedArguments::Outcome::Wrong: {
+    const std::string problem = parsed.problem.Text();
+    if (problem.empty() || problem.find('\n') != std::string::npos) {
+      Fail("a refusal that is not one line", problem);
     }
     break;
+  }
   case ParsedArguments::Outcome::Run: {
     const RunRequest& request = parsed.request;
     RequireNamed(request.input, "vstup.txt", given);

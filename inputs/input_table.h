@@ -6,6 +6,7 @@
 // decoder, and what a place in it is called in a failure line. A new
 // reader is one file and one row.
 
+#include "channels/failure_kinds.h"
 #include "inputs/input_reader.h"
 #include "inputs/melody_input.h"
 #include "inputs/morse_notation.h"
@@ -29,7 +30,7 @@ struct InputRow {
   // The input's name as failure lines show it, for a reader that stops the
   // run with a line of its own.
   std::unique_ptr<InputReader> (*makeReader)(RawInput raw, std::string_view shownName);
-  std::string_view place;
+  FailurePlace::Kind place;
 };
 
 // Whether a dot or a dash stands anywhere: ".", "-", "_" or a dot or a
@@ -42,13 +43,13 @@ Shows ShowsLines(std::string_view beginning);
 
 // The melody files come first: their first bytes show them in any case.
 inline constexpr std::array<InputRow, 7> MorseInputs{{
-    {std::nullopt, "midi", ShowsMidi, MakeMidiReader, "bar"},
-    {std::nullopt, "musicxml", ShowsMusicXml, MakeMusicXmlReader, "bar"},
-    {std::nullopt, "mxl", ShowsMxl, MakeMxlReader, "bar"},
-    {std::nullopt, "wav", ShowsWav, MakeWavReader, "time"},
-    {MorseNotation::Slashes, "slashes", ShowsSlashes, MakeSlashesReader, "line"},
-    {MorseNotation::Spaces, "spaces", ShowsSpaces, MakeSpacesReader, "line"},
-    {MorseNotation::Lines, "lines", ShowsLines, MakeLinesReader, "line"},
+    {std::nullopt, "midi", ShowsMidi, MakeMidiReader, FailurePlace::Kind::Bar},
+    {std::nullopt, "musicxml", ShowsMusicXml, MakeMusicXmlReader, FailurePlace::Kind::Bar},
+    {std::nullopt, "mxl", ShowsMxl, MakeMxlReader, FailurePlace::Kind::Bar},
+    {std::nullopt, "wav", ShowsWav, MakeWavReader, FailurePlace::Kind::Time},
+    {MorseNotation::Slashes, "slashes", ShowsSlashes, MakeSlashesReader, FailurePlace::Kind::Line},
+    {MorseNotation::Spaces, "spaces", ShowsSpaces, MakeSpacesReader, FailurePlace::Kind::Line},
+    {MorseNotation::Lines, "lines", ShowsLines, MakeLinesReader, FailurePlace::Kind::Line},
 }};
 
 const InputRow& InputRowOf(MorseNotation notation);

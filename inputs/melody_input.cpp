@@ -32,7 +32,7 @@ public:
       ticksASecond_ = melody.ticksASecond;
       bars_ = LettersOf(std::move(melody));
     } catch (const MelodyFileRefused& refusal) {
-      StopWithFailureLine(shownName, refusal.what());
+      StopWithFailureLine(shownName, refusal.Reason());
     }
     morse_ = SlashMorseOf(bars_);
   }
@@ -70,10 +70,9 @@ private:
         return 0;
       }
       if (bytes.size() > mostBytes) {
-        StopWithFailureLine(shownName, std::string(mostBytes == MostRecordingBytes
-                                                       ? "a recording may hold at most "
-                                                       : "a melody file may hold at most ") +
-                                           std::to_string(mostBytes / 1024 / 1024) + " MiB");
+        StopWithFailureLine(shownName, {mostBytes == MostRecordingBytes ? Fault::RecordingTooLarge
+                                                                        : Fault::MelodyFileTooLarge,
+                                        {std::to_string(mostBytes / 1024 / 1024)}});
       }
     }
   }

@@ -34,7 +34,7 @@ std::int64_t FixedLog2(std::uint64_t value) {
 constexpr std::size_t MostBars = std::size_t{1} << 22;
 
 [[noreturn]] void RefuseBars() {
-  throw MelodyFileRefused("the melody has more than " + std::to_string(MostBars) + " bars");
+  throw MelodyFileRefused(Failure{Fault::TooManyBars, {std::to_string(MostBars)}});
 }
 
 struct ValuedNote {
@@ -166,9 +166,7 @@ private:
       }
     }
     if (notes_.size() > MostSigns) {
-      throw MelodyFileRefused(
-          "the melody shows neither bars nor a breath after each letter: its letters cannot be "
-          "told apart");
+      throw MelodyFileRefused(Failure{Fault::NoBarsNorBreaths});
     }
   }
 
@@ -266,14 +264,14 @@ std::vector<ReadBar> SignsOf(const std::vector<Bar>& bars, std::uint64_t quarter
   const std::uint64_t leastLong = LeastLongValue(bars, quarter);
   std::vector<ReadBar> read(bars.size());
   std::size_t letters = 0;
-  auto refuse = [&](std::size_t k, std::string_view what) {
-    throw MelodyFileRefused(PlaceOfBar(k, bars[k].start, ticksASecond) + ": " + std::string(what));
+  auto refuse = [&](std::size_t k, Fault what) {
+    throw MelodyFileRefused(Failure{what, {}, PlaceOfBar(k, bars[k].start, ticksASecond)});
   };
   for (std::size_t k = 0; k < bars.size(); ++k) {
     const Bar& bar = bars[k];
     read[k].start = bar.start;
     if (bar.notes.size() > MostSigns) {
-      refuse(k, "a letter of more than 9 notes");
+      refuse(k, Fault::LetterTooManyNotes);
     }
     for (const ValuedNote& note : bar.notes) {
       read[k].signs.push_back(note.value >= leastLong ? '-' : '.');
@@ -284,7 +282,7 @@ std::vector<ReadBar> SignsOf(const std::vector<Bar>& bars, std::uint64_t quarter
     }
     letters = bar.notes.empty() && bar.words.empty() ? 0 : letters + 1;
     if (letters > MostLetters) {
-      refuse(k, "a word of more than 48 letters");
+      refuse(k, Fault::WordTooManyLetters);
     }
   }
   return read;
@@ -333,12 +331,9 @@ std::string KeyName(int key) {
   return std::string(Steps[static_cast<std::size_t>(step)]) + std::to_string((key - step) / 12 - 1);
 }
 
-std::string PlaceOfBar(std::size_t bar, std::uint64_t start, std::uint64_t ticksASecond) {
+FailurePlace PlaceOfBar(std::size_t bar, std::uint64_t start, std::uint64_t ticksASecond) {
   if (ticksASecond == 0) {
-    return "bar " + std::to_string(bar + 1);
+    return {FailurePlace::Kind::Bar, bar + 1};
   }
-  const std::uint64_t tenths = start * 10 / ticksASecond;
-  const std::uint64_t seconds = tenths / 10 % 60;
-  return std::to_string(tenths / 600) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds) +
-         "." + std::to_string(tenths % 10);
+  return {FailurePlace::Kind::Time, start * 10 / ticksASecond};
 }

@@ -41,7 +41,7 @@ std::string SlashMorseOf(const std::vector<ReadBar>& bars);
 
 // Where a bar is, as a failure line names it: "bar 12", or in a recording
 // the time of its start, "0:42.5".
-std::string PlaceOfBar(std::size_t bar, std::uint64_t start, std::uint64_t ticksASecond);
+FailurePlace PlaceOfBar(std::size_t bar, std::uint64_t start, std::uint64_t ticksASecond);
 
 // A MIDI key as a score names it: "D4", "F#5".
 std::string KeyName(int key);

@@ -19,9 +19,7 @@ constexpr std::size_t KeyCount = 128;
 constexpr unsigned DrumChannel = 9;
 constexpr std::size_t NoNote = std::numeric_limits<std::size_t>::max();
 
-[[noreturn]] void Refuse(const char* line) { throw MelodyFileRefused(line); }
-
-constexpr const char* EndsInsideEvent = "a track of the MIDI file ends inside an event";
+[[noreturn]] void Refuse(Fault kind) { throw MelodyFileRefused(Failure{kind}); }
 
 class Cursor {
 public:
@@ -30,7 +28,7 @@ public:
   std::size_t Left() const { return bytes_.size() - at_; }
   unsigned Byte() {
     if (Left() == 0) {
-      Refuse(EndsInsideEvent);
+      Refuse(Fault::MidiEndsInEvent);
     }
     return static_cast<unsigned char>(bytes_[at_++]);
   }
@@ -47,7 +45,7 @@ public:
     return value;
   }
   // A variable-length quantity of at most four bytes.
-  std::uint32_t Quantity(const char* tooLong) {
+  std::uint32_t Quantity(Fault tooLong) {
     std::uint32_t value = 0;
     for (int k = 0; k < 4; ++k) {
       const unsigned byte = Byte();
@@ -123,32 +121,32 @@ void Reading::Track(std::string_view chunk) {
   unsigned running = 0;
   bool ended = false;
   while (!ended && events.Left() > 0) {
-    now_ += events.Quantity("a delta time of the MIDI file has more than 4 bytes");
+    now_ += events.Quantity(Fault::MidiLongDelta);
     if (now_ > MostTicks) {
-      Refuse("a track of the MIDI file lasts past 2^40 ticks");
+      Refuse(Fault::MidiTrackTooLong);
     }
     unsigned status = events.Byte();
     if (status == 0xFF) {
       const unsigned kind = events.Byte();
-      const std::uint32_t size = events.Quantity("a length in the MIDI file has more than 4 bytes");
+      const std::uint32_t size = events.Quantity(Fault::MidiLongLength);
       if (size > events.Left()) {
-        Refuse(EndsInsideEvent);
+        Refuse(Fault::MidiEndsInEvent);
       }
       Meta(kind, events.Take(size));
       ended = kind == 0x2F;
     } else if (status == 0xF0 || status == 0xF7) {
-      const std::uint32_t size = events.Quantity("a length in the MIDI file has more than 4 bytes");
+      const std::uint32_t size = events.Quantity(Fault::MidiLongLength);
       if (size > events.Left()) {
-        Refuse(EndsInsideEvent);
+        Refuse(Fault::MidiEndsInEvent);
       }
       events.Take(size);
     } else if (status > 0xF0) {
-      Refuse("a track of the MIDI file holds a system message, which no file holds");
+      Refuse(Fault::MidiSystemMessage);
     } else {
       unsigned first = 0;
       if (status < 0x80) {
         if (running == 0) {
-          Refuse("an event of the MIDI file has no status byte, and none came before it");
+          Refuse(Fault::MidiNoStatus);
         }
         first = status;
         status = running;
@@ -159,7 +157,7 @@ void Reading::Track(std::string_view chunk) {
       const unsigned kind = status & 0xF0;
       const unsigned second = kind == 0xC0 || kind == 0xD0 ? 0 : events.Byte();
       if (first > 0x7F || second > 0x7F) {
-        Refuse("an event of the MIDI file has a data byte above 127");
+        Refuse(Fault::MidiDataByte);
       }
       Channel(status, first, second);
     }
@@ -208,17 +206,17 @@ void Reading::Meta(unsigned kind, std::string_view data) {
 
 std::uint64_t Reading::BarTicks(std::string_view signature) const {
   if (signature.size() < 2) {
-    Refuse("a time signature of the MIDI file is shorter than 2 bytes");
+    Refuse(Fault::MidiShortTimeSignature);
   }
   const auto beats = static_cast<unsigned char>(signature[0]);
   const auto beatPower = static_cast<unsigned char>(signature[1]);
   if (beats == 0) {
-    Refuse("a time signature of the MIDI file has no beats");
+    Refuse(Fault::MidiNoBeats);
   }
   // At most 255 beats of 4 * 32767 ticks: less than 2^27.
   const std::uint64_t wholes = std::uint64_t{beats} * 4 * melody_.quarter;
   if (beatPower >= 27 || wholes % (std::uint64_t{1} << beatPower) != 0) {
-    Refuse("a time signature of the MIDI file gives bars of no whole number of ticks");
+    Refuse(Fault::MidiUnevenBars);
   }
   return wholes >> beatPower;
 }
@@ -234,7 +232,7 @@ template <typename Visit> void Reading::WalkBars(Visit visit) const {
       ++next;
     }
     if (bars == mostBars_) {
-      Refuse("the MIDI file has more bars than a file of its size may");
+      Refuse(Fault::MidiTooManyBars);
     }
     visit(start);
     std::uint64_t following = start + barTicks;
@@ -268,13 +266,12 @@ TimedMelody Reading::Finish() {
 // The chunk at the cursor: its type and its bytes.
 std::string_view NextChunk(Cursor& file, std::string_view& type) {
   if (file.Left() < 8) {
-    Refuse("the MIDI file ends inside a chunk");
+    Refuse(Fault::MidiEndsInChunk);
   }
   type = file.Take(4);
   const std::uint32_t length = file.BigEndian(4);
   if (length > file.Left()) {
-    Refuse(type == "MTrk" ? "the MIDI file ends inside a track chunk"
-                          : "the MIDI file ends inside a chunk");
+    Refuse(type == "MTrk" ? Fault::MidiEndsInTrackChunk : Fault::MidiEndsInChunk);
   }
   return file.Take(length);
 }
@@ -283,33 +280,33 @@ std::string_view NextChunk(Cursor& file, std::string_view& type) {
 
 TimedMelody ReadMidiFile(std::string_view bytes) {
   if (bytes.size() > MostMelodyFileBytes) {
-    throw MelodyFileRefused("the MIDI file is larger than " +
-                            std::to_string(MostMelodyFileBytes >> 20U) + " MiB");
+    throw MelodyFileRefused(
+        Failure{Fault::MidiTooLarge, {std::to_string(MostMelodyFileBytes >> 20U)}});
   }
   if (!bytes.starts_with("MThd")) {
-    Refuse("the file is no MIDI file: it does not start with MThd");
+    Refuse(Fault::NoMidi);
   }
   Cursor file(bytes);
   std::string_view type;
   std::string_view header = NextChunk(file, type);
   if (header.size() < 6) {
-    Refuse("the MIDI file's header chunk is shorter than 6 bytes");
+    Refuse(Fault::MidiHeaderShort);
   }
   Cursor fields(header);
   const std::uint32_t format = fields.BigEndian(2);
   fields.BigEndian(2);
   const std::uint32_t division = fields.BigEndian(2);
   if (format == 2) {
-    Refuse("the MIDI file is of format 2, whose tracks are sequences of their own");
+    Refuse(Fault::MidiFormat2);
   }
   if (format > 2) {
-    Refuse("the MIDI file is of an unknown format");
+    Refuse(Fault::MidiUnknownFormat);
   }
   if (division >= 0x8000) {
-    Refuse("the MIDI file counts its time in SMPTE frames, not in quarter notes");
+    Refuse(Fault::MidiSmpte);
   }
   if (division == 0) {
-    Refuse("the MIDI file has 0 ticks a quarter note");
+    Refuse(Fault::MidiNoTicks);
   }
   Reading reading(division, bytes.size());
   std::vector<std::string_view> tracks;

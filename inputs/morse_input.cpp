@@ -9,24 +9,15 @@
 
 namespace {
 
-// The line that names the notations shown, and the option that chooses.
-std::string NotationsShownLine(const Recognition& recognition) {
-  std::uint64_t line = 0;
-  std::string names;
-  std::string options;
-  const auto& shown = recognition.shown;
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    line = std::max(line, shown[k].line);
-    const bool last = k + 1 == shown.size();
-    names.append(k == 0 ? "" : last ? " and in " : ", in ").append(shown[k].row->name);
-    options.append(k == 0 ? ""
-                   : last ? " or "
-                          : ", ")
-        .append("--notation=")
-        .append(shown[k].row->name);
+// The failure that names the notations shown, and the option that chooses.
+Failure NotationsShown(const Recognition& recognition) {
+  Failure failure{recognition.shown.size() == 2 ? Fault::TwoNotations : Fault::ThreeNotations};
+  failure.place.kind = recognition.shown.front().row->place;
+  for (const auto& shown : recognition.shown) {
+    failure.place.number = std::max(failure.place.number, shown.line);
+    failure.values.emplace_back(shown.row->name);
   }
-  return std::string(shown.front().row->place) + " " + std::to_string(line) +
-         ": the Morse is written in " + names + ": give " + options;
+  return failure;
 }
 
 } // namespace
@@ -83,7 +74,7 @@ std::unique_ptr<InputReader> StartReadingMorse(InputText& input,
   if (row == nullptr) {
     const Recognition recognition = Recognise(beginning);
     if (recognition.row == nullptr) {
-      StopWithFailureLine(shownName, NotationsShownLine(recognition));
+      StopWithFailureLine(shownName, NotationsShown(recognition));
     }
     row = recognition.row;
   }

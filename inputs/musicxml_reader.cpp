@@ -104,8 +104,7 @@ private:
   std::uint64_t ReadDuration();
   void SetDivisions(std::uint64_t divisions);
   void Advance(std::uint64_t ticks);
-  [[noreturn]] void Refuse(std::string_view subject, std::size_t position,
-                           std::string_view what) const;
+  [[noreturn]] void Refuse(Fault what, std::size_t position, std::string_view element = {}) const;
 
   XmlReader xml_;
   TimedMelody melody_;
@@ -126,10 +125,10 @@ private:
 TimedMelody ScoreReader::Read() {
   xml_.Next();
   if (xml_.Name() == "score-timewise") {
-    throw MelodyFileRefused("the score is timewise: only partwise MusicXML scores are read");
+    throw MelodyFileRefused(Failure{Fault::ScoreTimewise});
   }
   if (xml_.Name() != "score-partwise") {
-    throw MelodyFileRefused("the file is no partwise MusicXML score");
+    throw MelodyFileRefused(Failure{Fault::NoPartwiseScore});
   }
   bool partSeen = false;
   for (XmlToken token = xml_.Next(); token != XmlToken::End; token = xml_.Next()) {
@@ -145,7 +144,7 @@ TimedMelody ScoreReader::Read() {
   }
   xml_.Next();
   if (!partSeen) {
-    throw MelodyFileRefused("the score holds no part");
+    throw MelodyFileRefused(Failure{Fault::ScoreNoPart});
   }
   if (unit_ != 0) {
     melody_.quarter = unit_;
@@ -214,7 +213,7 @@ void ScoreReader::ReadAttributes() {
     const std::size_t position = xml_.Position();
     const std::optional<std::uint64_t> divisions = WholeNumber(xml_.ElementText());
     if (!divisions || *divisions == 0 || *divisions > MostTicksAQuarter) {
-      Refuse("divisions", position, "are no whole number from 1 to 1048576");
+      Refuse(Fault::ScoreDivisions, position);
     }
     SetDivisions(*divisions);
   }
@@ -258,7 +257,7 @@ void ScoreReader::ReadNote() {
     return;
   }
   if (!note.duration) {
-    Refuse("note", position, "has no duration");
+    Refuse(Fault::ScoreNoDuration, position, "note");
   }
   const std::uint64_t start = note.chord ? onset_ : now_;
   if (!note.chord) {
@@ -297,29 +296,29 @@ int ScoreReader::ReadPitch() {
       const std::string_view letter = Trimmed(text);
       const std::size_t found = letter.size() == 1 ? Steps.find(letter[0]) : letter.npos;
       if (found == letter.npos) {
-        Refuse("pitch", position, "has a step that is no letter from A to G");
+        Refuse(Fault::ScoreStep, position);
       }
       step = found;
     } else if (name == "alter") {
       alter = Semitones(xml_.ElementText());
       if (!alter) {
-        Refuse("pitch", position, "has an alter that is no number of semitones");
+        Refuse(Fault::ScoreAlter, position);
       }
     } else if (name == "octave") {
       octave = WholeNumber(xml_.ElementText());
       if (!octave || *octave > 9) {
-        Refuse("pitch", position, "has an octave that is no number from 0 to 9");
+        Refuse(Fault::ScoreOctave, position);
       }
     } else {
       xml_.SkipElement();
     }
   }
   if (!step || !octave) {
-    Refuse("pitch", position, "has no step or no octave");
+    Refuse(Fault::ScoreNoStep, position);
   }
   const int key = 12 * (static_cast<int>(*octave) + 1) + SemitonesOfSteps[*step] + *alter;
   if (key < 0 || key > 127) {
-    Refuse("pitch", position, "is past the MIDI keys");
+    Refuse(Fault::ScorePastKeys, position);
   }
   return key;
 }
@@ -360,7 +359,7 @@ std::uint64_t ScoreReader::DurationIn(std::string_view element) {
     }
   }
   if (!duration) {
-    Refuse(element, position, "has no duration");
+    Refuse(Fault::ScoreNoDuration, position, element);
   }
   return *duration;
 }
@@ -369,13 +368,13 @@ std::uint64_t ScoreReader::ReadDuration() {
   const std::size_t position = xml_.Position();
   const std::optional<std::uint64_t> duration = WholeNumber(xml_.ElementText());
   if (!duration) {
-    Refuse("duration", position, "is no whole number");
+    Refuse(Fault::ScoreDurationNumber, position);
   }
   if (unit_ == 0) {
-    Refuse("duration", position, "comes before the divisions");
+    Refuse(Fault::ScoreDurationEarly, position);
   }
   if (*duration > MostQuartersOfADuration * divisions_) {
-    Refuse("duration", position, "is longer than 1024 quarter notes");
+    Refuse(Fault::ScoreDurationLong, position);
   }
   return *duration * (unit_ / divisions_);
 }
@@ -389,7 +388,7 @@ void ScoreReader::SetDivisions(std::uint64_t divisions) {
   }
   const std::uint64_t unit = std::lcm(unit_, divisions);
   if (unit > MostTicksAQuarter) {
-    Refuse("divisions", xml_.Position(), "change past a common unit of 1048576 ticks a quarter");
+    Refuse(Fault::ScoreDivisionsChange, xml_.Position());
   }
   const std::uint64_t factor = unit / unit_;
   unit_ = unit;
@@ -416,18 +415,17 @@ void ScoreReader::Advance(std::uint64_t ticks) {
   reached_ = std::max(reached_, now_);
 }
 
-void ScoreReader::Refuse(std::string_view subject, std::size_t position,
-                         std::string_view what) const {
-  throw MelodyFileRefused("the score's " + std::string(subject) + " at line " +
-                          std::to_string(xml_.LineAt(position)) + " " + std::string(what));
+void ScoreReader::Refuse(Fault what, std::size_t position, std::string_view element) const {
+  throw MelodyFileRefused(
+      Failure{what, {std::string(element)}, {FailurePlace::Kind::Line, xml_.LineAt(position)}});
 }
 
 } // namespace
 
 TimedMelody ReadMusicXml(std::string_view bytes) {
   if (bytes.size() > MostMelodyFileBytes) {
-    throw MelodyFileRefused("the score is larger than " +
-                            std::to_string(MostMelodyFileBytes >> 20U) + " MiB");
+    throw MelodyFileRefused(
+        Failure{Fault::ScoreTooLarge, {std::to_string(MostMelodyFileBytes >> 20U)}});
   }
   return ScoreReader(bytes).Read();
 }

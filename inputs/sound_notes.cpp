@@ -562,8 +562,7 @@ std::uint64_t SoundNotes::Analysis::QuarterOfNotes() const {
   if (split == 0 || (total - shortSum) / static_cast<double>(values.size() - split) -
                             shortSum / static_cast<double>(split) <
                         1) {
-    throw MelodyFileRefused(
-        "the notes of the recording all have one length: its dots cannot be told from its dashes");
+    throw MelodyFileRefused(Failure{Fault::OneNoteLength});
   }
   return static_cast<std::uint64_t>(std::llround(2 * std::exp2(values[split / 2])));
 }

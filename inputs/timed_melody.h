@@ -5,9 +5,12 @@
 // the melody formats make it; the letters are found in it by one piece of
 // code for every format (inputs/melody_letters.h).
 
+#include "channels/failure_kinds.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TimedNote {
@@ -50,7 +53,12 @@ struct TimedMelody {
 // track").
 class MelodyFileRefused : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit MelodyFileRefused(Failure failure)
+      : std::runtime_error(failure.Text()), failure_(std::move(failure)) {}
+  const Failure& Reason() const { return failure_; }
+
+private:
+  Failure failure_;
 };
 
 // The largest melody file that is read, and the largest score that a

@@ -18,7 +18,9 @@ constexpr std::string_view
     FormatGuidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
 constexpr std::size_t DecodedFrames = 4096;
 
-[[noreturn]] void Refuse(const std::string& line) { throw MelodyFileRefused(line); }
+[[noreturn]] void Refuse(Fault kind, std::vector<std::string> values = {}) {
+  throw MelodyFileRefused(Failure{kind, std::move(values)});
+}
 
 std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int count) {
   std::uint32_t value = 0;
@@ -28,14 +30,10 @@ std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int count) {
   return value;
 }
 
-std::string RateLine(std::uint64_t rate) {
-  return "the recording has " + std::to_string(rate) + " samples a second: it is read at " +
-         std::to_string(LeastSoundRate) + " to " + std::to_string(MostSoundRate);
-}
-
 void CheckRate(std::uint64_t rate) {
   if (rate < LeastSoundRate || rate > MostSoundRate) {
-    Refuse(RateLine(rate));
+    Refuse(Fault::WavRate,
+           {std::to_string(rate), std::to_string(LeastSoundRate), std::to_string(MostSoundRate)});
   }
 }
 
@@ -48,7 +46,7 @@ struct Format {
 
 Format ReadFormat(std::string_view chunk) {
   if (chunk.size() < 16) {
-    Refuse("the WAV file's fmt chunk is shorter than 16 bytes");
+    Refuse(Fault::WavShortFormat);
   }
   Format format;
   std::uint32_t tag = LittleEndian(chunk, 0, 2);
@@ -58,33 +56,29 @@ Format ReadFormat(std::string_view chunk) {
   format.bits = LittleEndian(chunk, 14, 2);
   if (tag == ExtensibleFormat) {
     if (chunk.size() < 40) {
-      Refuse("the WAV file's extensible fmt chunk is shorter than 40 bytes");
+      Refuse(Fault::WavShortExtensible);
     }
     if (chunk.substr(26, 14) != FormatGuidTail) {
-      Refuse("the WAV file's extensible format is neither PCM nor floating point");
+      Refuse(Fault::WavExtensibleFormat);
     }
     tag = LittleEndian(chunk, 24, 2);
   }
   if (tag != PcmFormat && tag != FloatFormat) {
-    Refuse("the WAV file's samples are of format " + std::to_string(tag) +
-           ", neither PCM (1) nor floating point (3)");
+    Refuse(Fault::WavSampleFormat, {std::to_string(tag)});
   }
   format.floating = tag == FloatFormat;
   if (format.floating
           ? format.bits != 32
           : format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) {
-    Refuse("the WAV file's samples have " + std::to_string(format.bits) + " bits: " +
-           (format.floating ? "floating-point ones are read of 32"
-                            : "PCM ones are read of 8, 16, 24 or 32"));
+    Refuse(format.floating ? Fault::WavFloatBits : Fault::WavPcmBits,
+           {std::to_string(format.bits)});
   }
   if (format.channels == 0 || format.channels > MostChannels) {
-    Refuse("the WAV file has " + std::to_string(format.channels) +
-           " channels: it is read of 1 to " + std::to_string(MostChannels));
+    Refuse(Fault::WavChannels, {std::to_string(format.channels), std::to_string(MostChannels)});
   }
   CheckRate(format.rate);
   if (blockBytes != format.channels * format.bits / 8) {
-    Refuse("the WAV file's blocks of " + std::to_string(blockBytes) +
-           " bytes do not hold one sample of each channel");
+    Refuse(Fault::WavBlocks, {std::to_string(blockBytes)});
   }
   return format;
 }
@@ -140,10 +134,10 @@ TimedMelody ReadData(std::string_view data, const Format& format) {
 
 TimedMelody ReadWavFile(std::string_view bytes) {
   if (bytes.size() > MostRecordingBytes) {
-    Refuse("the WAV file is larger than " + std::to_string(MostRecordingBytes >> 20U) + " MiB");
+    Refuse(Fault::WavTooLarge, {std::to_string(MostRecordingBytes >> 20U)});
   }
   if (bytes.size() < 12 || !bytes.starts_with("RIFF") || bytes.substr(8, 4) != "WAVE") {
-    Refuse("the file is no WAV file: it does not start with RIFF and WAVE");
+    Refuse(Fault::NoWav);
   }
   std::size_t at = 12;
   bool formatRead = false;
@@ -154,8 +148,7 @@ TimedMelody ReadWavFile(std::string_view bytes) {
     const std::uint32_t size = LittleEndian(bytes, at + 4, 4);
     at += 8;
     if (size > bytes.size() - at) {
-      Refuse(type == "data" ? "the WAV file's data chunk ends past the end of the file"
-                            : "a chunk of the WAV file ends past the end of the file");
+      Refuse(type == "data" ? Fault::WavDataPastEnd : Fault::WavChunkPastEnd);
     }
     const std::string_view chunk = bytes.substr(at, size);
     if (type == "fmt ") {
@@ -163,7 +156,7 @@ TimedMelody ReadWavFile(std::string_view bytes) {
       formatRead = true;
     } else if (type == "data") {
       if (!formatRead) {
-        Refuse("the WAV file's data chunk comes before its fmt chunk");
+        Refuse(Fault::WavDataBeforeFormat);
       }
       return ReadData(chunk, format);
     }
@@ -171,7 +164,7 @@ TimedMelody ReadWavFile(std::string_view bytes) {
     // last one may lack.
     at += std::min<std::size_t>(size + (size & 1U), bytes.size() - at);
   }
-  Refuse(formatRead ? "the WAV file has no data chunk" : "the WAV file has no fmt chunk");
+  Refuse(formatRead ? Fault::WavNoData : Fault::WavNoFormat);
 }
 
 TimedMelody ReadSoundSamples(std::span<const float> samples, std::uint32_t rate) {

@@ -93,12 +93,13 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-XmlReader::XmlReader(std::string_view document, std::string_view documentName)
-    : document_(document), documentName_(documentName) {
+XmlReader::XmlReader(std::string_view text, XmlDocument document)
+    : document_(text), documentKind_(document) {
   if (document_.starts_with(ByteOrderMark)) {
     at_ = ByteOrderMark.size();
   } else if (document_.starts_with("\xFE\xFF") || document_.starts_with("\xFF\xFE")) {
-    throw MelodyFileRefused(std::string(documentName_) + " is in UTF-16: only UTF-8 is read");
+    throw MelodyFileRefused(
+        Failure{document == XmlDocument::Score ? Fault::ScoreXmlUtf16 : Fault::ContainerXmlUtf16});
   }
   if (StartsWith("<?xml") && at_ + 5 < document_.size() && IsBlank(document_[at_ + 5])) {
     ReadDeclaration();
@@ -118,10 +119,10 @@ XmlToken XmlReader::Next() {
     tokenStart_ = at_;
     if (at_ == document_.size()) {
       if (!open_.empty()) {
-        Refuse("it ends inside " + Tag(open_.back()));
+        Refuse(Fault::XmlEndsInside, {Tag(open_.back())});
       }
       if (!rootSeen_) {
-        Refuse("it holds no element");
+        Refuse(Fault::XmlNoElement);
       }
       return XmlToken::Finish;
     }
@@ -139,7 +140,7 @@ XmlToken XmlReader::Next() {
       ReadEndTag();
       return XmlToken::End;
     } else if (StartsWith("<!")) {
-      Refuse("a declaration outside a DOCTYPE");
+      Refuse(Fault::XmlStrayDeclaration);
     } else {
       ReadStartTag();
       return XmlToken::Start;
@@ -179,11 +180,16 @@ std::string XmlReader::ElementText() {
   }
 }
 
-void XmlReader::Refuse(std::string_view what) const { RefuseAt(tokenStart_, what); }
+void XmlReader::Refuse(Fault what, std::vector<std::string> values) const {
+  RefuseAt(tokenStart_, what, std::move(values));
+}
 
-void XmlReader::RefuseAt(std::size_t at, std::string_view what) const {
-  throw MelodyFileRefused(std::string(documentName_) + " is broken at line " +
-                          std::to_string(LineAt(at)) + ": " + std::string(what));
+void XmlReader::RefuseAt(std::size_t at, Fault what, std::vector<std::string> values) const {
+  throw MelodyFileRefused(
+      Failure{what,
+              std::move(values),
+              {FailurePlace::Kind::Line, LineAt(at)},
+              documentKind_ == XmlDocument::Score ? Fault::InScoreXml : Fault::InContainerXml});
 }
 
 std::size_t XmlReader::LineAt(std::size_t at) const {
@@ -204,13 +210,15 @@ void XmlReader::ReadDeclaration() {
     const std::string_view name = ReadName();
     const std::size_t close = name.empty() ? std::string_view::npos : ValueEnd();
     if (close == std::string_view::npos) {
-      Refuse("the XML declaration is broken");
+      Refuse(Fault::XmlBrokenDeclaration);
     }
     const std::string_view value = document_.substr(at_ + 1, close - at_ - 1);
     if (name == "encoding" && !EqualsIgnoringCase(value, "UTF-8") &&
         !EqualsIgnoringCase(value, "US-ASCII")) {
-      throw MelodyFileRefused(std::string(documentName_) + " is in " + Shown(value) +
-                              ": only UTF-8 is read");
+      throw MelodyFileRefused(Failure{documentKind_ == XmlDocument::Score
+                                          ? Fault::ScoreXmlEncoding
+                                          : Fault::ContainerXmlEncoding,
+                                      {Shown(value)}});
     }
     at_ = close + 1;
   }
@@ -234,16 +242,16 @@ void XmlReader::ReadStartTag() {
   ++at_;
   name_ = ReadName();
   if (name_.empty()) {
-    Refuse("a \"<\" that starts no tag");
+    Refuse(Fault::XmlStrayAngle);
   }
   if (open_.empty() && rootSeen_) {
-    Refuse("a second root element");
+    Refuse(Fault::XmlSecondRoot);
   }
   while (true) {
     const bool blank = at_ < document_.size() && IsBlank(document_[at_]);
     SkipBlanks();
     if (at_ == document_.size()) {
-      Refuse("the tag " + Tag(name_) + " does not end");
+      Refuse(Fault::XmlTagNotEnded, {Tag(name_)});
     }
     if (document_[at_] == '>') {
       ++at_;
@@ -257,15 +265,15 @@ void XmlReader::ReadStartTag() {
     const std::string_view attribute = blank ? ReadName() : std::string_view();
     const std::size_t close = attribute.empty() ? std::string_view::npos : ValueEnd();
     if (close == std::string_view::npos) {
-      Refuse("the tag " + Tag(name_) + " is broken");
+      Refuse(Fault::XmlTagBroken, {Tag(name_)});
     }
     for (std::size_t k = 0; k < attributeCount_; ++k) {
       if (attributes_[k].name == attribute) {
-        Refuse("the tag " + Tag(name_) + " has two attributes " + Shown(attribute));
+        Refuse(Fault::XmlTwoAttributes, {Tag(name_), Shown(attribute)});
       }
     }
     if (attributeCount_ == MostAttributes) {
-      Refuse("the tag " + Tag(name_) + " has more than 64 attributes");
+      Refuse(Fault::XmlManyAttributes, {Tag(name_)});
     }
     if (attributes_.size() == attributeCount_) {
       attributes_.emplace_back();
@@ -280,7 +288,7 @@ void XmlReader::ReadStartTag() {
         continue;
       }
       if (document_[at_] == '<') {
-        Refuse("the tag " + Tag(name_) + " has a \"<\" in a value");
+        Refuse(Fault::XmlAngleInValue, {Tag(name_)});
       }
       const std::size_t end = std::min(document_.find_first_of("&<", at_), close);
       const std::size_t from = read.value.size();
@@ -294,7 +302,7 @@ void XmlReader::ReadStartTag() {
     ++attributeCount_;
   }
   if (open_.size() == MostXmlDepth) {
-    Refuse("elements nested deeper than 64");
+    Refuse(Fault::XmlTooDeep);
   }
   open_.push_back(name_);
   rootSeen_ = true;
@@ -306,14 +314,14 @@ void XmlReader::ReadEndTag() {
   const std::string_view name = ReadName();
   SkipBlanks();
   if (name.empty() || !StartsWith(">")) {
-    Refuse("an end tag is broken");
+    Refuse(Fault::XmlEndTagBroken);
   }
   ++at_;
   if (open_.empty()) {
-    Refuse("the end tag </" + Shown(name) + "> ends no element");
+    Refuse(Fault::XmlEndTagAlone, {Shown(name)});
   }
   if (name != open_.back()) {
-    Refuse("the end tag </" + Shown(name) + "> ends " + Tag(open_.back()));
+    Refuse(Fault::XmlEndTagOther, {Shown(name), Tag(open_.back())});
   }
   name_ = name;
   open_.pop_back();
@@ -323,7 +331,7 @@ void XmlReader::ReadEndTag() {
 // that declares entities of its own is refused rather than expanded.
 void XmlReader::ReadDoctype() {
   if (!doctypeAllowed_) {
-    Refuse("a DOCTYPE that is not before the root element");
+    Refuse(Fault::XmlLateDoctype);
   }
   doctypeAllowed_ = false;
   at_ += 9;
@@ -336,7 +344,7 @@ void XmlReader::ReadDoctype() {
       }
       at_ = close + 1;
     } else if (c == '[') {
-      Refuse("a DOCTYPE with declarations of its own, which are not read");
+      Refuse(Fault::XmlDoctypeDeclarations);
     } else if (c == '>') {
       ++at_;
       return;
@@ -344,13 +352,13 @@ void XmlReader::ReadDoctype() {
       ++at_;
     }
   }
-  Refuse("the DOCTYPE does not end");
+  Refuse(Fault::XmlDoctypeNotEnded);
 }
 
 void XmlReader::SkipComment() {
   const std::size_t end = document_.find("-->", at_ + 4);
   if (end == std::string_view::npos) {
-    RefuseAt(at_, "a comment that does not end");
+    RefuseAt(at_, Fault::XmlCommentNotEnded);
   }
   at_ = end + 3;
 }
@@ -360,14 +368,14 @@ void XmlReader::SkipProcessingInstruction() {
   at_ += 2;
   const std::string_view target = ReadName();
   if (target.empty()) {
-    RefuseAt(start, "a \"<?\" that starts no processing instruction");
+    RefuseAt(start, Fault::XmlStrayQuestion);
   }
   if (EqualsIgnoringCase(target, "xml")) {
-    RefuseAt(start, "an XML declaration that is not at the start");
+    RefuseAt(start, Fault::XmlLateDeclaration);
   }
   const std::size_t end = document_.find("?>", at_);
   if (end == std::string_view::npos) {
-    RefuseAt(start, "a processing instruction that does not end");
+    RefuseAt(start, Fault::XmlInstructionNotEnded);
   }
   at_ = end + 2;
 }
@@ -377,11 +385,11 @@ bool XmlReader::ReadText() {
     if (document_[at_] == '<') {
       if (StartsWith("<![CDATA[")) {
         if (open_.empty()) {
-          RefuseAt(at_, "CDATA outside the root element");
+          RefuseAt(at_, Fault::XmlCdataOutside);
         }
         const std::size_t end = document_.find("]]>", at_ + 9);
         if (end == std::string_view::npos) {
-          RefuseAt(at_, "a CDATA section that does not end");
+          RefuseAt(at_, Fault::XmlCdataNotEnded);
         }
         AppendCharacters(document_.substr(at_ + 9, end - at_ - 9), text_);
         at_ = end + 3;
@@ -404,7 +412,7 @@ bool XmlReader::ReadText() {
     return !text_.empty();
   }
   if (!std::all_of(text_.begin(), text_.end(), IsBlank)) {
-    Refuse(rootSeen_ ? "text after the root element" : "text before the root element");
+    Refuse(rootSeen_ ? Fault::XmlTextAfterRoot : Fault::XmlTextBeforeRoot);
   }
   text_.clear();
   return false;
@@ -420,7 +428,7 @@ void XmlReader::AppendCharacters(std::string_view characters, std::string& out) 
     }
     if (c != '\r') {
       RefuseAt(static_cast<std::size_t>(characters.data() - document_.data()) + k,
-               "a control character, which XML does not allow");
+               Fault::XmlControl);
     }
     out.append(characters.substr(runStart, k - runStart));
     out += '\n';
@@ -437,7 +445,7 @@ void XmlReader::AppendReference(std::size_t end, std::string& out) {
   const std::size_t limit = std::min(end, at_ + 1 + MostReferenceBytes);
   const std::size_t semicolon = document_.substr(0, limit).find(';', at_ + 1);
   if (semicolon == std::string_view::npos) {
-    RefuseAt(start, "an \"&\" that starts no reference");
+    RefuseAt(start, Fault::XmlStrayAmpersand);
   }
   const std::string_view body = document_.substr(at_ + 1, semicolon - at_ - 1);
   at_ = semicolon + 1;
@@ -445,21 +453,21 @@ void XmlReader::AppendReference(std::size_t end, std::string& out) {
     const bool hexadecimal = body.starts_with("#x");
     const std::string_view digits = body.substr(hexadecimal ? 2 : 1);
     if (digits.empty()) {
-      RefuseAt(start, "a character reference without digits");
+      RefuseAt(start, Fault::XmlReferenceNoDigits);
     }
     std::uint32_t value = 0;
     for (char c : digits) {
       const int digit = DigitValue(c, hexadecimal);
       if (digit < 0) {
-        RefuseAt(start, "a character reference with a stray character");
+        RefuseAt(start, Fault::XmlReferenceStray);
       }
       value = value * (hexadecimal ? 16U : 10U) + static_cast<std::uint32_t>(digit);
       if (value > 0x10FFFF) {
-        RefuseAt(start, "a character reference past U+10FFFF");
+        RefuseAt(start, Fault::XmlReferencePast);
       }
     }
     if (!IsXmlCharacter(value)) {
-      RefuseAt(start, "a character reference to a character that XML does not allow");
+      RefuseAt(start, Fault::XmlReferenceNotAllowed);
     }
     AppendUtf8(value, out);
     return;
@@ -473,9 +481,9 @@ void XmlReader::AppendReference(std::size_t end, std::string& out) {
     }
   }
   if (!IsName(body)) {
-    RefuseAt(start, "an \"&\" that starts no reference");
+    RefuseAt(start, Fault::XmlStrayAmpersand);
   }
-  RefuseAt(start, "the entity &" + Shown(body) + "; is none of XML's own five");
+  RefuseAt(start, Fault::XmlUnknownEntity, {Shown(body)});
 }
 
 std::string_view XmlReader::ReadName() {

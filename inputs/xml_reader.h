@@ -30,11 +30,13 @@ enum class XmlToken {
   Finish,
 };
 
+enum class XmlDocument : std::uint8_t { Score, Container };
+
 class XmlReader {
 public:
-  // `documentName` names the document in the failure lines: "the score's
-  // XML is broken at line 12: ...".
-  explicit XmlReader(std::string_view document, std::string_view documentName = "the score's XML");
+  // `document` names the document in the failure lines: "the score's XML
+  // is broken at line 12: ...".
+  explicit XmlReader(std::string_view text, XmlDocument document = XmlDocument::Score);
 
   XmlToken Next();
 
@@ -59,7 +61,7 @@ public:
   // read over.
   std::string ElementText();
 
-  [[noreturn]] void Refuse(std::string_view what) const;
+  [[noreturn]] void Refuse(Fault what, std::vector<std::string> values = {}) const;
 
 private:
   struct ReadAttribute {
@@ -82,10 +84,11 @@ private:
   std::size_t ValueEnd();
   void SkipBlanks();
   bool StartsWith(std::string_view prefix) const;
-  [[noreturn]] void RefuseAt(std::size_t at, std::string_view what) const;
+  [[noreturn]] void RefuseAt(std::size_t at, Fault what,
+                             std::vector<std::string> values = {}) const;
 
   std::string_view document_;
-  std::string_view documentName_;
+  XmlDocument documentKind_;
   std::size_t at_ = 0;
   std::size_t tokenStart_ = 0;
   std::vector<std::string_view> open_;

@@ -25,9 +25,7 @@ constexpr std::size_t MostCommentBytes = 0xFFFF;
 
 constexpr std::string_view ContainerName = "META-INF/container.xml";
 
-[[noreturn]] void Refuse(std::string_view what) {
-  throw MelodyFileRefused("the compressed score " + std::string(what));
-}
+[[noreturn]] void Refuse(Fault kind) { throw MelodyFileRefused(Failure{kind}); }
 
 // The caller has checked that the bytes are there.
 std::uint32_t Little(std::string_view bytes, std::size_t at, std::size_t count) {
@@ -45,7 +43,7 @@ std::uint32_t Read32(std::string_view bytes, std::size_t at) { return Little(byt
 // whose length it gives.
 std::size_t DirectoryEndOf(std::string_view zip) {
   if (zip.size() < DirectoryEndBytes) {
-    Refuse("is no zip archive");
+    Refuse(Fault::ZipNone);
   }
   const std::size_t last = zip.size() - DirectoryEndBytes;
   const std::size_t first = last > MostCommentBytes ? last - MostCommentBytes : 0;
@@ -55,7 +53,7 @@ std::size_t DirectoryEndOf(std::string_view zip) {
       return at;
     }
   }
-  Refuse("is no zip archive");
+  Refuse(Fault::ZipNone);
 }
 
 } // namespace
@@ -67,13 +65,13 @@ std::vector<ZipEntry> ZipEntries(std::string_view zip) {
   const std::uint32_t directoryOffset = Read32(zip, end + 16);
   if ((end >= Zip64LocatorBytes && zip.substr(end - Zip64LocatorBytes, 4) == Zip64Locator) ||
       entries == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
-    Refuse("is a zip64 archive, which is not read");
+    Refuse(Fault::Zip64);
   }
   if (Read16(zip, end + 4) != 0 || Read16(zip, end + 6) != 0 || Read16(zip, end + 8) != entries) {
-    Refuse("is split across disks");
+    Refuse(Fault::ZipSplit);
   }
   if (std::uint64_t{directoryOffset} + directorySize > end) {
-    Refuse("has its directory out of the file");
+    Refuse(Fault::ZipDirectoryOut);
   }
   const std::string_view directory = zip.substr(directoryOffset, directorySize);
   std::vector<ZipEntry> found;
@@ -81,7 +79,7 @@ std::vector<ZipEntry> ZipEntries(std::string_view zip) {
   for (std::uint32_t k = 0; k < entries; ++k) {
     if (directory.size() - at < DirectoryHeaderBytes ||
         directory.substr(at, 4) != DirectoryHeader) {
-      Refuse("has a broken directory");
+      Refuse(Fault::ZipBrokenDirectory);
     }
     const std::uint32_t flags = Read16(directory, at + 8);
     ZipEntry entry{{},
@@ -94,17 +92,17 @@ std::vector<ZipEntry> ZipEntries(std::string_view zip) {
     const std::size_t headerBytes =
         DirectoryHeaderBytes + nameBytes + Read16(directory, at + 30) + Read16(directory, at + 32);
     if (directory.size() - at < headerBytes) {
-      Refuse("has a broken directory");
+      Refuse(Fault::ZipBrokenDirectory);
     }
     if (entry.offset == 0xFFFFFFFF || entry.compressedSize == 0xFFFFFFFF ||
         entry.size == 0xFFFFFFFF) {
-      Refuse("is a zip64 archive, which is not read");
+      Refuse(Fault::Zip64);
     }
     if ((flags & 1) != 0) {
-      Refuse("has encrypted entries, which are not read");
+      Refuse(Fault::ZipEncrypted);
     }
     if (entry.offset + LocalHeaderBytes + entry.compressedSize > zip.size()) {
-      Refuse("has an entry out of the file");
+      Refuse(Fault::ZipEntryOut);
     }
     entry.name = directory.substr(at + DirectoryHeaderBytes, nameBytes);
     found.push_back(std::move(entry));
@@ -115,22 +113,22 @@ std::vector<ZipEntry> ZipEntries(std::string_view zip) {
 
 std::string_view EntryData(std::string_view zip, const ZipEntry& entry) {
   if (entry.offset > zip.size() || zip.size() - entry.offset < LocalHeaderBytes) {
-    Refuse("has an entry out of the file");
+    Refuse(Fault::ZipEntryOut);
   }
   const auto header = static_cast<std::size_t>(entry.offset);
   if (zip.substr(header, 4) != LocalHeader) {
-    Refuse("has a broken entry");
+    Refuse(Fault::ZipBrokenEntry);
   }
   const std::uint64_t data = std::uint64_t{header} + LocalHeaderBytes + Read16(zip, header + 26) +
                              Read16(zip, header + 28);
   if (data > zip.size() || zip.size() - data < entry.compressedSize) {
-    Refuse("has an entry out of the file");
+    Refuse(Fault::ZipEntryOut);
   }
   return zip.substr(static_cast<std::size_t>(data), static_cast<std::size_t>(entry.compressedSize));
 }
 
 std::string ScorePathOfContainer(std::string_view containerXml) {
-  XmlReader xml(containerXml, "the compressed score's container");
+  XmlReader xml(containerXml, XmlDocument::Container);
   for (XmlToken token = xml.Next(); token != XmlToken::Finish; token = xml.Next()) {
     if (token == XmlToken::Start && xml.Name() == "rootfile") {
       const std::optional<std::string_view> path = xml.Attribute("full-path");
@@ -139,7 +137,7 @@ std::string ScorePathOfContainer(std::string_view containerXml) {
       }
     }
   }
-  throw MelodyFileRefused("the compressed score's container names no score");
+  throw MelodyFileRefused(Failure{Fault::ContainerNamesNoScore});
 }
 
 bool IsMxl(std::string_view beginning) {
@@ -156,9 +154,9 @@ namespace {
 
 [[noreturn]] void RefuseLarger(std::size_t mostBytes) {
   constexpr std::size_t MiB = std::size_t{1} << 20;
-  throw MelodyFileRefused("the score in the compressed file is larger than " +
-                          (mostBytes % MiB == 0 ? std::to_string(mostBytes / MiB) + " MiB"
-                                                : std::to_string(mostBytes) + " bytes"));
+  throw MelodyFileRefused(mostBytes % MiB == 0
+                              ? Failure{Fault::InflatedTooLarge, {std::to_string(mostBytes / MiB)}}
+                              : Failure{Fault::InflatedTooLargeBytes, {std::to_string(mostBytes)}});
 }
 
 std::string Inflated(std::string_view data, std::size_t expected, std::size_t mostBytes) {
@@ -201,7 +199,7 @@ std::string Inflated(std::string_view data, std::size_t expected, std::size_t mo
       throw std::bad_alloc();
     }
     if (status != Z_OK) {
-      Refuse("is damaged");
+      Refuse(Fault::ZipDamaged);
     }
   }
 }
@@ -217,19 +215,18 @@ std::string EntryBytes(std::string_view zip, const ZipEntry& entry, std::size_t 
   } else if (entry.method == 8) {
     bytes = Inflated(data, static_cast<std::size_t>(entry.size), mostBytes);
   } else {
-    Refuse("has an entry packed by method " + std::to_string(entry.method) +
-           ": only stored and deflated entries are read");
+    throw MelodyFileRefused(Failure{Fault::ZipMethod, {std::to_string(entry.method)}});
   }
   if (bytes.size() != entry.size ||
       crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()) !=
           entry.crc32) {
-    Refuse("is damaged");
+    Refuse(Fault::ZipDamaged);
   }
   return bytes;
 }
 
 const ZipEntry& EntryNamed(const std::vector<ZipEntry>& entries, std::string_view name,
-                           std::string_view missing) {
+                           Fault missing) {
   const auto found = std::find_if(entries.begin(), entries.end(),
                                   [name](const ZipEntry& entry) { return entry.name == name; });
   if (found == entries.end()) {
@@ -242,18 +239,17 @@ const ZipEntry& EntryNamed(const std::vector<ZipEntry>& entries, std::string_vie
 
 std::string InflateScoreOfMxl(std::string_view zipBytes, std::size_t mostBytes) {
   const std::vector<ZipEntry> entries = ZipEntries(zipBytes);
-  const std::string container = EntryBytes(
-      zipBytes, EntryNamed(entries, ContainerName, "holds no META-INF/container.xml"), mostBytes);
+  const std::string container =
+      EntryBytes(zipBytes, EntryNamed(entries, ContainerName, Fault::ZipNoContainer), mostBytes);
   return EntryBytes(zipBytes,
-                    EntryNamed(entries, ScorePathOfContainer(container),
-                               "lacks the score that its container names"),
+                    EntryNamed(entries, ScorePathOfContainer(container), Fault::ZipNoScoreEntry),
                     mostBytes);
 }
 
 #else
 
 std::string InflateScoreOfMxl(std::string_view, std::size_t) {
-  throw MelodyFileRefused("this build reads no compressed MusicXML (.mxl): unpack it first");
+  throw MelodyFileRefused(Failure{Fault::MxlUnread});
 }
 
 #endif

@@ -205,7 +205,7 @@ void MidiWriter::End() {
 
 void MidiWriter::PutTrackEvent(std::string_view bytes) {
   if (trackLength_ + bytes.size() > mostTrackBytes_) {
-    target_.Refuse("the melody is too long for a MIDI track");
+    target_.Refuse(Fault::MidiTrackTooLongToWrite);
   }
   target_.Put(bytes);
   trackLength_ += bytes.size();

@@ -140,7 +140,7 @@ std::string OffsetEntry(std::uint64_t offset) {
 TextOutlines OutlinesOfTheTextFont(OutputTarget& target) {
   const std::optional<TextOutlines> outlines = TextOutlines::Read(text_font::Outlines());
   if (!outlines) {
-    target.Refuse("the glyphs of the text font are missing");
+    target.Refuse(Fault::TextFontMissing);
   }
   return *outlines;
 }
@@ -345,7 +345,7 @@ void PdfDevice::WritePageTree() {
 void PdfDevice::WriteOffsetTable(std::uint32_t information) {
   const std::uint64_t tableStart = output_.Target().Size();
   if (tableStart > LargestOffset) {
-    output_.Target().Refuse("the notes are too many for a PDF document");
+    output_.Target().Refuse(Fault::PdfTooManyNotes);
   }
   const std::string size = std::to_string(offsets_.size() + 1);
   output_.Target().Put("xref\n0 " + size + "\n0000000000 65535 f \n");

@@ -60,7 +60,7 @@ void SvgDevice::EndSystem() { output_.Target().Put("</g>\n"); }
 void SvgDevice::EndPage(double height) {
   const std::string field = HeightField(height);
   if (field.size() != HeightFieldWidth) {
-    output_.Target().Refuse("the picture is too tall for an SVG");
+    output_.Target().Refuse(Fault::SvgTooTall);
   }
   output_.Target().PutAt(heightField_, field);
   output_.Target().PutAt(viewBoxHeightField_, field);

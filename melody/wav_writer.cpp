@@ -59,14 +59,14 @@ WavWriter::WavWriter(OutputTarget& target, const ScoreHeading& heading, std::uin
 
 void WavWriter::Sound(const SoundedNote& note) {
   if (note.start + note.length > mostSamples_) {
-    target_.Refuse("the melody is too long for a WAV file");
+    target_.Refuse(Fault::WavTooLong);
   }
   RenderTo(note.start + note.length, {&note, 1});
 }
 
 void WavWriter::Through(std::uint64_t sample) {
   if (sample > mostSamples_) {
-    target_.Refuse("the melody is too long for a WAV file");
+    target_.Refuse(Fault::WavTooLong);
   }
   RenderTo(sample, {});
 }

@@ -98,34 +98,38 @@ struct NotePlace {
   const std::vector<ReadBar>& bars;
   std::uint64_t ticksASecond;
 
-  std::string operator()(std::size_t bar, std::size_t note) const {
+  FailurePlace operator()(std::size_t bar, std::size_t note) const {
     const std::uint64_t start = bar < bars.size() ? bars[bar].start
                                 : bars.empty()    ? 0
                                                   : bars.back().start;
-    return PlaceOfBar(bar, start, ticksASecond) + ", note " + std::to_string(note + 1) + ": ";
+    FailurePlace place = PlaceOfBar(bar, start, ticksASecond);
+    place.note = note + 1;
+    return place;
   }
 };
 
-std::string NoteDifference(const NotePlace& place, std::size_t bar, const std::vector<int>& melody,
-                           const std::vector<int>& text) {
+std::optional<Failure> NoteDifference(const NotePlace& place, std::size_t bar,
+                                      const std::vector<int>& melody,
+                                      const std::vector<int>& text) {
   for (std::size_t k = 0; k < std::max(melody.size(), text.size()); ++k) {
     if (k >= melody.size()) {
-      return place(bar, k) + "no note where the text gives " + KeyName(text[k]);
+      return Failure{Fault::CheckNoNote, {KeyName(text[k])}, place(bar, k)};
     }
     if (k >= text.size()) {
-      return place(bar, k) + KeyName(melody[k]) + " where the text gives no note";
+      return Failure{Fault::CheckExtraNote, {KeyName(melody[k])}, place(bar, k)};
     }
     if (melody[k] != text[k]) {
-      return place(bar, k) + KeyName(melody[k]) + " where the text gives " + KeyName(text[k]);
+      return Failure{Fault::CheckOtherNote, {KeyName(melody[k]), KeyName(text[k])}, place(bar, k)};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 } // namespace
 
-std::string MelodyDifference(const std::vector<ReadBar>& bars, std::uint64_t ticksASecond,
-                             AlphabetName alphabet, FailureReporter& reporter) {
+std::optional<Failure> MelodyDifference(const std::vector<ReadBar>& bars,
+                                        std::uint64_t ticksASecond, AlphabetName alphabet,
+                                        FailureReporter& reporter) {
   const NotePlace place{bars, ticksASecond};
   const std::vector<std::vector<int>> tokens =
       TokensOfText(DecodedText(bars, alphabet, reporter), alphabet, reporter);
@@ -138,16 +142,14 @@ std::string MelodyDifference(const std::vector<ReadBar>& bars, std::uint64_t tic
     const std::vector<int> none;
     const std::vector<int>& given = token < tokens.size() ? tokens[token] : none;
     ++token;
-    if (std::string difference = NoteDifference(place, bar, bars[bar].keys, given);
-        !difference.empty()) {
+    if (std::optional<Failure> difference = NoteDifference(place, bar, bars[bar].keys, given)) {
       return difference;
     }
   }
   for (; token < tokens.size(); ++token) {
     if (!tokens[token].empty()) {
-      return place(bars.size(), 0) + "no note where the text gives " +
-             KeyName(tokens[token].front());
+      return Failure{Fault::CheckNoNote, {KeyName(tokens[token].front())}, place(bars.size(), 0)};
     }
   }
-  return {};
+  return std::nullopt;
 }

@@ -2,18 +2,16 @@
 
 #include "channels/failure_line.h"
 
-#include <string>
-
 void OneLineReporter::TellFailure(const Exception& failure) {
   switch (failure.Kind()) {
   case ExceptionKind::InOutError:
     TellInOutError(static_cast<const EInOutError&>(failure));
     return;
   case ExceptionKind::OutOfMemory:
-    WriteFailureLine({}, "Out of memory.");
+    WriteFailureLine({}, {Fault::OutOfMemory});
     return;
   case ExceptionKind::Unknown:
-    WriteFailureLine({}, failure.Message());
+    WriteFailureLine({}, {Fault::Other, {failure.Message()}});
     return;
   }
 }
@@ -29,6 +27,6 @@ void OneLineReporter::TellInOutError(const EInOutError& failure) {
 }
 
 void OneLineReporter::TellOverlongWord(OverlongWord kind, std::uint64_t line) {
-  std::string place = "line " + std::to_string(line) + ": ";
-  WriteFailureLine(files_.ShownNameOf(&files_.InputFile), place.append(LimitPassed(kind)));
+  WriteFailureLine(files_.ShownNameOf(&files_.InputFile),
+                   {LimitPassed(kind), {}, {FailurePlace::Kind::Line, line}});
 }

@@ -8,7 +8,7 @@ void OptionOutputs::StartReading(InputText& input) {
   const std::string_view inputName = files_.ShownNameOf(&files_.InputFile);
   reader_ = StartReadingMorse(input, request_.notation, inputName);
   if (request_.check && reader_->MelodyBars() == nullptr) {
-    StopWithFailureLine(inputName, "--check reads a MIDI file or a MusicXML score, not Morse text");
+    StopWithFailureLine(inputName, {Fault::CheckNeedsMelody});
   }
   reporter_ = &input.reporter;
   if (KeyWriter* key = keyAndMelody_.Key()) {
@@ -19,10 +19,10 @@ void OptionOutputs::StartReading(InputText& input) {
 
 void OptionOutputs::Finish() {
   if (request_.check) {
-    const std::string difference = MelodyDifference(*reader_->MelodyBars(), reader_->TicksASecond(),
-                                                    request_.alphabet, *reporter_);
-    if (!difference.empty()) {
-      StopWithFailureLine(files_.ShownNameOf(&files_.InputFile), difference);
+    const std::optional<Failure> difference = MelodyDifference(
+        *reader_->MelodyBars(), reader_->TicksASecond(), request_.alphabet, *reporter_);
+    if (difference) {
+      StopWithFailureLine(files_.ShownNameOf(&files_.InputFile), *difference);
     }
   }
   keyAndMelody_.Finish();

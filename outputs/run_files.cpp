@@ -27,8 +27,6 @@ std::string_view Shown(const std::string& name, std::string_view standardStream)
   return name == StandardStreamName ? standardStream : std::string_view(name);
 }
 
-constexpr std::string_view NotRegular = "not a regular file";
-
 // The RTF document goes out 128 bytes at a time, as the dialogue's does;
 // every other output, many times larger, a block of 64 KiB at a time.
 constexpr std::size_t OutputBlockSize = std::size_t{64} * 1024;
@@ -64,7 +62,7 @@ void RunFiles::HoldEveryOutput() {
     const Output& output = all[i];
     Bind(*output.channel, *output.name);
     if (output.writesBack && NamesOtherThanRegularFile(*output.channel)) {
-      StopWithFailureLine(*output.name, NotRegular);
+      StopWithFailureLine(*output.name, {Fault::NotRegular});
     }
     const std::string& name = output.channel->name;
     const std::string target = name.empty() ? std::string{} : platform::TargetOf(name.c_str());
@@ -94,9 +92,9 @@ void RunFiles::HoldOutput(std::size_t i) {
     return;
   }
   if (output.writesBack) {
-    StopWithFailureLine(*output.name, streams_[i] == platform::StandardStream::Output
-                                          ? "is the same file as standard output"
-                                          : "is the same file as standard error");
+    StopWithFailureLine(*output.name, {streams_[i] == platform::StandardStream::Output
+                                           ? Fault::SameAsStandardOutput
+                                           : Fault::SameAsStandardError});
   }
   OpenAsStandardStream(*output.channel, streams_[i]);
 }
@@ -119,17 +117,14 @@ void RunFiles::RefuseSharing(std::size_t i, bool sharesInput,
                              const std::function<bool(std::size_t)>& sharesOutput) {
   std::span<const Output> all = Outputs();
   if (sharesInput) {
-    StopWithFailureLine(*all[i].name, "is the same file as the input");
+    StopWithFailureLine(*all[i].name, {Fault::SameAsInput});
   }
   for (std::size_t j = 0; j < i; ++j) {
     if (sharesOutput(j)) {
-      std::string reason = "is the same file as ";
-      if (all[j].option.empty()) {
-        reason += "the output";
-      } else {
-        reason.append("--").append(all[j].option).append("'s");
-      }
-      StopWithFailureLine(*all[i].name, reason);
+      StopWithFailureLine(*all[i].name,
+                          all[j].option.empty()
+                              ? Failure{Fault::SameAsOutput}
+                              : Failure{Fault::SameAsOption, {std::string(all[j].option)}});
     }
   }
 }
@@ -150,7 +145,7 @@ platform::Handle RunFiles::HeldFileOf(std::size_t i) const {
 void RunFiles::RefuseTargetsWithoutWriteBack() {
   for (const Output& output : Outputs()) {
     if (output.writesBack && !IsRegularFile(*output.channel)) {
-      StopWithFailureLine(*output.name, NotRegular);
+      StopWithFailureLine(*output.name, {Fault::NotRegular});
     }
   }
 }
@@ -217,15 +212,14 @@ void RunFiles::Commit() {
     break;
   case CommitOutcome::Stage::RemovingOldCopy: {
     const std::string& copy = replacements_[outputOf[outcome.failed]].kept;
-    std::string reason = "the outputs are in place, but the old copy ";
-    reason.append(ShownAsText(std::string_view(copy).substr(platform::NameStart(copy))))
-        .append(" could not be removed");
-    WriteFailureLine(name, reason, cause);
+    WriteFailureLine(name,
+                     {Fault::OldCopyKept,
+                      {ShownAsText(std::string_view(copy).substr(platform::NameStart(copy)))}},
+                     cause);
     break;
   }
   case CommitOutcome::Stage::FlushingFolder:
-    WriteFailureLine(name, "the outputs are in place, but their folder could not be flushed",
-                     cause);
+    WriteFailureLine(name, {Fault::FolderNotFlushed}, cause);
     break;
   }
   EndProgram(FailureStatus);

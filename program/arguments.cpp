@@ -142,7 +142,7 @@ std::string Quoted(std::string_view text) {
 // What getopt_long refused in a long option, "--name" or "--name=value",
 // told from the table itself, so that the words do not depend on the C
 // library's own.
-std::string LongOptionProblem(std::string_view written) {
+Failure LongOptionProblem(std::string_view written) {
   std::string_view name = written.substr(2, written.find('=') - 2);
   bool withValue = written.find('=') != std::string_view::npos;
   std::vector<const option*> matches;
@@ -161,16 +161,16 @@ std::string LongOptionProblem(std::string_view written) {
   }
   std::string shown = Quoted(written.substr(0, written.find('=')));
   if (matches.empty()) {
-    return "unknown option " + shown;
+    return {Fault::UnknownOption, {shown}};
   }
   if (matches.size() > 1) {
-    return "option " + shown + " is ambiguous";
+    return {Fault::AmbiguousOption, {shown}};
   }
   std::string full = Quoted(std::string("--") + matches[0]->name);
   if (withValue && matches[0]->has_arg == no_argument) {
-    return "option " + full + " takes no value";
+    return {Fault::OptionTakesNoValue, {full}};
   }
-  return "option " + full + " needs a value";
+  return {Fault::OptionNeedsValue, {full}};
 }
 
 bool IsShortOption(int code) {
@@ -180,14 +180,14 @@ bool IsShortOption(int code) {
 // A refusal of getopt_long: `code` is ':' for a missing value, '?' for the
 // rest. A short option is known by the character that getopt_long names;
 // a long one by the word it has just passed.
-std::string RefusalProblem(int code, char** argv) {
+Failure RefusalProblem(int code, char** argv) {
   bool unknownShort = code == '?' && optopt > 0 && optopt < 256 && !IsShortOption(optopt);
   std::string_view passed = optind > 0 ? argv[optind - 1] : "";
   if (!unknownShort && passed.starts_with("--")) {
     return LongOptionProblem(passed);
   }
   std::string shown = Quoted(std::string("-") + static_cast<char>(optopt));
-  return code == ':' ? "option " + shown + " needs a value" : "unknown option " + shown;
+  return {code == ':' ? Fault::OptionNeedsValue : Fault::UnknownOption, {shown}};
 }
 
 std::optional<int> ParseWholeNumber(std::string_view text, NumberRange range) {
@@ -205,19 +205,20 @@ std::optional<int> ParseWholeNumber(std::string_view text, NumberRange range) {
   return value;
 }
 
-std::string ProblemWithNumber(std::string_view option, const std::optional<std::string>& value,
-                              NumberRange range) {
+Failure ProblemWithNumber(std::string_view option, const std::optional<std::string>& value,
+                          NumberRange range) {
   if (!value || ParseWholeNumber(*value, range)) {
     return {};
   }
-  return "option " + Quoted(option) + " takes a whole number from " + std::to_string(range.lowest) +
-         " to " + std::to_string(range.highest) + ", not " + Quoted(*value);
+  return {Fault::OptionNumber,
+          {Quoted(option), std::to_string(range.lowest), std::to_string(range.highest),
+           Quoted(*value)}};
 }
 
 // A word of a few that an option takes, written out whole.
 template <std::size_t Count>
-std::string ProblemWithChoice(std::string_view option, const std::optional<std::string>& value,
-                              const std::array<std::string_view, Count>& names) {
+Failure ProblemWithChoice(std::string_view option, const std::optional<std::string>& value,
+                          const std::array<std::string_view, Count>& names) {
   if (!value || std::find(names.begin(), names.end(), *value) != names.end()) {
     return {};
   }
@@ -225,14 +226,14 @@ std::string ProblemWithChoice(std::string_view option, const std::optional<std::
   for (std::size_t k = 0; k < Count; ++k) {
     choices.append(k == 0 ? "" : k + 1 == Count ? " or " : ", ").append(names[k]);
   }
-  return "option " + Quoted(option) + " takes " + choices + ", not " + Quoted(*value);
+  return {Fault::OptionChoice, {Quoted(option), choices, Quoted(*value)}};
 }
 
 // Everything given, as getopt_long hands it over, before any rule between
 // the options is applied.
 struct Given {
   std::optional<ParsedArguments::Outcome> helpOrVersion;
-  std::string firstRefusal;
+  Failure firstRefusal;
   bool toNotes = false;
   bool toText = false;
   // The options other than a direction, each once, in the order first given.
@@ -259,7 +260,7 @@ void Take(Given& given, int code, char** argv) {
     return;
   }
   if (code == ':' || code == '?') {
-    if (given.firstRefusal.empty()) {
+    if (given.firstRefusal.kind == Fault::None) {
       given.firstRefusal = RefusalProblem(code, argv);
     }
     return;
@@ -305,19 +306,19 @@ void Take(Given& given, int code, char** argv) {
   }
 }
 
-std::string ProblemWithDirection(const Given& given) {
+Failure ProblemWithDirection(const Given& given) {
   if (given.toNotes && given.toText) {
-    return "--to-notes and --to-text cannot be given together";
+    return {Fault::BothDirections};
   }
   if (!given.toNotes && !given.toText) {
-    return "option " + Quoted(LongName(given.options.front())) + " needs --to-notes or --to-text";
+    return {Fault::OptionNeedsDirection, {Quoted(LongName(given.options.front()))}};
   }
   Belongs wrong = given.toNotes ? Belongs::ToText : Belongs::ToNotes;
   for (int code : given.options) {
     if (DirectionOf(code) == wrong) {
-      return "option " + Quoted(LongName(code)) + " goes with " +
-             (given.toNotes ? "--to-text" : "--to-notes") + ", not with " +
-             (given.toNotes ? "--to-notes" : "--to-text");
+      return {Fault::OptionOtherDirection,
+              {Quoted(LongName(code)), given.toNotes ? "--to-text" : "--to-notes",
+               given.toNotes ? "--to-notes" : "--to-text"}};
     }
   }
   return {};
@@ -325,40 +326,39 @@ std::string ProblemWithDirection(const Given& given) {
 
 // An empty name, as an unset variable of a script gives, names no file:
 // without this check it would mean the console.
-std::string ProblemWithEmptyNames(const Given& given) {
+Failure ProblemWithEmptyNames(const Given& given) {
   if (given.input && given.input->empty()) {
-    return "empty file name for -i";
+    return {Fault::EmptyName, {"-i"}};
   }
   if (given.output && given.output->empty()) {
-    return "empty file name for -o";
+    return {Fault::EmptyName, {"-o"}};
   }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     if (given.further[row] && given.further[row]->empty()) {
-      return "empty file name for " + LongName(FurtherOutputCode(row));
+      return {Fault::EmptyName, {LongName(FurtherOutputCode(row))}};
     }
   }
   return {};
 }
 
-std::string ProblemWithValues(const Given& given) {
-  if (std::string problem = ProblemWithEmptyNames(given); !problem.empty()) {
+Failure ProblemWithValues(const Given& given) {
+  if (Failure problem = ProblemWithEmptyNames(given); problem.kind != Fault::None) {
     return problem;
   }
   for (std::size_t row = 0; row < FurtherOutputs.size(); ++row) {
     const std::optional<std::string>& name = given.further[row];
     if (name && *name == StandardStreamName) {
-      return "option " + Quoted(LongName(FurtherOutputCode(row))) +
-             " needs a file: only --input and --output take \"-\"";
+      return {Fault::OptionNeedsFile, {Quoted(LongName(FurtherOutputCode(row)))}};
     }
   }
-  std::string problem = ProblemWithNumber("--tempo", given.tempo, TempoRange);
-  if (problem.empty()) {
+  Failure problem = ProblemWithNumber("--tempo", given.tempo, TempoRange);
+  if (problem.kind == Fault::None) {
     problem = ProblemWithNumber("--instrument", given.instrument, InstrumentRange);
   }
-  if (problem.empty()) {
+  if (problem.kind == Fault::None) {
     problem = ProblemWithChoice("--notation", given.notation, MorseNotationNames);
   }
-  if (problem.empty()) {
+  if (problem.kind == Fault::None) {
     problem = ProblemWithChoice("--alphabet", given.alphabet, AlphabetNames);
   }
   return problem;
@@ -390,7 +390,7 @@ RunRequest RequestOf(const Given& given) {
   return request;
 }
 
-ParsedArguments Wrong(std::string problem) {
+ParsedArguments Wrong(Failure problem) {
   ParsedArguments parsed;
   parsed.outcome = ParsedArguments::Outcome::Wrong;
   parsed.problem = std::move(problem);
@@ -413,19 +413,19 @@ ParsedArguments ParseArguments(int argc, char** argv) {
     parsed.outcome = *given.helpOrVersion;
     return parsed;
   }
-  if (!given.firstRefusal.empty()) {
+  if (given.firstRefusal.kind != Fault::None) {
     return Wrong(given.firstRefusal);
   }
   if (optind < argc) {
-    return Wrong("unexpected argument " + Quoted(argv[optind]));
+    return Wrong({Fault::UnexpectedArgument, {Quoted(argv[optind])}});
   }
   if (!given.toNotes && !given.toText && given.options.empty()) {
     return {};
   }
-  if (std::string problem = ProblemWithDirection(given); !problem.empty()) {
+  if (Failure problem = ProblemWithDirection(given); problem.kind != Fault::None) {
     return Wrong(problem);
   }
-  if (std::string problem = ProblemWithValues(given); !problem.empty()) {
+  if (Failure problem = ProblemWithValues(given); problem.kind != Fault::None) {
     return Wrong(problem);
   }
   ParsedArguments parsed;

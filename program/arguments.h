@@ -4,6 +4,7 @@
 // "--name=value" and "--name value", "--" ending the options, the last of
 // an option given twice counting.
 
+#include "channels/failure_kinds.h"
 #include "outputs/run_request.h"
 
 #include <string>
@@ -14,7 +15,7 @@ struct ParsedArguments {
   // Run: what to do; no option at all, or "--" alone, is the dialogue.
   RunRequest request;
   // Wrong: what is wrong, in a few words.
-  std::string problem;
+  Failure problem;
 };
 
 // `argv` may be reordered, as getopt_long does.

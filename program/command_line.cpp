@@ -74,9 +74,10 @@ std::string UsageText() {
   return text;
 }
 
-std::int32_t RefuseArguments(const std::string& problem) {
+std::int32_t RefuseArguments(const Failure& problem) {
   std::string lines = "morsenotes: ";
-  lines.append(problem).append("\nTry 'morsenotes --help'.\n");
+  lines.append(problem.Text()).append("\nTry 'morsenotes --help'.\n");
+  RememberFailure({}, problem);
   platform::WriteStandardError(lines);
   return UsageStatus;
 }

@@ -39,15 +39,16 @@ public:
     Check();
   }
   std::uint64_t Size() const override { return size_; }
-  [[noreturn]] void Refuse(std::string_view reason) override {
+  [[noreturn]] void Refuse(Fault reason) override { Stop(WordsOf(reason)); }
+
+private:
+  [[noreturn]] void Stop(std::string_view reason) const {
     std::cerr << path_ << ": " << reason << '\n';
     std::exit(1);
   }
-
-private:
   void Check() {
     if (!file_) {
-      Refuse("cannot write");
+      Stop("cannot write");
     }
   }
 

@@ -39,16 +39,16 @@ public:
     Check(file_.good());
   }
   std::uint64_t Size() const override { return size_; }
-  [[noreturn]] void Refuse(std::string_view reason) override { Fail(reason); }
+  [[noreturn]] void Refuse(Fault reason) override { Stop(WordsOf(reason)); }
 
 private:
-  [[noreturn]] static void Fail(std::string_view reason) {
+  [[noreturn]] static void Stop(std::string_view reason) {
     std::cerr << "write_melody: " << reason << '\n';
     std::exit(1);
   }
   static void Check(bool ok) {
     if (!ok) {
-      Fail("cannot write the file");
+      Stop("cannot write the file");
     }
   }
 

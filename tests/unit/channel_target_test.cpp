@@ -144,7 +144,7 @@ TEST_F(ChannelTargetTest, WriteBackPastTheBytesPutFailsAsAWriteOfThisOutput) {
 TEST_F(ChannelTargetTest, RefusalEndsTheRunWithALineThatNamesTheOutput) {
   CapturedStandardOutput standardError(STDERR_FILENO);
   try {
-    target_.Refuse("the melody is too long for a MIDI track");
+    target_.Refuse(Fault::MidiTrackTooLongToWrite);
     FAIL() << "the refusal returned";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.Status(), FailureStatus);

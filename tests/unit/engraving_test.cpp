@@ -756,8 +756,8 @@ public:
     data.replace(offset, bytes.size(), bytes);
   }
   std::uint64_t Size() const override { return data.size(); }
-  [[noreturn]] void Refuse(std::string_view reason) override {
-    throw std::runtime_error(std::string(reason));
+  [[noreturn]] void Refuse(Fault reason) override {
+    throw std::runtime_error(std::string(WordsOf(reason)));
   }
 
   std::string data;

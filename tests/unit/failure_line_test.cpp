@@ -93,7 +93,7 @@ class ShownNameTest : public ::testing::TestWithParam<NameCase> {};
 // change colours or end the line.
 TEST_P(ShownNameTest, EscapesWhatATerminalWouldObey) {
   CapturedStandardOutput standardError(STDERR_FILENO);
-  WriteFailureLine(GetParam().given, "Permission denied");
+  WriteFailureLine(GetParam().given, Failure{Fault::PermissionDenied});
   EXPECT_EQ(standardError.Text(), "morsenotes: " + GetParam().shown + ": Permission denied\n");
 }
 
@@ -125,13 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
 // how a failure after the commit says that the outputs are in place.
 TEST(FailureLineWithCause, PutsTheCauseAfterTheReason) {
   CapturedStandardOutput standardError(STDERR_FILENO);
-  WriteFailureLine("noty.rtf", "the outputs are in place, but their folder could not be flushed",
-                   Cause{Kind::InputOutput, 5});
-  WriteFailureLine("noty.rtf", "the outputs are in place", Cause{Kind::Other, 117});
+  WriteFailureLine("noty.rtf", {Fault::FolderNotFlushed}, Cause{Kind::InputOutput, 5});
+  WriteFailureLine("noty.rtf", {Fault::OldCopyKept, {"noty.rtf~"}}, Cause{Kind::Other, 117});
   EXPECT_EQ(standardError.Text(), "morsenotes: noty.rtf: the outputs are in place, but their "
                                   "folder could not be flushed: Input/output error\n"
-                                  "morsenotes: noty.rtf: the outputs are in place: system "
-                                  "error 117\n");
+                                  "morsenotes: noty.rtf: the outputs are in place, but the old "
+                                  "copy noty.rtf~ could not be removed: system error 117\n");
 }
 
 } // namespace

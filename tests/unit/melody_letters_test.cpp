@@ -155,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LettersCase>& param) { return param.param.name; });
 
 TEST(PlaceOfBarTest, NamesABarOrTheTimeOfARecording) {
-  EXPECT_EQ(PlaceOfBar(11, 999, 0), "bar 12");
-  EXPECT_EQ(PlaceOfBar(3, 44100 * 42 + 22050, 44100), "0:42.5");
-  EXPECT_EQ(PlaceOfBar(0, 0, 44100), "0:00.0");
-  EXPECT_EQ(PlaceOfBar(7, 61250, 1000), "1:01.2");
+  EXPECT_EQ(PlaceText(PlaceOfBar(11, 999, 0)), "bar 12");
+  EXPECT_EQ(PlaceText(PlaceOfBar(3, 44100 * 42 + 22050, 44100)), "0:42.5");
+  EXPECT_EQ(PlaceText(PlaceOfBar(0, 0, 44100)), "0:00.0");
+  EXPECT_EQ(PlaceText(PlaceOfBar(7, 61250, 1000)), "1:01.2");
 }
 
 TEST(PlaceOfBarTest, RefusesARecordingsBarByItsTime) {

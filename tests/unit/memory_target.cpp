@@ -20,4 +20,4 @@ void MemoryTarget::PutAt(std::uint64_t offset, std::string_view bytes) {
   bytes_.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
 }
 
-void MemoryTarget::Refuse(std::string_view reason) { throw Refusal(std::string(reason)); }
+void MemoryTarget::Refuse(Fault reason) { throw Refusal(std::string(WordsOf(reason))); }

@@ -24,7 +24,7 @@ public:
   void Put(std::string_view bytes) override;
   void PutAt(std::uint64_t offset, std::string_view bytes) override;
   std::uint64_t Size() const override { return size_; }
-  [[noreturn]] void Refuse(std::string_view reason) override;
+  [[noreturn]] void Refuse(Fault reason) override;
 
   const std::string& Bytes() const { return bytes_; }
 

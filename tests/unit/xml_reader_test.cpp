@@ -210,7 +210,7 @@ TEST(XmlReader, RefusesWhatItDoesNotRead) {
 }
 
 TEST(XmlReader, NamesTheDocumentItIsGiven) {
-  XmlReader xml("<a>", "the compressed score's container");
+  XmlReader xml("<a>", XmlDocument::Container);
   xml.Next();
   try {
     xml.Next();
