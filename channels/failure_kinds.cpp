@@ -1,14 +1,15 @@
 #include "channels/failure_kinds.h"
 
-#include <array>
+#include <cstring>
 
 namespace {
 
-constexpr std::array<std::string_view, FailKindCount> Words{
-#define MORSENOTES_KIND(name, words) words,
+// One text, the kinds' words apart by NUL bytes: no table of pointers.
+constexpr char Words[] =
+#define MORSENOTES_KIND(name, words) words "\0"
     MORSENOTES_FAILURES(MORSENOTES_KIND)
 #undef MORSENOTES_KIND
-};
+    ;
 
 std::string Filled(std::string_view words, const Failure& failure, std::string_view inner) {
   std::string text;
@@ -16,7 +17,7 @@ std::string Filled(std::string_view words, const Failure& failure, std::string_v
     const char mark = k + 1 < words.size() && words[k] == '%' ? words[k + 1] : '\0';
     const auto value = static_cast<std::size_t>(mark - '1');
     if (mark >= '1' && mark <= '4') {
-      text.append(value < failure.values.size() ? failure.values[value] : std::string());
+      text.append(failure.Value(value));
     } else if (mark == 'N') {
       text.append(PlaceNumberText(failure.place));
     } else if (mark == 'R') {
@@ -32,15 +33,43 @@ std::string Filled(std::string_view words, const Failure& failure, std::string_v
 
 } // namespace
 
-std::string_view WordsOf(Fault kind) { return Words[static_cast<std::size_t>(kind)]; }
+Failure::Failure(Fault failureKind, std::initializer_list<std::string_view> failureValues,
+                 FailurePlace failurePlace, Fault failureFrame)
+    : kind(failureKind), place(failurePlace), frame(failureFrame) {
+  for (std::string_view value : failureValues) {
+    AddValue(value);
+  }
+}
+
+std::string_view Failure::Value(std::size_t k) const {
+  std::size_t start = 0;
+  for (; k > 0 && start < values.size(); --k) {
+    start = values.find('\0', start) + 1;
+  }
+  return start < values.size()
+             ? std::string_view(values).substr(start, values.find('\0', start) - start)
+             : std::string_view();
+}
+
+void Failure::AddValue(std::string_view value) { values.append(value).push_back('\0'); }
+
+std::string_view WordsOf(Fault kind) {
+  const char* words = Words;
+  for (auto k = static_cast<std::size_t>(kind); k > 0; --k) {
+    words += std::strlen(words) + 1;
+  }
+  return words;
+}
 
 std::string PlaceNumberText(const FailurePlace& place) {
   if (place.kind != FailurePlace::Kind::Time) {
     return std::to_string(place.number);
   }
-  const std::uint64_t seconds = place.number / 10 % 60;
-  return std::to_string(place.number / 600) + ":" + (seconds < 10 ? "0" : "") +
-         std::to_string(seconds) + "." + std::to_string(place.number % 10);
+  const std::uint64_t tenths = place.number % 600;
+  std::string text = std::to_string(place.number / 600);
+  text.append(tenths < 100 ? ":0" : ":").append(std::to_string(tenths / 10));
+  text.append(".").append(std::to_string(tenths % 10));
+  return text;
 }
 
 std::string PlaceText(const FailurePlace& place) {

@@ -8,10 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #define MORSENOTES_FAILURES(X)                                                                     \
   X(None, "")                                                                                      \
@@ -209,13 +208,18 @@ struct FailurePlace {
 
 struct Failure {
   Failure() = default;
-  Failure(Fault failureKind, std::vector<std::string> failureValues = {},
-          FailurePlace failurePlace = {}, Fault failureFrame = Fault::None)
-      : kind(failureKind), values(std::move(failureValues)), place(failurePlace),
-        frame(failureFrame) {}
+  // Out of line: a failure is made in many places, and the core is to stay
+  // small.
+  Failure(Fault failureKind, std::initializer_list<std::string_view> failureValues = {},
+          FailurePlace failurePlace = {}, Fault failureFrame = Fault::None);
+
+  // The text of the k-th value, from 0; "" past the last.
+  std::string_view Value(std::size_t k) const;
+  void AddValue(std::string_view value);
 
   Fault kind = Fault::None;
-  std::vector<std::string> values;
+  // Each value ended by a NUL byte.
+  std::string values;
   FailurePlace place;
   Fault frame = Fault::None;
 

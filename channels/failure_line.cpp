@@ -194,7 +194,7 @@ std::string ShownAsText(std::string_view name) {
 Failure FailureOfCause(platform::FailureCause cause) {
   Failure failure{KindOfCause(cause.kind)};
   if (failure.kind == Fault::SystemError) {
-    failure.values.push_back(std::to_string(cause.systemNumber));
+    failure.AddValue(std::to_string(cause.systemNumber));
   }
   return failure;
 }
@@ -217,15 +217,14 @@ void WriteFailureLine(std::string_view name, platform::FailureCause cause) {
   RememberFailure(name, FailureOfCause(cause));
 }
 
-void WriteFailureLine(std::string_view name, Failure reason, platform::FailureCause cause) {
-  const Failure inner = FailureOfCause(cause);
-  reason.frame = reason.kind;
-  reason.kind = inner.kind;
-  std::string own = reason.values.empty() ? std::string() : std::move(reason.values.front());
-  reason.values = inner.values;
-  reason.values.resize(3);
-  reason.values.push_back(std::move(own));
-  WriteFailureLine(name, reason);
+void WriteFailureLine(std::string_view name, const Failure& reason, platform::FailureCause cause) {
+  Failure line = FailureOfCause(cause);
+  line.frame = reason.kind;
+  while (std::count(line.values.begin(), line.values.end(), '\0') < 3) {
+    line.AddValue({});
+  }
+  line.AddValue(reason.Value(0));
+  WriteFailureLine(name, line);
 }
 
 void StopWithFailureLine(std::string_view name, const Failure& failure) {

@@ -21,7 +21,7 @@ std::string ShownAsText(std::string_view name);
 // every system, or "system error N".
 void WriteFailureLine(std::string_view name, platform::FailureCause cause);
 // A reason of the program's own, a frame, and the cause that it holds.
-void WriteFailureLine(std::string_view name, Failure reason, platform::FailureCause cause);
+void WriteFailureLine(std::string_view name, const Failure& reason, platform::FailureCause cause);
 // Writes the line and ends the run as a failure.
 [[noreturn]] void StopWithFailureLine(std::string_view name, const Failure& failure);
 

@@ -105,6 +105,9 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
 
 } // namespace
 
+MelodyFileRefused::MelodyFileRefused(Failure failure)
+    : std::runtime_error(failure.Text()), failure_(std::move(failure)) {}
+
 std::optional<std::uint64_t> ShowsMidi(std::string_view beginning) {
   return beginning.starts_with("MThd") ? std::optional<std::uint64_t>(1) : std::nullopt;
 }

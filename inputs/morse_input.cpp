@@ -15,7 +15,7 @@ Failure NotationsShown(const Recognition& recognition) {
   failure.place.kind = recognition.shown.front().row->place;
   for (const auto& shown : recognition.shown) {
     failure.place.number = std::max(failure.place.number, shown.line);
-    failure.values.emplace_back(shown.row->name);
+    failure.AddValue(shown.row->name);
   }
   return failure;
 }

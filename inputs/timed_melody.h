@@ -53,8 +53,7 @@ struct TimedMelody {
 // track").
 class MelodyFileRefused : public std::runtime_error {
 public:
-  explicit MelodyFileRefused(Failure failure)
-      : std::runtime_error(failure.Text()), failure_(std::move(failure)) {}
+  explicit MelodyFileRefused(Failure failure);
   const Failure& Reason() const { return failure_; }
 
 private:

@@ -18,8 +18,8 @@ constexpr std::string_view
     FormatGuidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
 constexpr std::size_t DecodedFrames = 4096;
 
-[[noreturn]] void Refuse(Fault kind, std::vector<std::string> values = {}) {
-  throw MelodyFileRefused(Failure{kind, std::move(values)});
+[[noreturn]] void Refuse(Fault kind, std::initializer_list<std::string_view> values = {}) {
+  throw MelodyFileRefused(Failure{kind, values});
 }
 
 std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int count) {

@@ -180,14 +180,15 @@ std::string XmlReader::ElementText() {
   }
 }
 
-void XmlReader::Refuse(Fault what, std::vector<std::string> values) const {
-  RefuseAt(tokenStart_, what, std::move(values));
+void XmlReader::Refuse(Fault what, std::initializer_list<std::string_view> values) const {
+  RefuseAt(tokenStart_, what, values);
 }
 
-void XmlReader::RefuseAt(std::size_t at, Fault what, std::vector<std::string> values) const {
+void XmlReader::RefuseAt(std::size_t at, Fault what,
+                         std::initializer_list<std::string_view> values) const {
   throw MelodyFileRefused(
       Failure{what,
-              std::move(values),
+              values,
               {FailurePlace::Kind::Line, LineAt(at)},
               documentKind_ == XmlDocument::Score ? Fault::InScoreXml : Fault::InContainerXml});
 }

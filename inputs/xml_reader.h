@@ -61,7 +61,7 @@ public:
   // read over.
   std::string ElementText();
 
-  [[noreturn]] void Refuse(Fault what, std::vector<std::string> values = {}) const;
+  [[noreturn]] void Refuse(Fault what, std::initializer_list<std::string_view> values = {}) const;
 
 private:
   struct ReadAttribute {
@@ -85,7 +85,7 @@ private:
   void SkipBlanks();
   bool StartsWith(std::string_view prefix) const;
   [[noreturn]] void RefuseAt(std::size_t at, Fault what,
-                             std::vector<std::string> values = {}) const;
+                             std::initializer_list<std::string_view> values = {}) const;
 
   std::string_view document_;
   XmlDocument documentKind_;

@@ -2,6 +2,7 @@
 // is the command line's, on files that the page puts in memory first and
 // takes out afterwards.
 
+#include "channels/failure_line.h"
 #include "inputs/midi_reader.h"
 #include "inputs/morse_input.h"
 #include "melody/sound_plan.h"
@@ -11,6 +12,7 @@
 #include "program/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -38,6 +40,15 @@ PreparedSound& Sound() {
   return sound;
 }
 
+// Texts apart by NUL bytes, in memory that stays the core's until the next
+// call.
+std::string& Joined() {
+  static std::string joined;
+  return joined;
+}
+
+void Join(std::string_view text) { Joined().append(text).push_back('\0'); }
+
 class NoSounds final : public SoundSink {
 public:
   void Sound(const SoundedNote&) override {}
@@ -58,7 +69,10 @@ char* mn_allocate(std::size_t size) { return static_cast<char*>(std::malloc(size
 void mn_free(char* bytes) { std::free(bytes); }
 
 // Removes every file and what the last run wrote on standard error.
-void mn_forget_files() { platform::web::ForgetFiles(); }
+void mn_forget_files() {
+  platform::web::ForgetFiles();
+  ForgetLastFailure();
+}
 
 void mn_set_file(const char* name, const char* bytes, std::size_t size) {
   platform::web::SetFile(name, {bytes, size});
@@ -156,6 +170,38 @@ const char* mn_standard_error(std::size_t* size) {
   const std::string& text = platform::web::StandardErrorText();
   *size = text.size();
   return text.data();
+}
+
+// The last run's failure: the name of the file that it concerns, the words
+// of its frame and of its kind, its place ("line", "bar", "time" or ""),
+// the place's number and note, and its values; nothing where it ended well.
+const char* mn_failure(std::size_t* size) {
+  const FailureRecord& record = LastFailure();
+  const Failure& failure = record.failure;
+  const FailurePlace& place = failure.place;
+  Joined().clear();
+  if (failure.kind != Fault::None) {
+    constexpr std::array<std::string_view, 4> Places{"", "line", "bar", "time"};
+    Join(record.name);
+    Join(WordsOf(failure.frame));
+    Join(WordsOf(failure.kind));
+    Join(Places[static_cast<std::size_t>(place.kind)]);
+    Join(place.kind != FailurePlace::Kind::None ? PlaceNumberText(place) : std::string());
+    Join(place.note != 0 ? std::to_string(place.note) : std::string());
+    Joined().append(failure.values);
+  }
+  *size = Joined().size();
+  return Joined().data();
+}
+
+// The words of every kind of failure, in the order of their numbers.
+const char* mn_failure_kinds(std::size_t* size) {
+  Joined().clear();
+  for (std::size_t kind = 0; kind < FailKindCount; ++kind) {
+    Join(WordsOf(static_cast<Fault>(kind)));
+  }
+  *size = Joined().size();
+  return Joined().data();
 }
 
 } // extern "C"
