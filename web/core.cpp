@@ -172,9 +172,10 @@ const char* mn_standard_error(std::size_t* size) {
   return text.data();
 }
 
-// The last run's failure: the name of the file that it concerns, the words
-// of its frame and of its kind, its place ("line", "bar", "time" or ""),
-// the place's number and note, and its values; nothing where it ended well.
+// The last run's failure: the name of the file that it concerns, the
+// number and the words of its frame and of its kind, its place ("line",
+// "bar", "time" or ""), the place's number and note, and its values;
+// nothing where it ended well.
 const char* mn_failure(std::size_t* size) {
   const FailureRecord& record = LastFailure();
   const Failure& failure = record.failure;
@@ -183,8 +184,10 @@ const char* mn_failure(std::size_t* size) {
   if (failure.kind != Fault::None) {
     constexpr std::array<std::string_view, 4> Places{"", "line", "bar", "time"};
     Join(record.name);
-    Join(WordsOf(failure.frame));
-    Join(WordsOf(failure.kind));
+    for (const Fault kind : {failure.frame, failure.kind}) {
+      Join(std::to_string(static_cast<int>(kind)));
+      Join(WordsOf(kind));
+    }
     Join(Places[static_cast<std::size_t>(place.kind)]);
     Join(place.kind != FailurePlace::Kind::None ? PlaceNumberText(place) : std::string());
     Join(place.note != 0 ? std::to_string(place.note) : std::string());

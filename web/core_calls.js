@@ -55,8 +55,31 @@ function coreCalls(core) {
     });
   }
 
+  // Texts that the core gives apart by NUL bytes, each ended by one.
+  function texts(read) {
+    const text = new TextDecoder().decode(sized(read));
+    return text === "" ? [] : text.slice(0, -1).split("\0");
+  }
+
+  // The last run's failure, {name, frame, frameWords, kind, words, place,
+  // number, note, values}, frame and kind the numbers of their kinds; null
+  // for none.
+  function failure() {
+    const [name, frame, frameWords, kind, words, place, number, note, ...values] =
+      texts((sizePlace) => core._mn_failure(sizePlace));
+    return name === undefined ? null : {
+      name, frame: Number(frame), frameWords, kind: Number(kind), words, place, number, note, values,
+    };
+  }
+
+  // The words of every kind of failure, by their numbers.
+  function failureKinds() {
+    return texts((sizePlace) => core._mn_failure_kinds(sizePlace));
+  }
+
   // {arguments, files: {name: bytes}, names, recognise} to {status, stderr,
-  // files, notation}: `recognise` names an input whose notation is told.
+  // failure, files, notation}: `recognise` names an input whose notation is
+  // told.
   function run(request) {
     core._mn_forget_files();
     for (const [name, bytes] of Object.entries(request.files)) {
@@ -73,8 +96,8 @@ function coreCalls(core) {
       }
     }
     const stderr = sized((sizePlace) => core._mn_standard_error(sizePlace));
+    const answer = { status, stderr, failure: failure(), files };
     core._mn_forget_files();
-    const answer = { status, stderr, files };
     if (request.recognise && request.files[request.recognise]) {
       answer.notation = notationOf(request.files[request.recognise]);
     }
@@ -97,7 +120,7 @@ function coreCalls(core) {
     withBytes(bytes, (place) => core._mn_set_text_font(place, bytes.length));
   }
 
-  return { run, file, setTextFont, notationOf, prepareSound, renderSound };
+  return { run, file, setTextFont, notationOf, prepareSound, renderSound, failureKinds };
 }
 
 if (typeof module === "object" && module.exports) {

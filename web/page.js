@@ -265,13 +265,13 @@ function textArguments(plain, output) {
 // A Morse-to-text failure says which notation the Morse was read in.
 function morseFailure(answer) {
   const words = WORDS[page.language];
-  const line = answer.stderr.trim();
+  const line = shownFailure(answer);
   const notation = element("notation").value || answer.notation;
   if (notation === "") {
     return words.notationUnclear.replace("{line}", line);
   }
   const name = words["readAs" + notation[0].toUpperCase() + notation.slice(1)];
-  return words.readAs.replace("{notation}", name).replace("{line}", line);
+  return name ? words.readAs.replace("{notation}", name).replace("{line}", line) : line;
 }
 
 async function decodedSound(bytes) {
@@ -302,7 +302,7 @@ async function showCheck(input) {
     return false;
   }
   element("check").textContent = answer.status === 0 ? words.checkAgrees
-    : words.checkDiffers.replace("{line}", answer.stderr.trim().replace(/^morsenotes: [^:]*: /, ""));
+    : words.checkDiffers.replace("{line}", shownFailure(answer, false));
   return true;
 }
 
@@ -500,7 +500,7 @@ async function convert() {
         return;
       }
       if (answer.status !== 0) {
-        showFailure(answer.stderr.trim());
+        showFailure(shownFailure(answer));
         return;
       }
       page.outputs = answer.files;
@@ -808,6 +808,7 @@ function showOpened(name) {
 function takeFile(file) {
   file.arrayBuffer().then((buffer) => {
     page.droppedBytes = new Uint8Array(buffer);
+    page.openedName = file.name;
     page.droppedMelody = melodyFormat(page.droppedBytes);
     if (page.droppedMelody === null) {
       element("text").value = new TextDecoder().decode(page.droppedBytes);

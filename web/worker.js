@@ -5,7 +5,8 @@
 // files' bytes as they are and the notation of the input named by recognise.
 // A message {sound: {midi, tempo, instrument}} prepares the melody's sound
 // and answers its length in samples; {render: {from, count}} answers those
-// samples. Each answer carries the id of its message.
+// samples; {kinds: true} answers {kinds}, the words of every kind of
+// failure. Each answer carries the id of its message.
 "use strict";
 
 MorsenotesCore({
@@ -18,6 +19,8 @@ MorsenotesCore({
     let answer;
     if (request.sound) {
       answer = { samples: calls.prepareSound(request.sound) };
+    } else if (request.kinds) {
+      answer = { kinds: calls.failureKinds() };
     } else if (request.render) {
       answer = { samples: calls.renderSound(request.render.from, request.render.count) };
     } else {

@@ -6,7 +6,9 @@ input and options with a direction; every input of the rule table, to
 notes with every output and to text with and without --plain, with each
 notation and alphabet; and random texts and Morse with each option set.
 For Morse to text, the notation that the core tells the page it read must be
-the one that, given, gives the same result.
+the one that, given, gives the same result. The failure that the core gives
+the page as data must make the failure line again, and a few are checked
+field by field.
 
     check_core.py --program PROGRAM --core CORE.js
 """
@@ -16,6 +18,7 @@ import base64
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -57,6 +60,78 @@ def only_input_and_options(case):
     names = [name for name, _, _ in case.entries] + case.arguments
     return all(kind == "file" for _, kind, _ in case.entries) and not any("/" in name
                                                                           for name in names)
+
+
+# A run's failure as the page is given it: the words of its kind (and of
+# its frame), its place, the place's number and note, and its values.
+TEXT = ["--to-text", "-o", "vystup.rtf"]
+NOTE = "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>"
+FAILURE_CASES = [
+    (TEXT, b".-/........../", ("", "a Morse letter of more than 9 signs", "line", "1", "", [])),
+    (TEXT, b".-/\n-.-", ("", "the Morse ends inside a letter (no \"/\" after it)", "line", "2", "",
+                         [])),
+    (TEXT, b".- -...\n.-/-.../", ("", "the Morse is written in %1 and in %2: give --notation=%1 or "
+                                  "--notation=%2", "line", "2", "", ["slashes", "spaces"])),
+    (TEXT, b"MThd\0\0\0\x06\0\x02\0\x01\x01\xe0",
+     ("", "the MIDI file is of format 2, whose tracks are sequences of their own", "", "", "", [])),
+    (TEXT, b'<?xml version="1.0"?>\n<score-partwise>\n<part>\n</score-partwise>\n',
+     ("the score's XML is broken at line %N: %R", "the end tag </%1> ends %2", "line", "4", "",
+      ["score-partwise", "<part>"])),
+    (TEXT, ('<?xml version="1.0"?>\n<score-partwise><part id="P1"><measure number="1"><attributes>'
+            '<divisions>2</divisions></attributes>' + NOTE * 10 + "</measure></part>"
+            "</score-partwise>").encode(), ("", "a letter of more than 9 notes", "bar", "1", "", [])),
+    (TEXT + ["--check"], "melody of EEEE, its first key a semitone up",
+     ("", "%1 where the text gives %2", "bar", "1", "1", ["D#4", "D4"])),
+    (["--to-notes", "-o", "vystup.rtf", "--tempo=7"], b"E",
+     ("", "option %1 takes a whole number from %2 to %3, not %4", "", "", "",
+      ["'--tempo'", "20", "400", "'7'"])),
+]
+
+
+def failure_input(program, given):
+    if isinstance(given, bytes):
+        return given
+    with tempfile.TemporaryDirectory(prefix="morsenotes-web-") as folder:
+        with open(os.path.join(folder, "vstup.txt"), "wb") as text:
+            text.write(b"EEEE")
+        subprocess.run([program, "--to-notes", "--midi=noty.mid"], cwd=folder, check=True)
+        with open(os.path.join(folder, "noty.mid"), "rb") as midi:
+            melody = bytearray(midi.read())
+    first = melody.index(0x90)
+    melody[first + 1] += 1
+    return bytes(melody)
+
+
+def english_line(failure):
+    """The failure line that the core's data gives, as the program forms it."""
+    def filled(words, inner):
+        def value(mark):
+            code = mark.group(1)
+            if code in "NR":
+                return failure["number"] if code == "N" else inner
+            values = failure["values"]
+            return values[int(code) - 1] if int(code) <= len(values) else ""
+        return re.sub(r"%([1-4NR])", value, words)
+    words = failure["frameWords"] if failure["frame"] else failure["words"]
+    text = filled(words, filled(failure["words"], ""))
+    if failure["place"] and "%N" not in words:
+        place = {"line": "line ", "bar": "bar "}.get(failure["place"], "") + failure["number"]
+        text = place + (f", note {failure['note']}" if failure["note"] else "") + ": " + text
+    return "morsenotes: " + (failure["name"] + ": " if failure["name"] else "") + text
+
+
+def failure_problems(answer, expected_stderr, kinds):
+    failure = answer.get("failure")
+    if answer["status"] == 0 or not expected_stderr:
+        return ["a failure after a run that ended well"] if failure else []
+    if failure is None:
+        return ["no failure given"]
+    problems = []
+    if english_line(failure) != expected_stderr.decode("utf-8", "replace").split("\n")[0]:
+        problems.append(f"the failure {failure} makes another line")
+    if kinds[failure["kind"]] != failure["words"] or kinds[failure["frame"]] != failure["frameWords"]:
+        problems.append(f"the kinds' numbers {failure['frame']}, {failure['kind']} are not their words")
+    return problems
 
 
 def table_cases(root):
@@ -150,7 +225,13 @@ def main():
     cases = table_cases(root) + random_cases(60)
     native = [run_native(os.path.abspath(args.program), arguments, files)
               for _, arguments, files in cases]
-    requests = []
+    failure_inputs = [failure_input(os.path.abspath(args.program), given) for _, given, _ in FAILURE_CASES]
+    cases += [(f"failure {number}", arguments, {"vstup.txt": given})
+              for number, ((arguments, _, _), given) in enumerate(zip(FAILURE_CASES,
+                                                                      failure_inputs))]
+    native += [run_native(os.path.abspath(args.program), arguments, files)
+               for _, arguments, files in cases[len(native):]]
+    requests = [json.dumps({"kinds": True})]
     for (_, arguments, files), result in zip(cases, native):
         names = sorted(set(result["files"]) | set(files) | {"vystup.rtf", "slova.txt"}
                        | {word.split("=", 1)[1] for word in arguments if word.startswith("--")
@@ -168,6 +249,7 @@ def main():
                           input="\n".join(requests) + "\n", capture_output=True, text=True,
                           env=environment, timeout=600, check=False)
     answers = [json.loads(line) for line in done.stdout.splitlines()]
+    kinds = answers.pop(0)["kinds"] if answers else []
     if done.returncode != 0 or len(answers) != len(cases):
         sys.exit(f"check_core: Node gave {len(answers)} answers for {len(cases)} cases: "
                  f"{done.stderr[-2000:]}")
@@ -187,7 +269,17 @@ def main():
         if "--to-text" in arguments and input_name(arguments) in files:
             problems += notation_problems(args.program, arguments, files, expected,
                                           answer.get("notation"))
+        problems += failure_problems(answer, expected["stderr"], kinds)
         failures += [f"{name}: {problem}" for problem in problems]
+    for (name, _, files), answer, (_, _, wanted) in zip(cases[-len(FAILURE_CASES):],
+                                                         answers[-len(FAILURE_CASES):],
+                                                         FAILURE_CASES):
+        failure = answer.get("failure") or {}
+        given = (failure.get("frameWords") if failure.get("frame") else "", failure.get("words"),
+                 failure.get("place"), failure.get("number"), failure.get("note"),
+                 failure.get("values"))
+        if given != wanted or failure.get("name") not in ("vstup.txt", ""):
+            failures.append(f"{name}: the failure is {failure}, not {wanted}")
     for failure in failures[:40]:
         print(failure)
     print(f"{len(cases)} cases, {len(failures)} differences")

@@ -1,7 +1,9 @@
 // Runs the web core in Node on cases read as JSON lines from standard
 // input, each {"files": {name: base64}, "arguments": [...], "names": [...],
 // "recognise": name or absent}, and writes one JSON line for each:
-// {"status", "stdout", "stderr", "files", "notation"}, the bytes in base64. The core is first handed the text font's
+// {"status", "stdout", "stderr", "failure", "files", "notation"}, the bytes
+// in base64; a case {"kinds": true} is answered {"kinds"}, the words of every
+// kind of failure. The core is first handed the text font's
 // outlines from the page's text-font.js, as the page's worker is.
 // Usage: node run_core.js CORE.js
 "use strict";
@@ -30,6 +32,10 @@ MorsenotesCore().then(async (core) => {
   const lines = readline.createInterface({ input: process.stdin });
   lines.on("line", (line) => {
     const request = JSON.parse(line);
+    if (request.kinds) {
+      process.stdout.write(JSON.stringify({ kinds: calls.failureKinds() }) + "\n");
+      return;
+    }
     const files = {};
     for (const [name, data] of Object.entries(request.files)) {
       files[name] = new Uint8Array(Buffer.from(data, "base64"));
@@ -45,7 +51,8 @@ MorsenotesCore().then(async (core) => {
     }
     process.stdout.write(JSON.stringify({ status: answer.status,
                                           stdout: base64(answer.files[StandardOutput]),
-                                          stderr: base64(answer.stderr), files: found,
+                                          stderr: base64(answer.stderr),
+                                          failure: answer.failure, files: found,
                                           notation: answer.notation }) + "\n");
   });
 });
