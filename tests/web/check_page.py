@@ -14,7 +14,9 @@ files, and its manifest makes it installable. The key stays hidden until it
 is shown; the page prints the puzzle sheet alone, set as the PDF sets it,
 and the key on a page of its own only when asked; the box clears and keeps
 the result; an empty text converts to nothing; each download says what it
-is for.
+is for. Every kind of failure that the core lists has the page's words in
+English and Czech, and the failures that the page can meet show in Czech,
+naming the text or the opened file.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
@@ -122,18 +124,19 @@ def notation_problems(driver, program):
         problems.append(f"a spaced clue decodes as {driver.find_element(By.ID, 'decoded').text!r}")
     convert(driver, ".- " * 49, "text")
     line = driver.find_element(By.ID, "failure").text
-    if line != ("Read as Morse with letters apart by a blank: morsenotes: vstup.txt: line 1: "
+    if line != ("Read as Morse with letters apart by a blank: the text, line 1: "
                 "a Morse word of more than 48 letters"):
         problems.append(f"a spaced word too long shows {line!r}")
     convert(driver, ".-/-...//\n-.-. -..", "text")
     line = driver.find_element(By.ID, "failure").text
     if not line.startswith("The Morse's notation cannot be told: choose it under") \
-            or "line 2: the Morse is written in slashes and in spaces" not in line:
+            or not line.endswith('the text, line 2: the Morse can be read in two notations: '
+                                 '"/" after each letter, or letters apart by a blank'):
         problems.append(f"Morse in two notations shows {line!r}")
     choose(driver, "slashes")
     convert(driver, clue, "text")
     line = driver.find_element(By.ID, "failure").text
-    if not line.startswith('Read as Morse with "/" after each letter: morsenotes: vstup.txt: line 1:'):
+    if not line.startswith('Read as Morse with "/" after each letter: the text, line 1:'):
         problems.append(f"a spaced clue read as slashes shows {line!r}")
     text = "Chata. CHATA <SK> 12.345"
     for notation, alphabet in (("spaces", "czech"), ("lines", "itu")):
@@ -218,6 +221,107 @@ def melody_problems(driver, program):
                 problems.append(f"the check of {name} shows {line!r}")
         driver.find_element(By.ID, "text").clear()
         driver.find_element(By.ID, "text").send_keys("x")
+    return problems
+
+
+# Failures met from the page, in Czech: the kind's English words in the
+# core, what is given (a text and the notation chosen, or a file opened),
+# and the end of the line shown.
+XML_NOTE = "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>"
+CZECH_FAILURES = [
+    ("a word of more than 48 characters", ("notes", "", "x" * 60),
+     "text, řádek 1: slovo o více než 48 znacích"),
+    ("a Morse letter of more than 9 signs", ("text", "", "...........-/"),
+     "text, řádek 1: písmeno morseovky o více než 9 tečkách a čárkách"),
+    ("a Morse word of more than 48 letters", ("text", "", ".-/" * 49),
+     "text, řádek 1: slovo morseovky o více než 48 písmenech"),
+    ("a Morse letter of more than 9 signs (each letter's code must end with \"/\", each word with "
+     "one more \"/\")", ("text", "slashes", ".- -... -.-. -.."),
+     "text, řádek 1: písmeno morseovky o více než 9 tečkách a čárkách (kód každého písmene musí "
+     "končit „/“ a každé slovo ještě jedním „/“)"),
+    ("the Morse ends inside a letter (each letter's code must end with \"/\", each word with one "
+     "more \"/\")", ("text", "slashes", ".- -..."),
+     "text, řádek 1: morseovka končí uprostřed písmene (kód každého písmene musí končit „/“ a "
+     "každé slovo ještě jedním „/“)"),
+    ("the Morse ends inside a letter (no \"/\" after it)", ("text", "", ".-/\n-.-"),
+     "text, řádek 2: morseovka končí uprostřed písmene (chybí za ním „/“)"),
+    ("the Morse is written in %1 and in %2: give --notation=%1 or --notation=%2",
+     ("text", "", ".-/-...//\n-.-. -.."),
+     "text, řádek 2: morseovka se dá číst dvojím zápisem: „/“ za každým písmenem, nebo písmena "
+     "oddělená mezerou"),
+    ("a Morse letter of more than 9 signs", ("hadanka.txt", b"..........-/"),
+     "hadanka.txt, řádek 1: písmeno morseovky o více než 9 tečkách a čárkách"),
+    ("the MIDI file ends inside a chunk", ("kratka.mid", b"MThd\0\0\0\x02"),
+     "kratka.mid: soubor MIDI končí uprostřed bloku"),
+    ("the MIDI file is of format 2, whose tracks are sequences of their own",
+     ("format.mid", b"MThd\0\0\0\x06\0\x02\0\x01\x01\xe0"),
+     "format.mid: soubor MIDI je formátu 2, jehož stopy jsou samostatné sekvence"),
+    ("the end tag </%1> ends %2",
+     ("spatna.musicxml", b'<?xml version="1.0"?>\n<score-partwise>\n<part>\n</score-partwise>\n'),
+     "spatna.musicxml: XML partitury je poškozené na řádku 4: koncová značka </score-partwise> "
+     "ukončuje <part>"),
+    ("a letter of more than 9 notes",
+     ("pismeno.musicxml", ('<?xml version="1.0"?><score-partwise><part id="P1"><measure number="1">'
+                           "<attributes><divisions>2</divisions></attributes>" + XML_NOTE * 10
+                           + "</measure></part></score-partwise>").encode()),
+     "pismeno.musicxml, takt 1: písmeno o více než 9 notách"),
+    ("the WAV file has no fmt chunk", ("prazdna.wav", b"RIFF\x04\0\0\0WAVE"),
+     "prazdna.wav: soubor WAV nemá blok fmt"),
+    ("the WAV file has %1 channels: it is read of 1 to %2",
+     ("kanaly.wav", b"RIFF\x1c\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xac\0\0\x88\x58\x01\0"
+                    b"\x02\0\x10\0"),
+     "kanaly.wav: počet kanálů souboru WAV je 0: čte se 1 až 8"),
+]
+
+
+def czech_failure_problems(driver):
+    """Every kind that the core lists has words in both languages, the same
+    marks in each; the failures met from the page show in Czech."""
+    problems = []
+    kinds = driver.execute_async_script("const done = arguments[arguments.length - 1];"
+                                        "run({ kinds: true }).then((answer) => done(answer.kinds));")
+    unworded = driver.execute_script("""
+        const kinds = arguments[0];
+        const marks = (text) => [...new Set(text.match(/%[1-4NR]/g))].sort().join();
+        const missing = kinds.flatMap((english, kind) => kind === 0 ? [] :
+          ["en", "cs"].filter((language) => {
+            const words = failureWords(kind, english, language);
+            return !words || marks(words) !== marks(english);
+          }).map((language) => language + ": " + english));
+        return FAILURE_WORDS.cs.kinds.length === kinds.length ? missing
+          : missing.concat(["the Czech kinds are not the core's"]);""", kinds)
+    problems += [f"a kind without its words: {kind}" for kind in unworded]
+    time_line = driver.execute_script("""return failureLine({ name: "vstup.txt", frame: 0,
+        frameWords: "", kind: 0, words: "", place: "time", number: "0:42.5", note: "2",
+        values: [] }, "cs", "nahravka.wav");""")
+    if time_line != "nahravka.wav, 0:42,5, nota 2: ":
+        problems.append(f"a time in a recording shows as {time_line!r}")
+    driver.find_element(By.ID, "language").click()
+    with tempfile.TemporaryDirectory(prefix="morsenotes-page-failures-") as folder:
+        for english, given, wanted in CZECH_FAILURES:
+            if english not in kinds:
+                problems.append(f"the core lists no kind {english!r}")
+            driver.execute_script("document.getElementById('failure').textContent = '';")
+            if len(given) == 3:
+                choose(driver, given[1])
+                convert(driver, given[2], given[0])
+            else:
+                driver.find_element(By.CSS_SELECTOR, "input[name=direction][value=text]").click()
+                path = os.path.join(folder, given[0])
+                with open(path, "wb") as opened:
+                    opened.write(given[1])
+                driver.find_element(By.ID, "file").send_keys(path)
+                wait_for(lambda: driver.find_element(By.ID, "opened").text
+                         or driver.find_element(By.ID, "text").get_attribute("value"),
+                         f"{given[0]} opened")
+                driver.find_element(By.ID, "convert").click()
+                wait_for(lambda: driver.find_element(By.ID, "failure").text, "a failure")
+            line = driver.find_element(By.ID, "failure").text
+            if not line.endswith(wanted) or "vstup.txt" in line:
+                problems.append(f"{english!r} shows in Czech as {line!r}")
+            set_text(driver, "")
+    choose(driver)
+    driver.find_element(By.ID, "language").click()
     return problems
 
 
@@ -529,6 +633,7 @@ def check(driver, program, downloads, pictures):
 
     problems += notation_problems(driver, program)
     problems += melody_problems(driver, program)
+    problems += czech_failure_problems(driver)
     problems += print_problems(driver, program)
     problems += clear_problems(driver, program)
     problems += empty_problems(driver)
@@ -537,7 +642,7 @@ def check(driver, program, downloads, pictures):
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
     convert(driver, long_text)
     line = driver.find_element(By.ID, "failure").text
-    if line != "morsenotes: vstup.txt: line 2: a word of more than 48 characters":
+    if line != "the text, line 2: a word of more than 48 characters":
         problems.append(f"a word too long shows {line!r}")
     if driver.find_element(By.ID, "text").get_attribute("value") != long_text:
         problems.append("a word too long lost the text")
