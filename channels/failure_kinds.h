@@ -227,11 +227,12 @@ struct Failure {
   std::string Text() const;
 };
 
-inline constexpr std::size_t FailKindCount = 0
-#define MORSENOTES_KIND(name, words) +1
+inline constexpr Fault Faults[] = {
+#define MORSENOTES_KIND(name, words) Fault::name,
     MORSENOTES_FAILURES(MORSENOTES_KIND)
 #undef MORSENOTES_KIND
-    ;
+};
+inline constexpr std::size_t FailKindCount = sizeof Faults / sizeof Faults[0];
 
 std::string_view WordsOf(Fault kind);
 // The number of a place, "12" or "0:42.5", and the place with its word and
