@@ -18,7 +18,11 @@ var MorsenotesCore = (() => {
   const packed = "%s";
   const compiled = MorsenotesCompiledCore;
   return (options = {}) => {
-    const bytes = Uint8Array.from(atob(packed), (letter) => letter.charCodeAt(0));
+    const text = atob(packed);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) {
+      bytes[i] = text.charCodeAt(i);
+    }
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
     return new Response(stream).arrayBuffer().then((binary) =>
       compiled(Object.assign({}, options, { wasmBinary: binary })));
