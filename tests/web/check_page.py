@@ -14,7 +14,9 @@ files, and its manifest makes it installable. The key stays hidden until it
 is shown; the page prints the puzzle sheet alone, set as the PDF sets it,
 and the key on a page of its own only when asked; the box clears and keeps
 the result; an empty text converts to nothing; each download says what it
-is for.
+is for. In each of its states, in English and in Czech, axe-core finds no
+violation and the live region says what happened; Tab goes through the
+controls in order with a visible focus, and out of the page.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
