@@ -399,7 +399,6 @@ function showPicture(bytes) {
   svg.setAttribute("role", "img");
   element("picture").replaceChildren(document.importNode(svg, true));
   namePicture();
-  focusIfScrolling();
 }
 
 function namePicture() {
@@ -636,6 +635,7 @@ async function convert() {
     }
     element("result").hidden = false;
     element("result").dataset.direction = toNotes ? "notes" : "text";
+    focusIfScrolling();
   } finally {
     element("convert").disabled = false;
     element("cancel").hidden = true;

@@ -766,7 +766,8 @@ def keyboard_problems(driver, program):
     """From the page's top, Tab goes to the text box, the file, Convert,
     Play, Show the key and the downloads in that order, each with a focus
     ring of at least 3:1 against the page, and on out of the page; Enter
-    and Space on Convert convert."""
+    and Space on Convert convert; a picture that scrolls in its box is
+    reached by Tab."""
     problems = []
     open_page(driver, "en")
     convert(driver, TEXT)
@@ -800,6 +801,11 @@ def keyboard_problems(driver, program):
             wait_for(lambda: driver.find_element(By.ID, "result").is_displayed(), "a result")
         except AssertionError:
             problems.append(f"{key!r} on Convert does not convert")
+    driver.execute_script("const box = document.getElementById('picture');"
+                          "box.style.overflow = 'auto'; box.style.maxHeight = '5rem';")
+    convert(driver, TEXT)
+    if driver.find_element(By.ID, "picture").get_attribute("tabindex") != "0":
+        problems.append("a picture that scrolls is out of Tab's reach")
     return problems
 
 
