@@ -6,17 +6,17 @@
 
 Object.assign(WORDS.en, {
   copyLink: "Copy link",
-  linkCopied: "The link is copied: the text and the options are in it after its #, which the browser sends to no server.",
-  linkShown: "The browser did not let the page copy the link: here it is, selected, to copy.",
-  linkTooLong: "This text is too long for a link ({limit} characters at the most): send its files instead.",
-  linkUnread: "This link's text could not be read: the link is broken or not one of this page's.",
+  linkCopied: "The link is copied: the text and the options are after its #, which is sent to no server.",
+  linkShown: "The browser did not let the page copy: here is the link, selected, to copy.",
+  linkTooLong: "This text is too long for a link ({limit} characters at the most): send its files.",
+  linkUnread: "This link's text could not be read: the link is broken or not this page's.",
 });
 Object.assign(WORDS.cs, {
   copyLink: "Zkopírovat odkaz",
-  linkCopied: "Odkaz je zkopírován: text a volby jsou v něm za znakem #, který prohlížeč žádnému serveru neposílá.",
-  linkShown: "Prohlížeč stránce nedovolil odkaz zkopírovat: tady je, vybraný ke zkopírování.",
-  linkTooLong: "Tento text je na odkaz příliš dlouhý (nejvýš {limit} znaků): pošlete raději jeho soubory.",
-  linkUnread: "Text tohoto odkazu nelze přečíst: odkaz je poškozený, nebo není z této stránky.",
+  linkCopied: "Odkaz je zkopírován: text a volby jsou za jeho #, který se žádnému serveru neposílá.",
+  linkShown: "Prohlížeč kopírování nedovolil: tady je odkaz, vybraný ke zkopírování.",
+  linkTooLong: "Tento text je na odkaz příliš dlouhý (nejvýš {limit} znaků): pošlete jeho soubory.",
+  linkUnread: "Text odkazu nelze přečíst: odkaz je poškozený, nebo není z této stránky.",
 });
 
 // Links longer than this do not survive every browser and mail program.
@@ -60,27 +60,30 @@ function remember() {
   element("share-link").hidden = true;
 }
 
+function tooLong() {
+  return WORDS[page.language].linkTooLong.replace("{limit}", String(LONGEST_LINK));
+}
+
 async function copyLink() {
-  const words = WORDS[page.language];
   const packed = new Uint8Array(await streamed(new TextEncoder().encode(JSON.stringify(share.state)),
                                                new CompressionStream("deflate-raw")));
-  const start = location.href.split("#")[0] + "#";
-  element("share-link").hidden = true;
-  if (start.length + Math.ceil(packed.length * 4 / 3) > LONGEST_LINK) {
-    element("shared").textContent = words.linkTooLong.replace("{limit}", String(LONGEST_LINK));
-    return;
+  const link = location.href.split("#")[0] + "#";
+  const box = element("share-link");
+  box.hidden = true;
+  let line = tooLong();
+  if (link.length + Math.ceil(packed.length * 4 / 3) <= LONGEST_LINK) {
+    box.value = link + btoa(String.fromCharCode(...packed)).replace(/\+/g, "-").replace(/\//g, "_")
+      .replace(/=+$/, "");
+    try {
+      await navigator.clipboard.writeText(box.value);
+      line = WORDS[page.language].linkCopied;
+    } catch {
+      box.hidden = false;
+      box.select();
+      line = WORDS[page.language].linkShown;
+    }
   }
-  const link = start + btoa(String.fromCharCode(...packed)).replace(/\+/g, "-")
-    .replace(/\//g, "_").replace(/=+$/, "");
-  try {
-    await navigator.clipboard.writeText(link);
-    element("shared").textContent = words.linkCopied;
-  } catch {
-    element("share-link").value = link;
-    element("share-link").hidden = false;
-    element("share-link").select();
-    element("shared").textContent = words.linkShown;
-  }
+  element("shared").textContent = line;
 }
 
 async function openLink() {
@@ -88,27 +91,20 @@ async function openLink() {
   if (fragment === "") {
     return;
   }
-  const words = WORDS[page.language];
   let state = null;
-  if (location.href.length > LONGEST_LINK) {
-    clearResult();
-    showFailure(words.linkTooLong.replace("{limit}", String(LONGEST_LINK)));
-    return;
-  }
   try {
-    if (/^[\w-]+$/.test(fragment)) {
+    if (/^[\w-]+$/.test(fragment) && location.href.length <= LONGEST_LINK) {
       const packed = Uint8Array.from(atob(fragment.replace(/-/g, "+").replace(/_/g, "/")),
                                      (letter) => letter.charCodeAt(0));
-      const json = new TextDecoder("utf-8", { fatal: true })
-        .decode(await streamed(packed, new DecompressionStream("deflate-raw")));
-      state = JSON.parse(json);
+      state = JSON.parse(new TextDecoder("utf-8", { fatal: true })
+        .decode(await streamed(packed, new DecompressionStream("deflate-raw"))));
     }
   } catch {
     state = null;
   }
   if (!validState(state)) {
     clearResult();
-    showFailure(words.linkUnread);
+    showFailure(location.href.length > LONGEST_LINK ? tooLong() : WORDS[page.language].linkUnread);
     return;
   }
   clearText();

@@ -507,7 +507,7 @@ def copied_link(driver):
     shown = driver.execute_script("const box = document.getElementById('share-link');"
                                   "return document.activeElement === box && box.selectionStart"
                                   " === 0 && box.selectionEnd === box.value.length && box.value;")
-    if not shown or copied not in (None, shown) or not line.startswith("The browser did not let"):
+    if not shown or copied not in (None, shown) or not line.startswith("The browser did not let the page copy"):
         return None, f"the box shows {shown!r} and {line!r}, copied {copied!r}"
     return shown, None
 
@@ -564,7 +564,7 @@ def share_problems(driver, program, downloads):
         wait_for(lambda: driver.find_element(By.ID, "decoded").text.strip() == decoded,
                  "the decoded text of a link of Morse")
 
-        unread = "This link's text could not be read: the link is broken or not one of this page's."
+        unread = "This link's text could not be read: the link is broken or not this page's."
         markup = '<img src=x onerror="document.body.dataset.ran = 1">'
         hostile = [("not*base64", unread), ("A", unread), ("A" * 8001, "8000 characters"),
                    (base64.urlsafe_b64encode(b'{"text": 1}').decode(), unread),
