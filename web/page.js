@@ -7,7 +7,7 @@ const WORDS = {
   en: {
     otherLanguage: "Česky",
     about: "Every letter and digit becomes its Morse code, and every dot and dash a note: a dot an eighth note, a dash a half note, each on a pitch of its own. Read the notes' lengths back as dots and dashes and the message appears again.",
-    font: "The RTF document shows its notes in the font \"noty\": download noty.ttf beside the document (the Windows zip and the Debian package of morsenotes hold it too), install it as any font, then open the document in a word processor.",
+    font: "The RTF document shows its notes in the font \"noty\": download noty.ttf from the downloads, beside the document (the Windows zip and the Debian package of morsenotes hold it too), install it as any font, then open the document in a word processor.",
     direction: "Direction",
     toNotes: "Text to notes",
     toText: "Morse to text",
@@ -78,7 +78,7 @@ const WORDS = {
   cs: {
     otherLanguage: "English",
     about: "Každé písmeno a číslice se stane svým kódem Morseovy abecedy a každá tečka a čárka notou: tečka osminovou, čárka půlovou, každá ve vlastní výšce. Přečtěte délky not zpět jako tečky a čárky a zpráva se objeví znovu.",
-    font: "Dokument RTF ukazuje noty písmem \"noty\": stáhněte si noty.ttf vedle dokumentu (obsahuje ho i zip pro Windows a balíček morsenotes pro Debian), nainstalujte ho jako každé jiné písmo a dokument otevřete v textovém editoru.",
+    font: "Dokument RTF ukazuje noty písmem \"noty\": stáhněte si noty.ttf mezi soubory ke stažení, vedle dokumentu (obsahuje ho i zip pro Windows a balíček morsenotes pro Debian), nainstalujte ho jako každé jiné písmo a dokument otevřete v textovém editoru.",
     direction: "Směr",
     toNotes: "Text na noty",
     toText: "Morseovka na text",
