@@ -19,7 +19,6 @@ if (typeof registerProcessor === "function") {
     listen: "Listen",
     listening: "Listening: {time} of at most {limit}. Play the melody to the microphone, then press Stop.",
     listened: "Recorded {time} from the microphone.",
-    listenedAll: "Recorded {time} from the microphone, the most the page listens to.",
     listenOff: "Listening needs the page served over HTTPS or from this computer (localhost); opened as a file, it reads the recordings you open.",
     micRefused: "The page may not use the microphone: allow it for this page in the browser, then press Listen again.",
     micMissing: "No microphone could be opened: connect one, or record the melody on a phone and open its file.",
@@ -28,7 +27,6 @@ if (typeof registerProcessor === "function") {
     listen: "Poslouchat",
     listening: "Poslouchám: {time} z nejvýš {limit}. Přehrajte melodii do mikrofonu a pak stiskněte Zastavit.",
     listened: "Nahráno {time} z mikrofonu.",
-    listenedAll: "Nahráno {time} z mikrofonu, víc stránka neposlouchá.",
     listenOff: "Poslouchat jde jen na stránce z HTTPS nebo z tohoto počítače (localhost); otevřená jako soubor čte nahrávky, které otevřete.",
     micRefused: "Stránka nesmí použít mikrofon: povolte ho pro ni v prohlížeči a stiskněte znovu Poslouchat.",
     micMissing: "Žádný mikrofon nejde otevřít: připojte ho, nebo melodii nahrajte telefonem a otevřete její soubor.",
@@ -54,9 +52,10 @@ if (typeof registerProcessor === "function") {
     button.textContent = WORDS[page.language][word];
   };
 
-  // The time taken to start the melody and to stop listening is silence
-  // that would read as rests, the sentence marks that sound as silence:
-  // the recording is cut to its sound, a twentieth of a second either side.
+  // The silence before the melody and after it, while the listener starts
+  // it and reaches for Stop, would read as rests, the sentence marks that
+  // sound as silence: the recording is cut to its sound, with a twentieth
+  // of a second either side.
   const sounding = (samples, rate) => {
     const peak = samples.reduce((most, sample) => Math.max(most, Math.abs(sample)), 0);
     const loud = (sample) => Math.abs(sample) >= peak / 10;
@@ -72,17 +71,17 @@ if (typeof registerProcessor === "function") {
     clearInterval(listening.timer);
     listening.stream.getTracks().forEach((track) => track.stop());
     context.close();
-    showListened(length === LONGEST_LISTENING * rate ? "listenedAll" : "listened", length, rate);
+    showListened("listened", length, rate);
     listening.context = null;
     label("listen");
-    const samples = new Float32Array(length);
+    const samples = new Float32Array(listening.length);
     let at = 0;
     for (const block of blocks) {
-      samples.set(block.subarray(0, length - at), at);
-      at += Math.min(block.length, length - at);
+      samples.set(block, at);
+      at += block.length;
     }
     clearText();
-    page.droppedBytes = wavOfChannels([sounding(samples, rate)], rate);
+    page.droppedBytes = wavOfChannels([sounding(samples.subarray(0, length), rate)], rate);
     page.droppedMelody = "wav";
     convert();
   };
