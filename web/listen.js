@@ -17,6 +17,7 @@ if (typeof registerProcessor === "function") {
 } else {
   Object.assign(WORDS.en, {
     listen: "Listen",
+    listenStarted: "Listening.",
     listening: "Listening: {time} of at most {limit}. Play the melody to the microphone, then press Stop.",
     listened: "Recorded {time} from the microphone.",
     listenOff: "Listening needs the page served over HTTPS or from this computer (localhost); opened as a file, it reads the recordings you open.",
@@ -25,6 +26,7 @@ if (typeof registerProcessor === "function") {
   });
   Object.assign(WORDS.cs, {
     listen: "Poslouchat",
+    listenStarted: "Poslouchám.",
     listening: "Poslouchám: {time} z nejvýš {limit}. Přehrajte melodii do mikrofonu a pak stiskněte Zastavit.",
     listened: "Nahráno {time} z mikrofonu.",
     listenOff: "Poslouchat jde jen na stránce z HTTPS nebo z tohoto počítače (localhost); otevřená jako soubor čte nahrávky, které otevřete.",
@@ -117,6 +119,7 @@ if (typeof registerProcessor === "function") {
       listening.timer = setInterval(showTime, 250);
       showTime();
       label("stop");
+      announce("listenStarted");
     } catch (error) {
       stream?.getTracks().forEach((track) => track.stop());
       context?.close();
