@@ -870,20 +870,14 @@ function wavHeader(samples, rate) {
   return header;
 }
 
-// A sound file of another format, decoded by the browser and mixed to one
-// channel, goes to the core as a WAV file of 16-bit samples.
-async function wavOfSound(bytes) {
-  const rate = SOUND_RATE;
-  const context = new OfflineAudioContext(1, 1, rate);
-  const sound = await context.decodeAudioData(bytes.slice().buffer);
-  const length = sound.length;
+// Samples of one channel or more, mixed to one, as a WAV file of 16-bit
+// samples: a sound file decoded by the browser, or one recorded, goes to the
+// core so.
+function wavOfChannels(channels, rate) {
+  const length = channels[0].length;
   const wav = new Uint8Array(44 + 2 * length);
   wav.set(wavHeader(length, rate));
   const data = new DataView(wav.buffer);
-  const channels = [];
-  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
-    channels.push(sound.getChannelData(channel));
-  }
   for (let k = 0; k < length; ++k) {
     let sum = 0;
     for (const samples of channels) {
@@ -893,6 +887,16 @@ async function wavOfSound(bytes) {
     data.setInt16(44 + 2 * k, Math.round(sample * 32767), true);
   }
   return wav;
+}
+
+async function wavOfSound(bytes) {
+  const context = new OfflineAudioContext(1, 1, SOUND_RATE);
+  const sound = await context.decodeAudioData(bytes.slice().buffer);
+  const channels = [];
+  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
+    channels.push(sound.getChannelData(channel));
+  }
+  return wavOfChannels(channels, SOUND_RATE);
 }
 
 function showOpened(name) {

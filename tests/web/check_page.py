@@ -16,7 +16,10 @@ and the key on a page of its own only when asked; the box clears and keeps
 the result; an empty text converts to nothing; each download says what it
 is for. In each of its states, in English and in Czech, axe-core finds no
 violation and the live region says what happened; Tab goes through the
-controls in order with a visible focus, and out of the page.
+controls in order with a visible focus, and out of the page. Served, the page
+listens to Chromium's fake microphone playing our WAV file and reads the
+text back; a refused or missing microphone shows its line; from file://
+Listen is off, with the line why.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
@@ -26,6 +29,7 @@ import argparse
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import re
@@ -36,6 +40,7 @@ import tempfile
 import zipfile
 import threading
 import time
+import wave
 import random
 import zlib
 
@@ -55,7 +60,7 @@ NOTE_FILES = ["vystup.rtf", "noty.mid", "noty.musicxml", "noty.svg", "noty.pdf",
 AXE_VERSION = "4.10.3"
 
 
-def browser(downloads, log_requests=False):
+def browser(downloads, log_requests=False, flags=()):
     options = webdriver.ChromeOptions()
     logs = {"browser": "ALL"}
     if log_requests:
@@ -64,7 +69,7 @@ def browser(downloads, log_requests=False):
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=1200,1600"):
+                 "--disable-sync", "--window-size=1200,1600") + tuple(flags):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -688,6 +693,7 @@ def check(driver, program, downloads, pictures):
 
     problems += notation_problems(driver, program)
     problems += melody_problems(driver, program)
+    problems += unheard_problems(driver)
     problems += print_problems(driver, program)
     problems += clear_problems(driver, program)
     problems += empty_problems(driver)
@@ -1016,6 +1022,133 @@ def served(driver, program):
         stop(server)
 
 
+def unheard_problems(driver):
+    """From file:// the page cannot listen, and says why; Listen belongs to
+    Morse to text alone."""
+    problems = []
+    driver.find_element(By.CSS_SELECTOR, "input[name=direction][value=notes]").click()
+    if driver.find_element(By.ID, "listen").is_displayed():
+        problems.append("Listen shows in text to notes")
+    driver.find_element(By.CSS_SELECTOR, "input[name=direction][value=text]").click()
+    line = driver.find_element(By.ID, "listened").text
+    if driver.find_element(By.ID, "listen").is_enabled() \
+            or not line.startswith("Listening needs the page served over HTTPS"):
+        problems.append(f"from file:// Listen is enabled or shows {line!r}")
+    return problems
+
+
+def listening(program, downloads):
+    """Served, the page listens: Chromium's fake microphone plays our own
+    WAV file, a second of silence before the melody and four after it, and
+    Listen, stopped after one pass, reads the text back with the check's
+    line; a refused microphone and a missing one each show their line, in
+    the page's language."""
+    problems = []
+    clue = "Old oak"
+    lead, trail = 1, 4
+    with tempfile.TemporaryDirectory(prefix="morsenotes-page-listen-") as folder:
+        files = native_outputs(program, clue, ["--to-notes", "-o", "vystup.rtf", "--tempo=240",
+                                               "--wav=noty.wav", "--morse=klic.txt"],
+                               ["noty.wav", "klic.txt"])
+        with wave.open(io.BytesIO(files["noty.wav"])) as melody:
+            rate = melody.getframerate()
+            samples = melody.readframes(melody.getnframes())
+        fed = os.path.join(folder, "fed.wav")
+        with wave.open(fed, "wb") as written:
+            written.setnchannels(1)
+            written.setsampwidth(2)
+            written.setframerate(rate)
+            written.writeframes(bytes(2 * lead * rate) + samples + bytes(2 * trail * rate))
+        # Chromium plays the file over and over from when the microphone
+        # opens: a stop past the melody and before the next pass hears it once.
+        stop_at = lead + len(samples) // (2 * rate) + 2
+        server = serve(ARGS.page)
+        origin = f"http://127.0.0.1:{server.server_address[1]}"
+        try:
+            problems += heard_problems(downloads, origin, fed, stop_at, clue, files["klic.txt"])
+            problems += refused_problems(downloads, origin, fed)
+        finally:
+            stop(server)
+    return problems
+
+
+def listening_page(downloads, origin, fed, answer=""):
+    driver = browser(downloads, flags=("--use-fake-ui-for-media-stream" + answer,
+                                       "--use-fake-device-for-media-stream",
+                                       "--use-file-for-fake-audio-capture=" + fed))
+    driver.get(origin + "/index.html")
+    if driver.find_element(By.ID, "convert").text == "Převést":
+        driver.find_element(By.ID, "language").click()
+    driver.find_element(By.CSS_SELECTOR, "input[name=direction][value=text]").click()
+    return driver
+
+
+def heard_problems(downloads, origin, fed, stop_at, clue, key):
+    problems = []
+    driver = listening_page(downloads, origin, fed)
+    try:
+        driver.find_element(By.ID, "listen").click()
+
+        def heard():
+            found = re.match(r"Listening: (\d+):(\d\d) of at most 5:00",
+                             driver.find_element(By.ID, "listened").text)
+            return found and int(found[1]) * 60 + int(found[2]) >= stop_at
+
+        wait_for(lambda: driver.find_element(By.ID, "failure").text or heard(),
+                 "the time listened")
+        if (driver.find_element(By.ID, "listen").text, driver.find_element(By.ID, "status").text) \
+                != ("Stop", "Listening."):
+            problems.append("while listening the button does not say Stop, or the live region "
+                            "does not say Listening")
+        driver.find_element(By.ID, "listen").click()
+        wait_for(lambda: driver.find_element(By.ID, "failure").text
+                 or driver.find_element(By.ID, "result").is_displayed(), "a result")
+        decoded = driver.find_element(By.ID, "decoded").text.strip()
+        if decoded != clue:
+            problems.append(f"listened, the melody reads as {decoded!r} "
+                            f"{driver.find_element(By.ID, 'failure').text!r}")
+        # Cut to its sound, the recording ends with its last letter.
+        heard = driver.find_element(By.ID, "key").text.strip()
+        if heard != key.decode().strip().rstrip("/") + "/":
+            problems.append(f"the Morse heard is {heard!r}")
+        if "every pitch" not in driver.find_element(By.ID, "check").text:
+            problems.append(f"the check of what was heard shows "
+                            f"{driver.find_element(By.ID, 'check').text!r}")
+        line = driver.find_element(By.ID, "listened").text
+        found = re.fullmatch(r"Recorded 0:(\d\d) from the microphone\.", line)
+        if not found or int(found[1]) < stop_at or driver.find_element(By.ID, "listen").text \
+                != "Listen":
+            problems.append(f"after listening the page shows {line!r}")
+    finally:
+        driver.quit()
+    return problems
+
+
+def refused_problems(downloads, origin, fed):
+    problems = []
+    driver = listening_page(downloads, origin, fed, "=deny")
+    try:
+        driver.find_element(By.ID, "listen").click()
+        line = wait_for(lambda: driver.find_element(By.ID, "failure").text, "a refusal")
+        if line != ("The page may not use the microphone: allow it for this page in the "
+                    "browser, then press Listen again."):
+            problems.append(f"a refused microphone shows {line!r}")
+        driver.execute_script("""
+            navigator.mediaDevices.getUserMedia = () =>
+              Promise.reject(new DOMException("", "NotFoundError"));""")
+        driver.find_element(By.ID, "language").click()
+        driver.find_element(By.ID, "listen").click()
+        line = wait_for(lambda: driver.find_element(By.ID, "failure").text != line
+                        and driver.find_element(By.ID, "failure").text, "no microphone")
+        if line != ("Žádný mikrofon nejde otevřít: připojte ho, nebo melodii nahrajte telefonem "
+                    "a otevřete její soubor.") \
+                or driver.find_element(By.ID, "listen").text != "Poslouchat":
+            problems.append(f"without a microphone, the page shows {line!r}")
+    finally:
+        driver.quit()
+    return problems
+
+
 def offline(program, downloads):
     """Served from a web server, the page's service worker keeps its files
     and controls it after a reload; it opens and converts with the server
@@ -1157,6 +1290,7 @@ def main():
         finally:
             driver.quit()
         problems += offline(os.path.abspath(ARGS.program), downloads)
+        problems += listening(os.path.abspath(ARGS.program), downloads)
     for problem in problems:
         print("check_page: " + problem)
     print(f"check_page: {len(problems)} problems")
