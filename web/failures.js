@@ -7,6 +7,7 @@
 const FAILURE_WORDS = {
   en: {
     text: "the text",
+    recording: "the recording",
     line: "line ",
     bar: "bar ",
     note: ", note ",
@@ -22,6 +23,7 @@ const FAILURE_WORDS = {
   },
   cs: {
     text: "text",
+    recording: "nahrávka",
     line: "řádek ",
     bar: "takt ",
     note: ", nota ",
@@ -172,11 +174,14 @@ function failureLine(failure, language, opened) {
 }
 
 // The failure of one of the page's runs in the page's language, named or
-// not; the run's own line where the core gave no failure.
+// not; the run's own line where the core gave no failure. Bytes that no
+// file gave are the microphone's recording.
 function shownFailure(answer, named = true) {
   if (!answer.failure) {
     return answer.stderr.trim();
   }
   const failure = named ? answer.failure : Object.assign({}, answer.failure, { name: "" });
-  return failureLine(failure, page.language, page.droppedBytes ? page.openedName : null);
+  const opened = page.droppedBytes ? page.openedName || FAILURE_WORDS[page.language].recording
+    : null;
+  return failureLine(failure, page.language, opened);
 }
