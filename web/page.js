@@ -59,6 +59,7 @@ const WORDS = {
     showKey: "Show the key",
     hideKey: "Hide the key",
     decoded: "Decoded text",
+    notesHeading: "Notes",
     downloads: "Downloads",
     forRtf: "The notes in a document: open it in a word processor with the font \"noty\" installed.",
     forMidi: "The melody as a MIDI file: hear it in a music player.",
@@ -129,6 +130,7 @@ const WORDS = {
     showKey: "Ukázat klíč",
     hideKey: "Skrýt klíč",
     decoded: "Přeložený text",
+    notesHeading: "Noty",
     downloads: "Ke stažení",
     forRtf: "Noty v dokumentu: otevřete ho v textovém editoru s nainstalovaným písmem \"noty\".",
     forMidi: "Melodie jako soubor MIDI: poslechněte si ji v hudebním přehrávači.",
@@ -233,9 +235,9 @@ function inputBytes() {
   return page.droppedBytes || new TextEncoder().encode(element("text").value);
 }
 
-function noteArguments() {
+function noteArguments(outputs = NOTE_OUTPUTS) {
   const words = ["--to-notes", "-i", "vstup.txt", "-o", "vystup.rtf"];
-  for (const output of NOTE_OUTPUTS) {
+  for (const output of outputs) {
     if (output.option) {
       words.push(output.option + "=" + output.file);
     }
@@ -336,6 +338,30 @@ function showPicture(bytes) {
   element("picture").replaceChildren(document.importNode(svg, true));
 }
 
+// CSS pixels to the millimetre. A screen on which the A4 picture would show
+// smaller than on paper is shown a picture set for its width, its staff as
+// tall as on paper; the width in millimetres, or 0 for the A4 picture.
+const PIXELS_A_MILLIMETRE = 96 / 25.4;
+
+function screenWidth() {
+  // The picture's border takes a pixel on either side.
+  const width = Math.floor((document.querySelector("main").clientWidth - 2) / PIXELS_A_MILLIMETRE);
+  return width < SHEET.width ? width : 0;
+}
+
+// The picture to show: the A4 one, or one set for a narrow screen by a run
+// of its own; null where that run was cancelled.
+async function screenPicture(bytes, input) {
+  const width = screenWidth();
+  if (width === 0) {
+    return bytes;
+  }
+  const answer = await run({ arguments: noteArguments([{ file: "screen.svg", option: "--svg" }]),
+                             files: { "vstup.txt": input }, names: ["screen.svg"],
+                             screenWidth: width });
+  return answer && (answer.files["screen.svg"] || bytes);
+}
+
 // The A4 page in millimetres, as the PDF sets its systems on it.
 const SHEET = {
   width: 210,
@@ -374,8 +400,15 @@ function sheetCopy(node) {
 // and dropped after it.
 function buildSheet() {
   element("sheet").replaceChildren();
-  const picture = element("picture").querySelector("svg");
-  if (!picture || picture.viewBox.baseVal.height <= SHEET.height) {
+  let picture = element("picture").querySelector("svg");
+  const onScreen = picture && picture.viewBox.baseVal.width !== SHEET.width;
+  if (onScreen) {
+    // A picture set for the screen prints as the A4 one, whose systems are
+    // measured in the sheet, out of sight.
+    const a4 = new DOMParser().parseFromString(new TextDecoder().decode(page.outputs["noty.svg"]),
+                                               "image/svg+xml");
+    picture = element("sheet").appendChild(sheetCopy(document.importNode(a4.documentElement, true)));
+  } else if (!picture || picture.viewBox.baseVal.height <= SHEET.height) {
     return;
   }
   const pageBottom = SHEET.height - SHEET.margin;
@@ -427,6 +460,9 @@ function buildSheet() {
     });
     element("sheet").append(sheet);
   });
+  if (onScreen) {
+    picture.remove();
+  }
 }
 
 // A download of bytes at hand, or of a file made when it is asked for,
@@ -504,7 +540,11 @@ async function convert() {
         return;
       }
       page.outputs = answer.files;
-      showPicture(answer.files["noty.svg"]);
+      const picture = await screenPicture(answer.files["noty.svg"], bytes);
+      if (picture === null) {
+        return;
+      }
+      showPicture(picture);
       element("key").textContent = new TextDecoder().decode(answer.files["klic.txt"]);
       showKey(false);
       for (const output of NOTE_OUTPUTS) {
@@ -544,6 +584,9 @@ async function convert() {
     }
     element("result").hidden = false;
     element("result").dataset.direction = toNotes ? "notes" : "text";
+    const heading = element(toNotes ? "notes-heading" : "read-heading");
+    heading.focus({ preventScroll: true });
+    heading.scrollIntoView({ block: "start" });
   } finally {
     element("convert").disabled = false;
     element("cancel").hidden = true;
