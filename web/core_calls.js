@@ -67,7 +67,6 @@ function coreCalls(core) {
     const words = encoder.encode(request.arguments.map((word) => word + "\0").join(""));
     core._mn_set_screen_width(request.screenWidth || 0);
     const status = withBytes(words, (place) => core._mn_run(place, words.length));
-    core._mn_set_screen_width(0);
     const files = {};
     for (const name of request.names) {
       const bytes = file(name);

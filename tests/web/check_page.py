@@ -14,7 +14,8 @@ files, and its manifest makes it installable. The key stays hidden until it
 is shown; the page prints the puzzle sheet alone, set as the PDF sets it,
 and the key on a page of its own only when asked; the box clears and keeps
 the result; an empty text converts to nothing; each download says what it
-is for.
+is for. On a phone the notes are set for its width, and Convert and then the
+notes come into view.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
@@ -479,6 +480,64 @@ def download_line_problems(driver):
     return problems
 
 
+def phone_problems(driver, program, downloads, pictures):
+    """On a phone, its window 360 by 740, and on a wide screen: the first
+    screen reaches Convert; the staff shows 6 mm tall at least (23 CSS px),
+    set for the phone's width; after Convert the page has moved to the
+    notes and focused them. On the phone the downloads stay the program's
+    bytes and the sheet prints as the PDF's A4 page."""
+    problems = []
+    folder = os.path.join(downloads, "phone")
+    os.mkdir(folder)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    options = ["--to-notes", "-o", "vystup.rtf", "--svg=noty.svg", "--pdf=noty.pdf",
+               "--musicxml=noty.musicxml", "--tempo=120", "--instrument=1"]
+    native = native_outputs(program, TEXT, options, ["noty.svg", "noty.pdf", "noty.musicxml"])
+    try:
+        for width, height in ((360, 740), (1280, 900)):
+            driver.set_window_size(width, height)
+            driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
+            screen = driver.execute_script("return [innerWidth, innerHeight];")
+            button = driver.execute_script(
+                "return document.getElementById('convert').getBoundingClientRect().toJSON();")
+            if button["bottom"] > screen[1] or button["right"] > screen[0]:
+                problems.append(f"at {width} px Convert is at {button}, out of the first screen")
+            # A picture set for the screen comes before the one compared.
+            convert(driver, "SOS")
+            convert(driver, TEXT)
+            if pictures:
+                driver.save_screenshot(os.path.join(pictures, f"page-converted-{width}.png"))
+            shown = driver.execute_script("""
+                const lines = [...document.querySelectorAll('#picture svg > g rect.staff')]
+                  .slice(0, 5).map((line) => line.getBoundingClientRect());
+                const heading = document.getElementById('notes-heading').getBoundingClientRect();
+                return {focused: document.activeElement.id, heading: heading.top,
+                        staff: lines[4].bottom - lines[0].top};""")
+            if shown["focused"] != "notes-heading" or abs(shown["heading"]) > 1:
+                problems.append(f"at {width} px after Convert the page shows {shown}")
+            if shown["staff"] < 23:
+                problems.append(f"at {width} px the staff is {shown['staff']:.1f} px tall")
+        driver.set_window_size(360, 740)
+        driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
+        convert(driver, "SOS")
+        convert(driver, TEXT)
+        for name in native:
+            driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
+            if downloaded(folder, name) != native[name]:
+                problems.append(f"on a phone the download of {name} differs from the program's")
+        with open(os.path.join(folder, "native.pdf"), "wb") as written:
+            written.write(native["noty.pdf"])
+        sheet = printed(driver, folder, "phone-sheet.pdf")
+        misplaced = misplaced_words(sheet, os.path.join(folder, "native.pdf"), 1)
+        if pdf_pages(sheet) != 1 or misplaced:
+            problems.append(f"printed from a phone, the sheet differs from the PDF: {misplaced[:5]}")
+    finally:
+        driver.set_window_size(1200, 1600)
+        driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    return problems
+
+
 def check(driver, program, downloads, pictures):
     problems = []
     driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
@@ -533,6 +592,7 @@ def check(driver, program, downloads, pictures):
     problems += clear_problems(driver, program)
     problems += empty_problems(driver)
     problems += download_line_problems(driver)
+    problems += phone_problems(driver, program, downloads, pictures)
 
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
     convert(driver, long_text)
