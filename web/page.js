@@ -182,6 +182,9 @@ const page = {
   // The format of a melody file opened, or null for text.
   droppedMelody: null,
   outputs: {},
+  // The text whose notes are shown, and the wait for a resizing to stop.
+  noteInput: null,
+  fitting: null,
   audio: null,
   timers: [],
 };
@@ -362,6 +365,21 @@ async function screenPicture(bytes, input) {
   return answer && (answer.files["screen.svg"] || bytes);
 }
 
+// A screen turned or resized is shown the picture for its new width, once
+// the resizing has stopped.
+async function fitPicture() {
+  const shown = element("picture").querySelector("svg");
+  const outputs = page.outputs;
+  const width = screenWidth() || SHEET.width;
+  if (!shown || !outputs["noty.svg"] || width === shown.viewBox.baseVal.width) {
+    return;
+  }
+  const picture = await screenPicture(outputs["noty.svg"], page.noteInput);
+  if (picture !== null && page.outputs === outputs) {
+    showPicture(picture);
+  }
+}
+
 // The A4 page in millimetres, as the PDF sets its systems on it.
 const SHEET = {
   width: 210,
@@ -540,6 +558,7 @@ async function convert() {
         return;
       }
       page.outputs = answer.files;
+      page.noteInput = bytes;
       const picture = await screenPicture(answer.files["noty.svg"], bytes);
       if (picture === null) {
         return;
@@ -880,6 +899,10 @@ function prepare() {
   element("show-key").addEventListener("click", () => showKey(element("key").hidden));
   element("print").addEventListener("click", () => window.print());
   window.addEventListener("beforeprint", buildSheet);
+  window.addEventListener("resize", () => {
+    clearTimeout(page.fitting);
+    page.fitting = setTimeout(fitPicture, 300);
+  });
   window.addEventListener("afterprint", () => element("sheet").replaceChildren());
   element("text").addEventListener("input", () => {
     page.droppedBytes = null;

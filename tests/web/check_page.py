@@ -480,12 +480,21 @@ def download_line_problems(driver):
     return problems
 
 
+SHOWN_NOTES = """
+    const lines = [...document.querySelectorAll('#picture svg > g rect.staff')]
+      .slice(0, 5).map((line) => line.getBoundingClientRect());
+    const heading = document.getElementById('notes-heading').getBoundingClientRect();
+    return {focused: document.activeElement.id, heading: heading.top,
+            staff: lines[4].bottom - lines[0].top};"""
+
+
 def phone_problems(driver, program, downloads, pictures):
     """On a phone, its window 360 by 740, and on a wide screen: the first
     screen reaches Convert; the staff shows 6 mm tall at least (23 CSS px),
     set for the phone's width; after Convert the page has moved to the
-    notes and focused them. On the phone the downloads stay the program's
-    bytes and the sheet prints as the PDF's A4 page."""
+    notes and focused them; turned to the phone's width, the wide screen is
+    shown the notes set for it. On the phone the downloads stay the
+    program's bytes and the sheet prints as the PDF's A4 page."""
     problems = []
     folder = os.path.join(downloads, "phone")
     os.mkdir(folder)
@@ -507,18 +516,14 @@ def phone_problems(driver, program, downloads, pictures):
             convert(driver, TEXT)
             if pictures:
                 driver.save_screenshot(os.path.join(pictures, f"page-converted-{width}.png"))
-            shown = driver.execute_script("""
-                const lines = [...document.querySelectorAll('#picture svg > g rect.staff')]
-                  .slice(0, 5).map((line) => line.getBoundingClientRect());
-                const heading = document.getElementById('notes-heading').getBoundingClientRect();
-                return {focused: document.activeElement.id, heading: heading.top,
-                        staff: lines[4].bottom - lines[0].top};""")
+            shown = driver.execute_script(SHOWN_NOTES)
             if shown["focused"] != "notes-heading" or abs(shown["heading"]) > 1:
                 problems.append(f"at {width} px after Convert the page shows {shown}")
             if shown["staff"] < 23:
                 problems.append(f"at {width} px the staff is {shown['staff']:.1f} px tall")
+        # Turned to a phone's width, the screen is shown the notes set for it.
         driver.set_window_size(360, 740)
-        driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
+        wait_for(lambda: driver.execute_script(SHOWN_NOTES)["staff"] >= 23, "the notes set anew")
         convert(driver, "SOS")
         convert(driver, TEXT)
         for name in native:
