@@ -27,8 +27,8 @@ def main():
     with open(core, "rb") as entry:
         core_bytes = entry.read()
     own = sum(os.path.getsize(os.path.join(page, name))
-              for name in ("page.js", "page.css", "index.html", "offline.js", "service-worker.js",
-                           "manifest.webmanifest", "icon.svg"))
+              for name in ("page.js", "share.js", "page.css", "index.html", "offline.js",
+                           "service-worker.js", "manifest.webmanifest", "icon.svg"))
     icons = sum(os.path.getsize(os.path.join(page, name)) for name in ("icon-192.png",
                                                                        "icon-512.png"))
     print(f"core: {len(core_bytes)} bytes, {len(gzip.compress(core_bytes, 9))} gzipped")

@@ -7,7 +7,7 @@ const WORDS = {
   en: {
     otherLanguage: "Česky",
     about: "Every letter and digit becomes its Morse code, and every dot and dash a note: a dot an eighth note, a dash a half note, each on a pitch of its own. Read the notes' lengths back as dots and dashes and the message appears again.",
-    font: "The RTF document shows its notes in the font \"noty\", which the Windows zip and the Debian package of morsenotes hold: install it as any font, then open the document in a word processor.",
+    font: "The RTF document shows its notes in the font \"noty\": download noty.ttf from the downloads, beside the document (the Windows zip and the Debian package of morsenotes hold it too), install it as any font, then open the document in a word processor.",
     direction: "Direction",
     toNotes: "Text to notes",
     toText: "Morse to text",
@@ -62,6 +62,7 @@ const WORDS = {
     notesHeading: "Notes",
     downloads: "Downloads",
     forRtf: "The notes in a document: open it in a word processor with the font \"noty\" installed.",
+    forFont: "The font \"noty\" that the document's notes are in: install it as any font.",
     forMidi: "The melody as a MIDI file: hear it in a music player.",
     forMusicxml: "The score: open it in a notation program.",
     forSvg: "The picture of the notes: put it on a web page.",
@@ -78,7 +79,7 @@ const WORDS = {
   cs: {
     otherLanguage: "English",
     about: "Každé písmeno a číslice se stane svým kódem Morseovy abecedy a každá tečka a čárka notou: tečka osminovou, čárka půlovou, každá ve vlastní výšce. Přečtěte délky not zpět jako tečky a čárky a zpráva se objeví znovu.",
-    font: "Dokument RTF ukazuje noty písmem \"noty\", které obsahuje zip pro Windows i balíček morsenotes pro Debian: nainstalujte je jako každé jiné písmo a dokument otevřete v textovém editoru.",
+    font: "Dokument RTF ukazuje noty písmem \"noty\": stáhněte si noty.ttf mezi soubory ke stažení, vedle dokumentu (obsahuje ho i zip pro Windows a balíček morsenotes pro Debian), nainstalujte ho jako každé jiné písmo a dokument otevřete v textovém editoru.",
     direction: "Směr",
     toNotes: "Text na noty",
     toText: "Morseovka na text",
@@ -133,6 +134,7 @@ const WORDS = {
     notesHeading: "Noty",
     downloads: "Ke stažení",
     forRtf: "Noty v dokumentu: otevřete ho v textovém editoru s nainstalovaným písmem \"noty\".",
+    forFont: "Písmo \"noty\", kterým jsou noty dokumentu psané: nainstalujte ho jako každé jiné písmo.",
     forMidi: "Melodie jako soubor MIDI: poslechněte si ji v hudebním přehrávači.",
     forMusicxml: "Partitura: otevřete ji v notačním programu.",
     forSvg: "Obrázek not: vložte ho do webové stránky.",
@@ -483,8 +485,8 @@ function buildSheet() {
   }
 }
 
-// A download of bytes at hand, or of a file made when it is asked for,
-// with the line of what it is for.
+// A download of bytes at hand, or of a file made when it is asked for (or
+// of one of the page's own files, by its name), with the line of what it is for.
 function addDownload(name, purpose, bytes, type, make) {
   const button = document.createElement("button");
   button.type = "button";
@@ -494,12 +496,12 @@ function addDownload(name, purpose, bytes, type, make) {
   line.dataset.text = purpose;
   line.textContent = WORDS[page.language][purpose];
   button.addEventListener("click", async () => {
-    const blob = make ? await make() : new Blob([bytes], { type });
-    if (blob === null) {
+    const made = make ? await make() : new Blob([bytes], { type });
+    if (made === null) {
       return;
     }
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
+    link.href = typeof made === "string" ? made : URL.createObjectURL(made);
     link.download = name;
     document.body.append(link);
     link.click();
@@ -568,6 +570,9 @@ async function convert() {
       showKey(false);
       for (const output of NOTE_OUTPUTS) {
         addDownload(output.file, output.purpose, answer.files[output.file], output.type);
+        if (output.file === "vystup.rtf") {
+          addDownload("noty.ttf", "forFont", null, "font/ttf", () => "noty.ttf");
+        }
       }
       addDownload("noty.wav", "forWav", null, "audio/wav", soundFile);
     } else {

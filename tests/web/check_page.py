@@ -35,6 +35,8 @@ import tempfile
 import zipfile
 import threading
 import time
+import random
+import zlib
 
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
@@ -453,6 +455,7 @@ def download_line_problems(driver):
     problems = []
     purposes = {
         "notes": {"vystup.rtf": ('word processor with the font "noty"', 'písmem "noty"'),
+                  "noty.ttf": ("install it as any font", "nainstalujte ho"),
                   "noty.mid": ("hear it", "poslechněte si ji"),
                   "noty.musicxml": ("notation program", "notačním programu"),
                   "noty.svg": ("web page", "webové stránky"),
@@ -543,6 +546,158 @@ def phone_problems(driver, program, downloads, pictures):
     return problems
 
 
+def fragment(data):
+    """What follows the # of a share link that holds data, raw-deflated."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.urlsafe_b64encode(packer.compress(data) + packer.flush()).decode().rstrip("=")
+
+
+def copied_link(driver):
+    """Copy link's link, from the clipboard, and from the box that shows it
+    selected where the clipboard is refused, as it is refused here after it
+    has copied once; the line says which."""
+    driver.execute_script("document.getElementById('shared').textContent = '';")
+    driver.find_element(By.ID, "share").click()
+    line = wait_for(lambda: driver.find_element(By.ID, "shared").text, "the line of Copy link")
+    copied = None
+    if line.startswith("The link is copied"):
+        driver.execute_cdp_cmd("Browser.grantPermissions", {"permissions": ["clipboardReadWrite"]})
+        copied = driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], () => arguments[0]('unread'));")
+        driver.execute_script("navigator.clipboard.writeText = () => Promise.reject(new Error());")
+        driver.find_element(By.ID, "share").click()
+        wait_for(lambda: driver.find_element(By.ID, "share-link").is_displayed(), "the link's box")
+    line = driver.find_element(By.ID, "shared").text
+    shown = driver.execute_script("const box = document.getElementById('share-link');"
+                                  "return document.activeElement === box && box.selectionStart"
+                                  " === 0 && box.selectionEnd === box.value.length && box.value;")
+    if not shown or copied not in (None, shown) or not line.startswith("The browser did not let the page copy"):
+        return None, f"the box shows {shown!r} and {line!r}, copied {copied!r}"
+    return shown, None
+
+
+def share_problems(driver, program, downloads):
+    """A text converted with every option changed goes into the link that
+    Copy link copies; the link opened in another tab fills the form and gives
+    the same files as the program, and the page's noty.ttf is the font the
+    native build makes. A link that changes the fragment converts again; a
+    text too long for a link is refused with the limit, in both languages;
+    a fragment broken or hostile is refused in one line, or its text shows
+    as text, and nothing of it runs."""
+    problems = []
+    driver.get_log("browser")
+    options = {"tempo": "90", "title": 'Oak <img src=x onerror="alert(3)">'}
+    choose(driver, "spaces", "itu")
+    Select(driver.find_element(By.ID, "instrument")).select_by_value("74")
+    for name, value in options.items():
+        driver.find_element(By.ID, name).clear()
+        driver.find_element(By.ID, name).send_keys(value)
+    convert(driver, TEXT)
+    link, problem = copied_link(driver)
+    if link is None:
+        return [f"Copy link gives no link: {problem}"]
+    original = driver.current_window_handle
+    folder = os.path.join(downloads, "shared")
+    os.mkdir(folder)
+    driver.switch_to.new_window("tab")
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    try:
+        driver.get(link)
+        wait_for(lambda: driver.find_element(By.ID, "failure").text
+                 or driver.find_element(By.ID, "result").is_displayed(), "the link's result")
+        fields = {name: driver.find_element(By.ID, name).get_attribute("value")
+                  for name in ("text", "tempo", "title", "instrument", "notation", "alphabet")}
+        if fields != dict(options, text=TEXT, instrument="74", notation="spaces", alphabet="itu"):
+            problems.append(f"the link fills the form with {fields}")
+        expected = native_outputs(program, TEXT, [
+            "--to-notes", "-o", "vystup.rtf", "--midi=noty.mid", "--musicxml=noty.musicxml",
+            "--svg=noty.svg", "--pdf=noty.pdf", "--morse=klic.txt", "--tempo=90",
+            "--instrument=74", "--title=" + options["title"], "--notation=spaces",
+            "--alphabet=itu"], NOTE_FILES)
+        for name in NOTE_FILES + ["noty.ttf"]:
+            driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
+            if name in expected and downloaded(folder, name) != expected[name]:
+                problems.append(f"the link's {name} differs from the program's")
+        problems += font_problems(program, downloaded(folder, "noty.ttf"))
+
+        state = {"direction": "text", "text": MORSE, "tempo": 120, "title": "", "instrument": "1",
+                 "notation": "", "alphabet": "basic"}
+        driver.execute_script("location.hash = arguments[0];", fragment(json.dumps(state).encode()))
+        decoded = native_outputs(program, MORSE, ["--to-text", "--plain", "-o", "text.txt"],
+                                 ["text.txt"])["text.txt"].decode().strip()
+        wait_for(lambda: driver.find_element(By.ID, "decoded").text.strip() == decoded,
+                 "the decoded text of a link of Morse")
+
+        unread = "This link's text could not be read: the link is broken or not this page's."
+        markup = '<img src=x onerror="document.body.dataset.ran = 1">'
+        hostile = [("not*base64", unread), ("A", unread), ("A" * 8001, "8000 characters"),
+                   (base64.urlsafe_b64encode(b'{"text": 1}').decode(), unread),
+                   (fragment(json.dumps(state).encode())[:-6], unread),
+                   (fragment(b"\xff\xfe" + json.dumps(state).encode()), unread),
+                   (fragment(b"[1, 2]"), unread), (fragment(b"{"), unread),
+                   (fragment(json.dumps(dict(state, direction=markup)).encode()), unread)]
+        for field, value in (("tempo", "120"), ("tempo", 401), ("tempo", 90.5), ("text", None),
+                             ("instrument", "999"), ("notation", markup), ("onload", markup)):
+            hostile.append((fragment(json.dumps(dict(state, **{field: value})).encode()), unread))
+        hostile.append((fragment(json.dumps({k: v for k, v in state.items() if k != "title"})
+                                 .encode()), unread))
+        hostile.append((fragment(json.dumps(dict(state, direction="notes", text=markup)).encode()),
+                        None))
+        for data, refusal in hostile:
+            driver.execute_script("document.getElementById('failure').textContent = '';"
+                                  "document.getElementById('result').hidden = true;"
+                                  "location.hash = arguments[0];", data)
+            line = wait_for(lambda: driver.find_element(By.ID, "failure").text
+                            or driver.find_element(By.ID, "result").is_displayed(), "an answer")
+            if refusal is None and (line is not True or driver.find_element(
+                    By.ID, "text").get_attribute("value") != markup):
+                problems.append(f"a link of markup shows {line!r}")
+            elif refusal is not None and (refusal not in str(line)
+                                          or driver.find_element(By.ID, "result").is_displayed()):
+                problems.append(f"the fragment {data[:40]!r} shows {line!r}")
+        if driver.find_elements(By.CSS_SELECTOR, "body img, body [onerror]") \
+                or driver.execute_script("return document.body.dataset.ran;"):
+            problems.append("a hostile link made an element or ran")
+        errors = [entry["message"] for entry in driver.get_log("browser")]
+        if errors:
+            problems.append(f"the links logged {errors}")
+
+        # Random words, which deflate does not shrink below the limit.
+        words = random.Random(1).choices("abcdefghijklmnopqrstuvwxyz0123456789", k=12000)
+        convert(driver, " ".join("".join(words[k:k + 6]) for k in range(0, len(words), 6)))
+        for language in ("too long for a link (8000 characters", "příliš dlouhý (nejvýš 8000"):
+            driver.execute_script("document.getElementById('shared').textContent = '';")
+            driver.find_element(By.ID, "share").click()
+            line = wait_for(lambda: driver.find_element(By.ID, "shared").text, "the refusal")
+            if language not in line or driver.find_element(By.ID, "share-link").is_displayed():
+                problems.append(f"a text too long for a link shows {line!r}")
+            driver.find_element(By.ID, "language").click()
+    finally:
+        driver.close()
+        driver.switch_to.window(original)
+    choose(driver)
+    Select(driver.find_element(By.ID, "instrument")).select_by_value("1")
+    driver.find_element(By.ID, "tempo").clear()
+    driver.find_element(By.ID, "tempo").send_keys("120")
+    driver.find_element(By.ID, "title").clear()
+    return problems
+
+
+def font_problems(program, font):
+    """The page's noty.ttf is the native build's font, or where that is not
+    built, a TrueType font named noty."""
+    native = os.path.join(os.path.dirname(program), "font", "noty.ttf")
+    if os.path.exists(native):
+        with open(native, "rb") as entry:
+            return [] if entry.read() == font else ["the page's noty.ttf differs from the build's"]
+    import fontforge
+    with tempfile.NamedTemporaryFile(suffix=".ttf") as entry:
+        entry.write(font)
+        entry.flush()
+        name = fontforge.open(entry.name).familyname
+    return [] if font[:4] == b"\0\1\0\0" and name == "noty" else [f"noty.ttf names {name!r}"]
+
+
 def check(driver, program, downloads, pictures):
     problems = []
     driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
@@ -597,6 +752,7 @@ def check(driver, program, downloads, pictures):
     problems += clear_problems(driver, program)
     problems += empty_problems(driver)
     problems += download_line_problems(driver)
+    problems += share_problems(driver, program, downloads)
     problems += phone_problems(driver, program, downloads, pictures)
 
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
