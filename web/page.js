@@ -73,6 +73,20 @@ const WORDS = {
     forDecoded: "The decoded text as plain text.",
     forRead: "The Morse code that was read.",
     working: "Converting…",
+    progress: "Progress of the conversion",
+    converted: "Converted: {notes}, {bars}.",
+    decodedReady: "Decoded: the text is ready, {characters}.",
+    failed: "Failed.",
+    cancelled: "Cancelled.",
+    playing: "Playing.",
+    stopped: "Stopped.",
+    pictureName: "Notes of the text, {bars}",
+    notesOne: "{count} note",
+    notesOther: "{count} notes",
+    barsOne: "{count} bar",
+    barsOther: "{count} bars",
+    charactersOne: "{count} character",
+    charactersOther: "{count} characters",
     tooLarge: "This text is too large for the page ({limit} bytes at the most): convert it with the command line program morsenotes.",
     fileTooLarge: "This file is too large for the page ({limit} bytes at the most): read it with the command line program morsenotes.",
   },
@@ -145,6 +159,23 @@ const WORDS = {
     forDecoded: "Přeložený text jako prostý text.",
     forRead: "Přečtená morseovka.",
     working: "Převádím…",
+    progress: "Průběh převodu",
+    converted: "Převedeno: {notes}, {bars}.",
+    decodedReady: "Přeloženo: text je hotový, {characters}.",
+    failed: "Nezdařilo se.",
+    cancelled: "Zrušeno.",
+    playing: "Přehrává se.",
+    stopped: "Zastaveno.",
+    pictureName: "Noty textu, {bars}",
+    notesOne: "{count} nota",
+    notesFew: "{count} noty",
+    notesOther: "{count} not",
+    barsOne: "{count} takt",
+    barsFew: "{count} takty",
+    barsOther: "{count} taktů",
+    charactersOne: "{count} znak",
+    charactersFew: "{count} znaky",
+    charactersOther: "{count} znaků",
     tooLarge: "Tento text je pro stránku příliš velký (nejvýš {limit} bajtů): převeďte ho programem morsenotes v příkazové řádce.",
     fileTooLarge: "Tento soubor je pro stránku příliš velký (nejvýš {limit} bajtů): přečtěte ho programem morsenotes v příkazové řádce.",
   },
@@ -187,6 +218,10 @@ const page = {
   // The text whose notes are shown, and the wait for a resizing to stop.
   noteInput: null,
   fitting: null,
+  // The live region's last word and its counts, said again in the other
+  // language; the bars of the picture shown.
+  status: [""],
+  bars: 0,
   audio: null,
   timers: [],
 };
@@ -197,9 +232,34 @@ function element(id) {
 
 function showLanguage() {
   document.documentElement.lang = page.language;
+  element("language").lang = page.language === "cs" ? "en" : "cs";
   for (const node of document.querySelectorAll("[data-text]")) {
     node.textContent = WORDS[page.language][node.dataset.text];
   }
+  for (const node of document.querySelectorAll("[data-label]")) {
+    node.setAttribute("aria-label", WORDS[page.language][node.dataset.label]);
+  }
+  announce(...page.status);
+  namePicture();
+}
+
+// A count with its noun in the form that the language gives the number.
+function counted(noun, count) {
+  const words = WORDS[page.language];
+  const form = new Intl.PluralRules(page.language).select(count);
+  const phrase = words[noun + form[0].toUpperCase() + form.slice(1)] ?? words[noun + "Other"];
+  return phrase.replace("{count}", String(count));
+}
+
+// What happened, said by the live region in the page's language: a word's
+// name and the counts that it names.
+function announce(name, counts = {}) {
+  page.status = [name, counts];
+  let line = name ? WORDS[page.language][name] : "";
+  for (const [noun, count] of Object.entries(counts)) {
+    line = line.replace("{" + noun + "}", counted(noun, count));
+  }
+  element("status").textContent = line;
 }
 
 // The core runs in a worker made from the function that holds it, so that
@@ -315,6 +375,9 @@ async function showCheck(input) {
 
 function showFailure(text) {
   element("failure").textContent = text;
+  if (text !== "") {
+    announce("failed");
+  }
 }
 
 function clearResult() {
@@ -340,7 +403,28 @@ function showPicture(bytes) {
   }
   svg.removeAttribute("width");
   svg.removeAttribute("height");
+  svg.setAttribute("role", "img");
   element("picture").replaceChildren(document.importNode(svg, true));
+  namePicture();
+}
+
+function namePicture() {
+  const svg = element("picture").querySelector("svg");
+  if (svg) {
+    svg.setAttribute("aria-label",
+                     WORDS[page.language].pictureName.replace("{bars}", counted("bars", page.bars)));
+  }
+}
+
+// A picture wider or taller than its box scrolls, and then the keyboard
+// must reach it to scroll it.
+function focusIfScrolling() {
+  const box = element("picture");
+  if (box.scrollWidth > box.clientWidth || box.scrollHeight > box.clientHeight) {
+    box.tabIndex = 0;
+  } else {
+    box.removeAttribute("tabindex");
+  }
 }
 
 // CSS pixels to the millimetre. A screen on which the A4 picture would show
@@ -379,6 +463,7 @@ async function fitPicture() {
   const picture = await screenPicture(outputs["noty.svg"], page.noteInput);
   if (picture !== null && page.outputs === outputs) {
     showPicture(picture);
+    focusIfScrolling();
   }
 }
 
@@ -493,6 +578,8 @@ function addDownload(name, purpose, bytes, type, make) {
   button.textContent = name;
   button.dataset.file = name;
   const line = document.createElement("span");
+  line.id = "for-" + name;
+  button.setAttribute("aria-describedby", line.id);
   line.dataset.text = purpose;
   line.textContent = WORDS[page.language][purpose];
   button.addEventListener("click", async () => {
@@ -547,6 +634,7 @@ async function convert() {
   }
   element("convert").disabled = true;
   element("cancel").hidden = false;
+  announce("working");
   const toNotes = document.querySelector("input[name=direction]:checked").value === "notes";
   try {
     if (toNotes) {
@@ -560,6 +648,7 @@ async function convert() {
         return;
       }
       page.outputs = answer.files;
+      page.bars = new TextDecoder().decode(answer.files["noty.musicxml"]).split("<measure ").length - 1;
       page.noteInput = bytes;
       const picture = await screenPicture(answer.files["noty.svg"], bytes);
       if (picture === null) {
@@ -575,6 +664,8 @@ async function convert() {
         }
       }
       addDownload("noty.wav", "forWav", null, "audio/wav", soundFile);
+      announce("converted", { notes: element("picture").querySelectorAll("use[id^=n]").length,
+                              bars: page.bars });
     } else {
       const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes)
         : page.droppedMelody === "sound" ? await decodedSound(bytes) : bytes;
@@ -605,9 +696,11 @@ async function convert() {
       addDownload("vystup.rtf", "forDecodedRtf", rtf.files["vystup.rtf"], "application/rtf");
       addDownload("text.txt", "forDecoded", plain.files["text.txt"], "text/plain");
       addDownload("klic.txt", "forRead", plain.files["klic.txt"], "text/plain");
+      announce("decodedReady", { characters: [...element("decoded").textContent.trim()].length });
     }
     element("result").hidden = false;
     element("result").dataset.direction = toNotes ? "notes" : "text";
+    focusIfScrolling();
     const heading = element(toNotes ? "notes-heading" : "read-heading");
     heading.focus({ preventScroll: true });
     heading.scrollIntoView({ block: "start" });
@@ -628,6 +721,7 @@ function cancel() {
     resolve(null);
   }
   page.waiting.clear();
+  announce("cancelled");
 }
 
 // The notes of the MIDI file, each with its start and length in seconds.
@@ -706,6 +800,7 @@ async function play() {
   }
   const context = new AudioContext({ sampleRate: SOUND_RATE });
   page.audio = context;
+  announce("playing");
   const start = context.currentTime + 0.3;
   const notes = midiNotes(midi);
   notes.forEach((note, index) => {
@@ -838,20 +933,14 @@ function wavHeader(samples, rate) {
   return header;
 }
 
-// A sound file of another format, decoded by the browser and mixed to one
-// channel, goes to the core as a WAV file of 16-bit samples.
-async function wavOfSound(bytes) {
-  const rate = SOUND_RATE;
-  const context = new OfflineAudioContext(1, 1, rate);
-  const sound = await context.decodeAudioData(bytes.slice().buffer);
-  const length = sound.length;
+// Samples of one channel or more, mixed to one, as a WAV file of 16-bit
+// samples: a sound file decoded by the browser, or one recorded, goes to the
+// core so.
+function wavOfChannels(channels, rate) {
+  const length = channels[0].length;
   const wav = new Uint8Array(44 + 2 * length);
   wav.set(wavHeader(length, rate));
   const data = new DataView(wav.buffer);
-  const channels = [];
-  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
-    channels.push(sound.getChannelData(channel));
-  }
   for (let k = 0; k < length; ++k) {
     let sum = 0;
     for (const samples of channels) {
@@ -861,6 +950,16 @@ async function wavOfSound(bytes) {
     data.setInt16(44 + 2 * k, Math.round(sample * 32767), true);
   }
   return wav;
+}
+
+async function wavOfSound(bytes) {
+  const context = new OfflineAudioContext(1, 1, SOUND_RATE);
+  const sound = await context.decodeAudioData(bytes.slice().buffer);
+  const channels = [];
+  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
+    channels.push(sound.getChannelData(channel));
+  }
+  return wavOfChannels(channels, SOUND_RATE);
 }
 
 function showOpened(name) {
@@ -899,7 +998,11 @@ function prepare() {
   });
   element("cancel").addEventListener("click", cancel);
   element("play").addEventListener("click", play);
-  element("stop").addEventListener("click", stopPlaying);
+  element("stop").addEventListener("click", () => {
+    stopPlaying();
+    announce("stopped");
+  });
+  window.addEventListener("resize", focusIfScrolling);
   element("clear").addEventListener("click", clearText);
   element("show-key").addEventListener("click", () => showKey(element("key").hidden));
   element("print").addEventListener("click", () => window.print());
