@@ -516,14 +516,18 @@ def phone_problems(driver, program, downloads, pictures):
                "--musicxml=noty.musicxml", "--tempo=120", "--instrument=1"]
     native = native_outputs(program, TEXT, options, ["noty.svg", "noty.pdf", "noty.musicxml"])
     try:
-        for width, height in ((360, 740), (1280, 900)):
+        for width, height, directions in ((360, 740, ("text", "notes")), (1280, 900, ("notes",))):
             driver.set_window_size(width, height)
             driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
             screen = driver.execute_script("return [innerWidth, innerHeight];")
-            button = driver.execute_script(
-                "return document.getElementById('convert').getBoundingClientRect().toJSON();")
-            if button["bottom"] > screen[1] or button["right"] > screen[0]:
-                problems.append(f"at {width} px Convert is at {button}, out of the first screen")
+            for direction in directions:
+                driver.find_element(By.CSS_SELECTOR,
+                                    f"input[name=direction][value={direction}]").click()
+                button = driver.execute_script(
+                    "return document.getElementById('convert').getBoundingClientRect().toJSON();")
+                if button["bottom"] > screen[1] or button["right"] > screen[0]:
+                    problems.append(f"at {width} px to {direction} Convert is at {button}, "
+                                    "out of the first screen")
             # A picture set for the screen comes before the one compared.
             convert(driver, "SOS")
             convert(driver, TEXT)
