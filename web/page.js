@@ -59,6 +59,7 @@ const WORDS = {
     showKey: "Show the key",
     hideKey: "Hide the key",
     decoded: "Decoded text",
+    notesHeading: "Notes",
     downloads: "Downloads",
     forRtf: "The notes in a document: open it in a word processor with the font \"noty\" installed.",
     forFont: "The font \"noty\" that the document's notes are in: install it as any font.",
@@ -144,6 +145,7 @@ const WORDS = {
     showKey: "Ukázat klíč",
     hideKey: "Skrýt klíč",
     decoded: "Přeložený text",
+    notesHeading: "Noty",
     downloads: "Ke stažení",
     forRtf: "Noty v dokumentu: otevřete ho v textovém editoru s nainstalovaným písmem \"noty\".",
     forFont: "Písmo \"noty\", kterým jsou noty dokumentu psané: nainstalujte ho jako každé jiné písmo.",
@@ -213,6 +215,9 @@ const page = {
   // The format of a melody file opened, or null for text.
   droppedMelody: null,
   outputs: {},
+  // The text whose notes are shown, and the wait for a resizing to stop.
+  noteInput: null,
+  fitting: null,
   // The live region's last word and its counts, said again in the other
   // language; the bars of the picture shown.
   status: [""],
@@ -295,9 +300,9 @@ function inputBytes() {
   return page.droppedBytes || new TextEncoder().encode(element("text").value);
 }
 
-function noteArguments() {
+function noteArguments(outputs = NOTE_OUTPUTS) {
   const words = ["--to-notes", "-i", "vstup.txt", "-o", "vystup.rtf"];
-  for (const output of NOTE_OUTPUTS) {
+  for (const output of outputs) {
     if (output.option) {
       words.push(output.option + "=" + output.file);
     }
@@ -422,6 +427,46 @@ function focusIfScrolling() {
   }
 }
 
+// CSS pixels to the millimetre. A screen on which the A4 picture would show
+// smaller than on paper is shown a picture set for its width, its staff as
+// tall as on paper; the width in millimetres, or 0 for the A4 picture.
+const PIXELS_A_MILLIMETRE = 96 / 25.4;
+
+function screenWidth() {
+  // The picture's border takes a pixel on either side.
+  const width = Math.floor((document.querySelector("main").clientWidth - 2) / PIXELS_A_MILLIMETRE);
+  return width < SHEET.width ? width : 0;
+}
+
+// The picture to show: the A4 one, or one set for a narrow screen by a run
+// of its own; null where that run was cancelled.
+async function screenPicture(bytes, input) {
+  const width = screenWidth();
+  if (width === 0) {
+    return bytes;
+  }
+  const answer = await run({ arguments: noteArguments([{ file: "screen.svg", option: "--svg" }]),
+                             files: { "vstup.txt": input }, names: ["screen.svg"],
+                             screenWidth: width });
+  return answer && (answer.files["screen.svg"] || bytes);
+}
+
+// A screen turned or resized is shown the picture for its new width, once
+// the resizing has stopped.
+async function fitPicture() {
+  const shown = element("picture").querySelector("svg");
+  const outputs = page.outputs;
+  const width = screenWidth() || SHEET.width;
+  if (!shown || !outputs["noty.svg"] || width === shown.viewBox.baseVal.width) {
+    return;
+  }
+  const picture = await screenPicture(outputs["noty.svg"], page.noteInput);
+  if (picture !== null && page.outputs === outputs) {
+    showPicture(picture);
+    focusIfScrolling();
+  }
+}
+
 // The A4 page in millimetres, as the PDF sets its systems on it.
 const SHEET = {
   width: 210,
@@ -460,8 +505,15 @@ function sheetCopy(node) {
 // and dropped after it.
 function buildSheet() {
   element("sheet").replaceChildren();
-  const picture = element("picture").querySelector("svg");
-  if (!picture || picture.viewBox.baseVal.height <= SHEET.height) {
+  let picture = element("picture").querySelector("svg");
+  const onScreen = picture && picture.viewBox.baseVal.width !== SHEET.width;
+  if (onScreen) {
+    // A picture set for the screen prints as the A4 one, whose systems are
+    // measured in the sheet, out of sight.
+    const a4 = new DOMParser().parseFromString(new TextDecoder().decode(page.outputs["noty.svg"]),
+                                               "image/svg+xml");
+    picture = element("sheet").appendChild(sheetCopy(document.importNode(a4.documentElement, true)));
+  } else if (!picture || picture.viewBox.baseVal.height <= SHEET.height) {
     return;
   }
   const pageBottom = SHEET.height - SHEET.margin;
@@ -513,6 +565,9 @@ function buildSheet() {
     });
     element("sheet").append(sheet);
   });
+  if (onScreen) {
+    picture.remove();
+  }
 }
 
 // A download of bytes at hand, or of a file made when it is asked for (or
@@ -595,7 +650,12 @@ async function convert() {
       }
       page.outputs = answer.files;
       page.bars = new TextDecoder().decode(answer.files["noty.musicxml"]).split("<measure ").length - 1;
-      showPicture(answer.files["noty.svg"]);
+      page.noteInput = bytes;
+      const picture = await screenPicture(answer.files["noty.svg"], bytes);
+      if (picture === null) {
+        return;
+      }
+      showPicture(picture);
       element("key").textContent = new TextDecoder().decode(answer.files["klic.txt"]);
       showKey(false);
       for (const output of NOTE_OUTPUTS) {
@@ -642,6 +702,9 @@ async function convert() {
     element("result").hidden = false;
     element("result").dataset.direction = toNotes ? "notes" : "text";
     focusIfScrolling();
+    const heading = element(toNotes ? "notes-heading" : "read-heading");
+    heading.focus({ preventScroll: true });
+    heading.scrollIntoView({ block: "start" });
   } finally {
     element("convert").disabled = false;
     element("cancel").hidden = true;
@@ -946,6 +1009,10 @@ function prepare() {
   element("show-key").addEventListener("click", () => showKey(element("key").hidden));
   element("print").addEventListener("click", () => window.print());
   window.addEventListener("beforeprint", buildSheet);
+  window.addEventListener("resize", () => {
+    clearTimeout(page.fitting);
+    page.fitting = setTimeout(fitPicture, 300);
+  });
   window.addEventListener("afterprint", () => element("sheet").replaceChildren());
   element("text").addEventListener("input", () => {
     page.droppedBytes = null;

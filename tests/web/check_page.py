@@ -19,9 +19,11 @@ violation and the live region says what happened; Tab goes through the
 controls in order with a visible focus, and out of the page. Served, the page
 listens to Chromium's fake microphone playing our WAV file and reads the
 text back; a refused or missing microphone shows its line; from file://
-Listen is off, with the line why. Every kind of failure that the core lists
-has the page's words in English and Czech, and the failures that the page
-can meet show in Czech, naming the text or the opened file.
+Listen is off, with the line why.
+On a phone the notes are set for its width, and Convert and then the notes
+come into view. Every kind of failure that the core lists has the page's
+words in English and Czech, and the failures that the page can meet show
+in Czech, naming the text or the opened file.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
@@ -595,6 +597,73 @@ def download_line_problems(driver):
     return problems
 
 
+SHOWN_NOTES = """
+    const lines = [...document.querySelectorAll('#picture svg > g rect.staff')]
+      .slice(0, 5).map((line) => line.getBoundingClientRect());
+    const heading = document.getElementById('notes-heading').getBoundingClientRect();
+    return {focused: document.activeElement.id, heading: heading.top,
+            staff: lines[4].bottom - lines[0].top};"""
+
+
+def phone_problems(driver, program, downloads, pictures):
+    """On a phone, its window 360 by 740, and on a wide screen: the first
+    screen reaches Convert; the staff shows 6 mm tall at least (23 CSS px),
+    set for the phone's width; after Convert the page has moved to the
+    notes and focused them; turned to the phone's width, the wide screen is
+    shown the notes set for it. On the phone the downloads stay the
+    program's bytes and the sheet prints as the PDF's A4 page."""
+    problems = []
+    folder = os.path.join(downloads, "phone")
+    os.mkdir(folder)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    options = ["--to-notes", "-o", "vystup.rtf", "--svg=noty.svg", "--pdf=noty.pdf",
+               "--musicxml=noty.musicxml", "--tempo=120", "--instrument=1"]
+    native = native_outputs(program, TEXT, options, ["noty.svg", "noty.pdf", "noty.musicxml"])
+    try:
+        for width, height, directions in ((360, 740, ("text", "notes")), (1280, 900, ("notes",))):
+            driver.set_window_size(width, height)
+            driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
+            screen = driver.execute_script("return [innerWidth, innerHeight];")
+            for direction in directions:
+                driver.find_element(By.CSS_SELECTOR,
+                                    f"input[name=direction][value={direction}]").click()
+                button = driver.execute_script(
+                    "return document.getElementById('convert').getBoundingClientRect().toJSON();")
+                if button["bottom"] > screen[1] or button["right"] > screen[0]:
+                    problems.append(f"at {width} px to {direction} Convert is at {button}, "
+                                    "out of the first screen")
+            # A picture set for the screen comes before the one compared.
+            convert(driver, "SOS")
+            convert(driver, TEXT)
+            if pictures:
+                driver.save_screenshot(os.path.join(pictures, f"page-converted-{width}.png"))
+            shown = driver.execute_script(SHOWN_NOTES)
+            if shown["focused"] != "notes-heading" or abs(shown["heading"]) > 1:
+                problems.append(f"at {width} px after Convert the page shows {shown}")
+            if shown["staff"] < 23:
+                problems.append(f"at {width} px the staff is {shown['staff']:.1f} px tall")
+        # Turned to a phone's width, the screen is shown the notes set for it.
+        driver.set_window_size(360, 740)
+        wait_for(lambda: driver.execute_script(SHOWN_NOTES)["staff"] >= 23, "the notes set anew")
+        convert(driver, "SOS")
+        convert(driver, TEXT)
+        for name in native:
+            driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
+            if downloaded(folder, name) != native[name]:
+                problems.append(f"on a phone the download of {name} differs from the program's")
+        with open(os.path.join(folder, "native.pdf"), "wb") as written:
+            written.write(native["noty.pdf"])
+        sheet = printed(driver, folder, "phone-sheet.pdf")
+        misplaced = misplaced_words(sheet, os.path.join(folder, "native.pdf"), 1)
+        if pdf_pages(sheet) != 1 or misplaced:
+            problems.append(f"printed from a phone, the sheet differs from the PDF: {misplaced[:5]}")
+    finally:
+        driver.set_window_size(1200, 1600)
+        driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    return problems
+
+
 def fragment(data):
     """What follows the # of a share link that holds data, raw-deflated."""
     packer = zlib.compressobj(9, zlib.DEFLATED, -15)
@@ -804,6 +873,7 @@ def check(driver, program, downloads, pictures):
     problems += empty_problems(driver)
     problems += download_line_problems(driver)
     problems += share_problems(driver, program, downloads)
+    problems += phone_problems(driver, program, downloads, pictures)
 
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
     convert(driver, long_text)
