@@ -15,25 +15,6 @@ if (typeof registerProcessor === "function") {
     }
   });
 } else {
-  Object.assign(WORDS.en, {
-    listen: "Listen",
-    listenStarted: "Listening.",
-    listening: "Listening: {time} of at most {limit}. Play the melody to the microphone, then press Stop.",
-    listened: "Recorded {time} from the microphone.",
-    listenOff: "Listening needs the page served over HTTPS or from this computer (localhost); opened as a file, it reads the recordings you open.",
-    micRefused: "The page may not use the microphone: allow it for this page in the browser, then press Listen again.",
-    micMissing: "No microphone could be opened: connect one, or record the melody on a phone and open its file.",
-  });
-  Object.assign(WORDS.cs, {
-    listen: "Poslouchat",
-    listenStarted: "Poslouchám.",
-    listening: "Poslouchám: {time} z nejvýš {limit}. Přehrajte melodii do mikrofonu a pak stiskněte Zastavit.",
-    listened: "Nahráno {time} z mikrofonu.",
-    listenOff: "Poslouchat jde jen na stránce z HTTPS nebo z tohoto počítače (localhost); otevřená jako soubor čte nahrávky, které otevřete.",
-    micRefused: "Stránka nesmí použít mikrofon: povolte ho pro ni v prohlížeči a stiskněte znovu Poslouchat.",
-    micMissing: "Žádný mikrofon nejde otevřít: připojte ho, nebo melodii nahrajte telefonem a otevřete její soubor.",
-  });
-
   // Five minutes are 57.6 MB as a WAV file even at 96,000 samples a
   // second, within the largest file that the page reads.
   const LONGEST_LISTENING = 5 * 60;

@@ -4,21 +4,6 @@
 // form's fields, each of a value that the form takes, is refused whole.
 "use strict";
 
-Object.assign(WORDS.en, {
-  copyLink: "Copy link",
-  linkCopied: "The link is copied: the text and the options are after its #, which is sent to no server.",
-  linkShown: "The browser did not let the page copy: here is the link, selected, to copy.",
-  linkTooLong: "This text is too long for a link ({limit} characters at the most): send its files.",
-  linkUnread: "This link's text could not be read: the link is broken or not this page's.",
-});
-Object.assign(WORDS.cs, {
-  copyLink: "Zkopírovat odkaz",
-  linkCopied: "Odkaz je zkopírován: text a volby jsou za jeho #, který se žádnému serveru neposílá.",
-  linkShown: "Prohlížeč kopírování nedovolil: tady je odkaz, vybraný ke zkopírování.",
-  linkTooLong: "Tento text je na odkaz příliš dlouhý (nejvýš {limit} znaků): pošlete jeho soubory.",
-  linkUnread: "Text odkazu nelze přečíst: odkaz je poškozený, nebo není z této stránky.",
-});
-
 // Links longer than this do not survive every browser and mail program.
 const LONGEST_LINK = 8000;
 const CHOICES = ["notation", "alphabet", "instrument"];

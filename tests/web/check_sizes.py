@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the web page keeps to its sizes: the core at most 400 KB
 and 160 KB gzipped (gzip -9), the data files beside it (the text font's
-outlines, the font to download) 200 KB together, and the page's own files
-as shipped (every file of the page's folder but the core's worker, the data
-files and the PNG icons) 40 KB together. A KB is 1,024 bytes, as the
-benchmark's "1 KB of text" is.
+outlines, the font to download, the page's words in its two languages) 200
+KB together, and the page's own files as shipped (every file of the page's
+folder but the core's worker, the data files and the PNG icons) 40 KB
+together. A KB is 1,024 bytes, as the benchmark's "1 KB of text" is.
 
     python3 check_sizes.py --core CORE.js --page PAGE_FOLDER
 """
@@ -21,7 +21,7 @@ DATA_BYTES = 200 * KB
 OWN_BYTES = 40 * KB
 
 CORE_WORKER = "morsenotes-worker.js"
-DATA_FILES = {"text-font.js"}
+DATA_FILES = {"text-font.js", "words.js"}
 DATA_EXTENSIONS = (".ttf", ".otf", ".woff", ".woff2")
 
 
