@@ -199,6 +199,7 @@ function showFailure(text) {
   element("failure").textContent = text;
   if (text !== "") {
     announce("failed");
+    element("failure").scrollIntoView({ block: "nearest" });
   }
 }
 

@@ -8,7 +8,9 @@ notation and alphabet; and random texts and Morse with each option set.
 For Morse to text, the notation that the core tells the page it read must be
 the one that, given, gives the same result. The failure that the core gives
 the page as data must make the failure line again, and a few are checked
-field by field.
+field by field. A run set for a screen's width draws its SVG picture that
+wide, its PDF still on A4, and leaves the document, the MIDI file and the
+runs after it as they were.
 
     check_core.py --program PROGRAM --core CORE.js
 """
@@ -189,6 +191,30 @@ def input_name(arguments):
 # The formats that their first bytes show, whatever the notation.
 MELODY_FORMATS = ("midi", "musicxml", "mxl")
 
+# A screen's width in millimetres, and the width that the picture takes:
+# between the narrowest screen and the A4 page.
+SCREEN_WIDTHS = ((84, "84mm"), (30, "60mm"), (500, "210mm"))
+SCREEN_ARGUMENTS = ["--to-notes", "--title=Meet me", "--svg=noty.svg", "--pdf=noty.pdf",
+                    "--midi=noty.mid", "--musicxml=noty.musicxml"]
+SCREEN_TEXT = b"Meet at the old oak at dawn, bring the map and 3 torches.\n"
+
+
+def screen_problems(width, shown, answer, native):
+    """The screen run's picture is `shown` wide, laid out otherwise than the
+    A4 page's, its PDF still an A4 page; the outputs that hold no layout are
+    the native ones."""
+    found = {key: base64.b64decode(value) for key, value in answer["files"].items()}
+    svg = found.get("noty.svg", b"")
+    problems = []
+    if f'width="{shown}"'.encode() not in svg[:400] or svg == native["files"]["noty.svg"]:
+        problems.append(f"set for a screen of {width} mm, the picture begins {svg[:300]!r}")
+    if b"/MediaBox [0 0 595.276 841.89]" not in found.get("noty.pdf", b""):
+        problems.append(f"set for a screen of {width} mm, the PDF is not an A4 page")
+    for name in sorted(set(native["files"]) - {"noty.svg", "noty.pdf", "noty.musicxml"}):
+        if found.get(name) != native["files"][name]:
+            problems.append(f"set for a screen of {width} mm, {name} differs")
+    return problems
+
 
 def without(files, names):
     return {name: data for name, data in files.items() if name not in names}
@@ -232,6 +258,13 @@ def main():
     native += [run_native(os.path.abspath(args.program), arguments, files)
                for _, arguments, files in cases[len(native):]]
     requests = [json.dumps({"kinds": True})]
+    screen_native = run_native(os.path.abspath(args.program), SCREEN_ARGUMENTS,
+                               {"vstup.txt": SCREEN_TEXT})
+    for width, _ in SCREEN_WIDTHS:
+        requests.append(json.dumps({
+            "arguments": SCREEN_ARGUMENTS, "screenWidth": width,
+            "names": sorted(screen_native["files"]),
+            "files": {"vstup.txt": base64.b64encode(SCREEN_TEXT).decode()}}))
     for (_, arguments, files), result in zip(cases, native):
         names = sorted(set(result["files"]) | set(files) | {"vystup.rtf", "slova.txt"}
                        | {word.split("=", 1)[1] for word in arguments if word.startswith("--")
@@ -250,10 +283,13 @@ def main():
                           env=environment, timeout=600, check=False)
     answers = [json.loads(line) for line in done.stdout.splitlines()]
     kinds = answers.pop(0)["kinds"] if answers else []
+    screen_answers, answers = answers[:len(SCREEN_WIDTHS)], answers[len(SCREEN_WIDTHS):]
     if done.returncode != 0 or len(answers) != len(cases):
         sys.exit(f"check_core: Node gave {len(answers)} answers for {len(cases)} cases: "
                  f"{done.stderr[-2000:]}")
     failures = []
+    for (width, shown), answer in zip(SCREEN_WIDTHS, screen_answers):
+        failures += screen_problems(width, shown, answer, screen_native)
     for (name, arguments, files), expected, answer in zip(cases, native, answers):
         found = {key: base64.b64decode(value) for key, value in answer["files"].items()}
         problems = []

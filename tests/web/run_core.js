@@ -1,6 +1,6 @@
 // Runs the web core in Node on cases read as JSON lines from standard
 // input, each {"files": {name: base64}, "arguments": [...], "names": [...],
-// "recognise": name or absent}, and writes one JSON line for each:
+// "recognise": name or absent, "screenWidth": millimetres or absent}, and writes one JSON line for each:
 // {"status", "stdout", "stderr", "failure", "files", "notation"}, the bytes
 // in base64; a case {"kinds": true} is answered {"kinds"}, the words of every
 // kind of failure. The core is first handed the text font's
@@ -42,7 +42,8 @@ MorsenotesCore().then(async (core) => {
     }
     const answer = calls.run({ arguments: request.arguments, files,
                                names: request.names.concat([StandardOutput]),
-                               recognise: request.recognise });
+                               recognise: request.recognise,
+                               screenWidth: request.screenWidth });
     const found = {};
     for (const [name, bytes] of Object.entries(answer.files)) {
       if (name !== StandardOutput) {
