@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The web page's numbers: the size of the one-file core (and gzipped), of
-the text font's outlines that the page hands it (text-font.js, and
-gzipped), of the page's own script, style and markup with its service
-worker, manifest and icon, the time from opening the page from file:// in
-headless Chromium to its being ready, the time of 1 KB of text to every
+the data files beside it (the text font's outlines that the page hands it),
+of the page's own files as shipped (script, style and markup, service
+worker, manifest and icon) and of the PNG icons, grouped as
+tests/web/check_sizes.py groups them, the time from opening the page from file:// in
+headless Chromium to its being ready (the least and the median of five openings), the time of 1 KB of text to every
 output, and of 1 MiB of text to the RTF document in the core.
 Measured, not asserted. Selenium belongs to Debian's Python.
 
-    /usr/bin/python3 bench/web_numbers.py [PAGE FOLDER]
+    /usr/bin/python3 bench/web_numbers.py [PAGE FOLDER]   (or bench/run web)
 """
 
 import gzip
 import os
+import statistics
 import sys
 import time
 
@@ -19,6 +21,10 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+from check_sizes import page_groups  # noqa: E402  (the same grouping as the size check)
+
+OPENINGS = 5
 
 
 def main():
@@ -26,18 +32,12 @@ def main():
     core = os.path.join(ROOT, "build-web", "web", "morsenotes-core.js")
     with open(core, "rb") as entry:
         core_bytes = entry.read()
-    own = sum(os.path.getsize(os.path.join(page, name))
-              for name in ("page.js", "page.css", "index.html", "offline.js", "service-worker.js",
-                           "manifest.webmanifest", "icon.svg"))
-    icons = sum(os.path.getsize(os.path.join(page, name)) for name in ("icon-192.png",
-                                                                       "icon-512.png"))
+    groups = page_groups(page)
     print(f"core: {len(core_bytes)} bytes, {len(gzip.compress(core_bytes, 9))} gzipped")
-    with open(os.path.join(page, "text-font.js"), "rb") as entry:
-        font_bytes = entry.read()
-    print(f"the text font's outlines beside it: {len(font_bytes)} bytes, "
-          f"{len(gzip.compress(font_bytes, 9))} gzipped")
-    print(f"the page's own script, style and markup, its service worker, manifest and icon: "
-          f"{own} bytes, and {icons} bytes of the icons drawn from it")
+    for group, what in (("data", "the data files beside it"),
+                        ("own", "the page's own files as shipped"), ("icons", "the PNG icons")):
+        listed = ", ".join(f"{name} {size}" for name, size in groups[group])
+        print(f"{what}: {sum(size for _, size in groups[group])} bytes ({listed})")
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -47,10 +47,14 @@ def main():
         options.add_argument("--no-sandbox")
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     try:
-        opened = time.monotonic()
-        driver.get("file://" + os.path.abspath(os.path.join(page, "index.html")))
-        driver.execute_async_script("const done = arguments[0]; page.ready.then(() => done());")
-        print(f"ready: {1000 * (time.monotonic() - opened):.0f} ms after the page was asked for")
+        readies = []
+        for _ in range(OPENINGS):
+            opened = time.monotonic()
+            driver.get("file://" + os.path.abspath(os.path.join(page, "index.html")))
+            driver.execute_async_script("const done = arguments[0]; page.ready.then(() => done());")
+            readies.append(1000 * (time.monotonic() - opened))
+        print(f"ready: {min(readies):.0f} ms after the page was asked for at the least, "
+              f"{statistics.median(readies):.0f} the median of {OPENINGS} openings")
         timing = driver.execute_async_script("""
             const done = arguments[0];
             const encoder = new TextEncoder();

@@ -7,5 +7,5 @@ void RaisePendingIoError(IoStatus& io) {
   std::int32_t errorNumber = io.PendingIoError;
   io.PendingIoError = 0;
   throw EInOutError(errorNumber, io.PendingCause,
-                    platform::ImageOffset(__builtin_return_address(0)), io.channel);
+                    platform::ImageOffset(MORSENOTES_RETURN_ADDRESS()), io.channel);
 }

@@ -2,6 +2,6 @@
 
 #include "platform/platform.h"
 
-std::uint32_t PlaceOfThisCall() { return platform::ImageOffset(__builtin_return_address(0)); }
+std::uint32_t PlaceOfThisCall() { return platform::ImageOffset(MORSENOTES_RETURN_ADDRESS()); }
 
 void EndProgram(std::int32_t status) { throw ProgramEnd(status); }

@@ -53,7 +53,7 @@ void Engraving::Words(std::string_view text) {
   for (char32_t character : CharactersOf(text)) {
     if (text_font::Width(open_.words, WordsSize) +
             text_font::Advance(character) * WordsSize / 1000 >
-        LineWidth) {
+        LineWidth()) {
       return;
     }
     open_.words.push_back(character);
@@ -64,7 +64,7 @@ void Engraving::Words(std::string_view text) {
 // inside a bar: holding it whole could take any amount of memory.
 void Engraving::Note(MelodyNote note) {
   const double withTheNote = openRooms_ + NoteRoom(note);
-  if (ClefWidth() + BarFrameWidth() + withTheNote + FinalExtraWidth() > LineWidth &&
+  if (ClefWidth() + BarFrameWidth() + withTheNote + FinalExtraWidth() > LineWidth() &&
       !open_.notes.empty()) {
     open_.closing = Closing::Continues;
     AddBar(std::move(open_));
@@ -104,7 +104,7 @@ void Engraving::End() {
     if (sheetOpen_) {
       // A whole number of millimetres, so that no viewer shows a row of
       // pixels half on the page.
-      device->EndPage(std::ceil(sheetStaffTop_ + sheetBottom_ + Margin - 1e-9));
+      device->EndPage(std::ceil(sheetStaffTop_ + sheetBottom_ + PictureMargin() - 1e-9));
     }
     device->Finish();
   }
@@ -125,7 +125,7 @@ void Engraving::SetLine(EngravedLine line) {
       widths.stretch += bar_widths.stretch;
     }
     if (widths.stretch > 0) {
-      stretch = std::max(1.0, (LineWidth - widths.fixed) / widths.stretch);
+      stretch = std::max(1.0, (LineWidth() - widths.fixed) / widths.stretch);
     }
   }
   const EngravedBar& first = line.bars.front();

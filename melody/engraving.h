@@ -1,16 +1,16 @@
 #pragma once
 
-// The notes set as an engraver would, from the events of the melody:
-// systems on A4 width, each opened by a treble clef, every system after the
-// first with the number of its first bar, broken at bar lines, the text's
-// line breaks and the width of the page (see line_breaking.h); a bar longer
-// than a whole system is the one broken inside. The first page opens with
-// the heading (see heading.h); every A4 page after the first carries its
-// number. Systems go down the page as far apart as their marks need: the
-// next starts at least two spaces below the lowest mark of the one above,
-// and a full A4 page spreads its systems down to its bottom margin. It
-// holds the lines of a paragraph and the systems of a page at most, and
-// draws them once they are placed for good.
+// The notes set as an engraver would, from the events of the melody: systems
+// on A4 width (or page.h's narrower one for a screen), each opened by a
+// treble clef, every system after the first with the number of its first
+// bar, broken at bar lines, the text's line breaks and the width of the page
+// (see line_breaking.h); a bar longer than a whole system is the one broken
+// inside. The first page opens with the heading (see heading.h); every A4
+// page after the first carries its number. Systems go down the page as far
+// apart as their marks need: the next starts at least two spaces below the
+// lowest mark of the one above, and a full A4 page spreads its systems down
+// to its bottom margin. It holds the lines of a paragraph and the systems of
+// a page at most, and draws them once they are placed for good.
 
 #include "melody/drawing_device.h"
 #include "melody/heading.h"

@@ -37,7 +37,7 @@ double WidthAt(std::u32string_view text, double capHeight) {
 }
 
 bool FitsTheLine(std::u32string_view text, double capHeight) {
-  return WidthAt(text, capHeight) <= LineWidth;
+  return WidthAt(text, capHeight) <= LineWidth();
 }
 
 // The split at a blank that leaves the longer of the two lines shortest;
@@ -129,12 +129,13 @@ void SetTempoMark(int tempo, double baseline, SetLine& marks) {
   const double scale = TempoNoteHeight / (bounds.top - bounds.bottom);
   Mark note;
   note.shape = QuarterNoteShape();
-  note.origin = {Margin - bounds.left * scale, baseline + bounds.bottom * scale};
+  note.origin = {PictureMargin() - bounds.left * scale, baseline + bounds.bottom * scale};
   note.scale = scale;
   marks.push_back(note);
-  marks.push_back(TextMark(U"= " + Digits(static_cast<std::uint64_t>(tempo)),
-                           {Margin + (bounds.right - bounds.left) * scale + TempoNoteGap, baseline},
-                           TempoHeight));
+  marks.push_back(
+      TextMark(U"= " + Digits(static_cast<std::uint64_t>(tempo)),
+               {PictureMargin() + (bounds.right - bounds.left) * scale + TempoNoteGap, baseline},
+               TempoHeight));
 }
 
 } // namespace
@@ -154,7 +155,7 @@ TitleLines SetTitle(std::u32string title) {
   for (const std::u32string& line : two) {
     widest = std::max(widest, WidthAt(line, TitleHeight));
   }
-  const double capHeight = TitleHeight * LineWidth / widest * Shrink;
+  const double capHeight = TitleHeight * LineWidth() / widest * Shrink;
   if (capHeight >= TitleHeight * SmallestTitleShare) {
     return {std::move(two), std::min(capHeight, TitleHeight)};
   }
@@ -169,13 +170,14 @@ TitleLines SetTitle(std::u32string title) {
 
 SetHeading SetTheHeading(const ScoreHeading& heading) {
   SetHeading set;
-  double tempoBaseline = Margin + TempoBaselineWithoutTitle;
+  double tempoBaseline = PictureMargin() + TempoBaselineWithoutTitle;
   if (!heading.title.empty()) {
     const TitleLines title = SetTitle(CharactersOf(heading.title));
-    double baseline = Margin + TitleFirstBaseline * title.capHeight;
+    double baseline = PictureMargin() + TitleFirstBaseline * title.capHeight;
     for (const std::u32string& line : title.lines) {
       const double width = WidthAt(line, title.capHeight);
-      set.marks.push_back(TextMark(line, {(page::Width - width) / 2, baseline}, title.capHeight));
+      set.marks.push_back(
+          TextMark(line, {(page::Pictures.width - width) / 2, baseline}, title.capHeight));
       baseline += TitleLineDistance * title.capHeight;
     }
     tempoBaseline = baseline - TitleLineDistance * title.capHeight + TempoBaselineBelowTitle;

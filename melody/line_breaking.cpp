@@ -18,7 +18,7 @@ bool OnlyRests(const EngravedLine& line) {
 
 bool LineBreaker::Fits(const BarWidths& line, const BarWidths& more) {
   return line.fixed + line.stretch + more.fixed + more.stretch + FinalExtraWidth() <=
-         LineWidth + 1e-9;
+         LineWidth() + 1e-9;
 }
 
 void LineBreaker::Append(Line& line, EngravedBar bar) {

@@ -26,12 +26,12 @@ SvgDevice::SvgDevice(OutputTarget& target, const ScoreHeading& heading) : output
   output_.Target().Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<svg xmlns=\"http://www.w3.org/2000/svg\" "
                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
-  output_.Target().Put(DecimalText(page::Width));
+  output_.Target().Put(DecimalText(page::Pictures.width));
   output_.Target().Put("mm\" height=\"");
   heightField_ = output_.Target().Size();
   output_.Target().Put(HeightField(0));
   output_.Target().Put("mm\" viewBox=\"0 0 ");
-  output_.Target().Put(DecimalText(page::Width));
+  output_.Target().Put(DecimalText(page::Pictures.width));
   output_.Target().Put(" ");
   viewBoxHeightField_ = output_.Target().Size();
   output_.Target().Put(HeightField(0));

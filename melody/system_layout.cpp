@@ -156,8 +156,8 @@ public:
   }
 
   void SetClef() {
-    marks_.push_back(ShapeMark(ClefShape, {Margin, Staff.topLine * UnitScale}));
-    x_ = Margin + ClefWidth();
+    marks_.push_back(ShapeMark(ClefShape, {PictureMargin(), Staff.topLine * UnitScale}));
+    x_ = PictureMargin() + ClefWidth();
   }
 
   void SetBar(const EngravedBar& bar) {
@@ -191,7 +191,7 @@ public:
     const double clefTop = (Staff.topLine - BoundsOf(ClefShape).top) * UnitScale;
     Mark mark;
     mark.kind = MarkKind::Text;
-    mark.origin = {Margin, clefTop - BarNumberAboveClef};
+    mark.origin = {PictureMargin(), clefTop - BarNumberAboveClef};
     mark.scale = text_font::SizeForCapHeight(BarNumberHeight);
     mark.text = std::move(digits);
     marks_.push_back(std::move(mark));
@@ -202,7 +202,7 @@ public:
     const double half = StaffLineThickness * Space / 2;
     for (int k = 0; k < 5; ++k) {
       const double y = k * Space;
-      marks_.push_back(Rectangle(Margin, y - half, x_, y + half, "staff"));
+      marks_.push_back(Rectangle(PictureMargin(), y - half, x_, y + half, "staff"));
     }
     SetSystem system{std::move(marks_), x_, 0, 0};
     for (const Mark& mark : system.marks) {
@@ -249,8 +249,9 @@ private:
     const double width = text_font::Width(words, WordsSize);
     Mark mark;
     mark.kind = MarkKind::Text;
-    mark.origin = {std::clamp(centre - width / 2, Margin, page::Width - Margin - width),
-                   -WordsBaselineAboveStaff};
+    mark.origin = {
+        std::clamp(centre - width / 2, PictureMargin(), PictureMargin() + LineWidth() - width),
+        -WordsBaselineAboveStaff};
     mark.scale = WordsSize;
     mark.text = words;
     marks_.push_back(std::move(mark));
@@ -272,7 +273,7 @@ private:
   }
 
   double stretch_;
-  double x_ = Margin;
+  double x_ = PictureMargin();
   SetLine marks_;
   std::vector<PlacedNote> group_;
 };

@@ -10,6 +10,7 @@
 
 #include "melody/drawing_device.h"
 #include "melody/melody_sink.h"
+#include "melody/page.h"
 
 #include <array>
 #include <cstddef>
@@ -20,12 +21,15 @@
 
 namespace engraving {
 
-// The measures of the page, in millimetres.
-inline constexpr double Margin = 20;
+// The measures of the page, in millimetres: the A4 page's margin, and the
+// margin round the page that the pictures are set on and the width between
+// its sides' margins.
+inline constexpr double Margin = page::A4Margin;
+inline double PictureMargin() { return page::Pictures.margin; }
+inline double LineWidth() { return page::Pictures.width - 2 * page::Pictures.margin; }
 inline constexpr double StaffHeight = 7;
 inline constexpr double Space = StaffHeight / 4;
 inline constexpr double StaffDistance = 17.5;
-inline constexpr double LineWidth = 210 - 2 * Margin;
 // Above each staff, within its distance: room for the words and the clef.
 inline constexpr double AboveStaff = 7;
 // The decimals of the pictures' positions: a hundredth of a millimetre.

@@ -237,3 +237,12 @@ std::string ModuleName();
 std::uint32_t ImageOffset(const void* codeAddress);
 
 } // namespace platform
+
+// The address that the function using it returns to, for ImageOffset. The
+// web core's report shows no place, and asking there would cost the core a
+// map of its own code offsets.
+#ifdef __EMSCRIPTEN__
+#define MORSENOTES_RETURN_ADDRESS() nullptr
+#else
+#define MORSENOTES_RETURN_ADDRESS() __builtin_return_address(0)
+#endif

@@ -4,6 +4,7 @@
 
 #include "inputs/midi_reader.h"
 #include "inputs/morse_input.h"
+#include "melody/page.h"
 #include "melody/sound_plan.h"
 #include "melody/synth.h"
 #include "melody/text_font.h"
@@ -67,6 +68,17 @@ void mn_set_file(const char* name, const char* bytes, std::size_t size) {
 // The bytes of text_outlines.bin, for the PDF document's text.
 void mn_set_text_font(const char* bytes, std::size_t size) {
   TextFontOutlines().assign(bytes, size);
+}
+
+// The width of the screen that the next runs set their pictures for, in
+// millimetres, or 0 for the A4 page of every file: a staff at its true size
+// on a phone, with margins that a screen needs no more than.
+void mn_set_screen_width(double width) {
+  constexpr double ScreenMargin = 4;
+  constexpr double NarrowestScreen = 60;
+  page::Pictures =
+      width > 0 ? page::PictureWidth{std::clamp(width, NarrowestScreen, page::Width), ScreenMargin}
+                : page::PictureWidth{};
 }
 
 // Runs the program with `size` bytes of arguments, each ended by a NUL

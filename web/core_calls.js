@@ -55,8 +55,9 @@ function coreCalls(core) {
     });
   }
 
-  // {arguments, files: {name: bytes}, names, recognise} to {status, stderr,
-  // files, notation}: `recognise` names an input whose notation is told.
+  // {arguments, files: {name: bytes}, names, recognise, screenWidth} to
+  // {status, stderr, files, notation}: `recognise` names an input whose
+  // notation is told; a screenWidth in millimetres sets the pictures for it.
   function run(request) {
     core._mn_forget_files();
     for (const [name, bytes] of Object.entries(request.files)) {
@@ -64,6 +65,7 @@ function coreCalls(core) {
         withBytes(bytes, (place) => core._mn_set_file(namePlace, place, bytes.length)));
     }
     const words = encoder.encode(request.arguments.map((word) => word + "\0").join(""));
+    core._mn_set_screen_width(request.screenWidth || 0);
     const status = withBytes(words, (place) => core._mn_run(place, words.length));
     const files = {};
     for (const name of request.names) {

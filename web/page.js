@@ -7,7 +7,7 @@ const WORDS = {
   en: {
     otherLanguage: "Česky",
     about: "Every letter and digit becomes its Morse code, and every dot and dash a note: a dot an eighth note, a dash a half note, each on a pitch of its own. Read the notes' lengths back as dots and dashes and the message appears again.",
-    font: "The RTF document shows its notes in the font \"noty\", which the Windows zip and the Debian package of morsenotes hold: install it as any font, then open the document in a word processor.",
+    font: "The RTF document shows its notes in the font \"noty\": download noty.ttf from the downloads, beside the document (the Windows zip and the Debian package of morsenotes hold it too), install it as any font, then open the document in a word processor.",
     direction: "Direction",
     toNotes: "Text to notes",
     toText: "Morse to text",
@@ -59,8 +59,10 @@ const WORDS = {
     showKey: "Show the key",
     hideKey: "Hide the key",
     decoded: "Decoded text",
+    notesHeading: "Notes",
     downloads: "Downloads",
     forRtf: "The notes in a document: open it in a word processor with the font \"noty\" installed.",
+    forFont: "The font \"noty\" that the document's notes are in: install it as any font.",
     forMidi: "The melody as a MIDI file: hear it in a music player.",
     forMusicxml: "The score: open it in a notation program.",
     forSvg: "The picture of the notes: put it on a web page.",
@@ -71,13 +73,27 @@ const WORDS = {
     forDecoded: "The decoded text as plain text.",
     forRead: "The Morse code that was read.",
     working: "Converting…",
+    progress: "Progress of the conversion",
+    converted: "Converted: {notes}, {bars}.",
+    decodedReady: "Decoded: the text is ready, {characters}.",
+    failed: "Failed.",
+    cancelled: "Cancelled.",
+    playing: "Playing.",
+    stopped: "Stopped.",
+    pictureName: "Notes of the text, {bars}",
+    notesOne: "{count} note",
+    notesOther: "{count} notes",
+    barsOne: "{count} bar",
+    barsOther: "{count} bars",
+    charactersOne: "{count} character",
+    charactersOther: "{count} characters",
     tooLarge: "This text is too large for the page ({limit} bytes at the most): convert it with the command line program morsenotes.",
     fileTooLarge: "This file is too large for the page ({limit} bytes at the most): read it with the command line program morsenotes.",
   },
   cs: {
     otherLanguage: "English",
     about: "Každé písmeno a číslice se stane svým kódem Morseovy abecedy a každá tečka a čárka notou: tečka osminovou, čárka půlovou, každá ve vlastní výšce. Přečtěte délky not zpět jako tečky a čárky a zpráva se objeví znovu.",
-    font: "Dokument RTF ukazuje noty písmem \"noty\", které obsahuje zip pro Windows i balíček morsenotes pro Debian: nainstalujte je jako každé jiné písmo a dokument otevřete v textovém editoru.",
+    font: "Dokument RTF ukazuje noty písmem \"noty\": stáhněte si noty.ttf mezi soubory ke stažení, vedle dokumentu (obsahuje ho i zip pro Windows a balíček morsenotes pro Debian), nainstalujte ho jako každé jiné písmo a dokument otevřete v textovém editoru.",
     direction: "Směr",
     toNotes: "Text na noty",
     toText: "Morseovka na text",
@@ -129,8 +145,10 @@ const WORDS = {
     showKey: "Ukázat klíč",
     hideKey: "Skrýt klíč",
     decoded: "Přeložený text",
+    notesHeading: "Noty",
     downloads: "Ke stažení",
     forRtf: "Noty v dokumentu: otevřete ho v textovém editoru s nainstalovaným písmem \"noty\".",
+    forFont: "Písmo \"noty\", kterým jsou noty dokumentu psané: nainstalujte ho jako každé jiné písmo.",
     forMidi: "Melodie jako soubor MIDI: poslechněte si ji v hudebním přehrávači.",
     forMusicxml: "Partitura: otevřete ji v notačním programu.",
     forSvg: "Obrázek not: vložte ho do webové stránky.",
@@ -141,6 +159,23 @@ const WORDS = {
     forDecoded: "Přeložený text jako prostý text.",
     forRead: "Přečtená morseovka.",
     working: "Převádím…",
+    progress: "Průběh převodu",
+    converted: "Převedeno: {notes}, {bars}.",
+    decodedReady: "Přeloženo: text je hotový, {characters}.",
+    failed: "Nezdařilo se.",
+    cancelled: "Zrušeno.",
+    playing: "Přehrává se.",
+    stopped: "Zastaveno.",
+    pictureName: "Noty textu, {bars}",
+    notesOne: "{count} nota",
+    notesFew: "{count} noty",
+    notesOther: "{count} not",
+    barsOne: "{count} takt",
+    barsFew: "{count} takty",
+    barsOther: "{count} taktů",
+    charactersOne: "{count} znak",
+    charactersFew: "{count} znaky",
+    charactersOther: "{count} znaků",
     tooLarge: "Tento text je pro stránku příliš velký (nejvýš {limit} bajtů): převeďte ho programem morsenotes v příkazové řádce.",
     fileTooLarge: "Tento soubor je pro stránku příliš velký (nejvýš {limit} bajtů): přečtěte ho programem morsenotes v příkazové řádce.",
   },
@@ -180,6 +215,13 @@ const page = {
   // The format of a melody file opened, or null for text.
   droppedMelody: null,
   outputs: {},
+  // The text whose notes are shown, and the wait for a resizing to stop.
+  noteInput: null,
+  fitting: null,
+  // The live region's last word and its counts, said again in the other
+  // language; the bars of the picture shown.
+  status: [""],
+  bars: 0,
   audio: null,
   timers: [],
 };
@@ -190,9 +232,34 @@ function element(id) {
 
 function showLanguage() {
   document.documentElement.lang = page.language;
+  element("language").lang = page.language === "cs" ? "en" : "cs";
   for (const node of document.querySelectorAll("[data-text]")) {
     node.textContent = WORDS[page.language][node.dataset.text];
   }
+  for (const node of document.querySelectorAll("[data-label]")) {
+    node.setAttribute("aria-label", WORDS[page.language][node.dataset.label]);
+  }
+  announce(...page.status);
+  namePicture();
+}
+
+// A count with its noun in the form that the language gives the number.
+function counted(noun, count) {
+  const words = WORDS[page.language];
+  const form = new Intl.PluralRules(page.language).select(count);
+  const phrase = words[noun + form[0].toUpperCase() + form.slice(1)] ?? words[noun + "Other"];
+  return phrase.replace("{count}", String(count));
+}
+
+// What happened, said by the live region in the page's language: a word's
+// name and the counts that it names.
+function announce(name, counts = {}) {
+  page.status = [name, counts];
+  let line = name ? WORDS[page.language][name] : "";
+  for (const [noun, count] of Object.entries(counts)) {
+    line = line.replace("{" + noun + "}", counted(noun, count));
+  }
+  element("status").textContent = line;
 }
 
 // The core runs in a worker made from the function that holds it, so that
@@ -233,9 +300,9 @@ function inputBytes() {
   return page.droppedBytes || new TextEncoder().encode(element("text").value);
 }
 
-function noteArguments() {
+function noteArguments(outputs = NOTE_OUTPUTS) {
   const words = ["--to-notes", "-i", "vstup.txt", "-o", "vystup.rtf"];
-  for (const output of NOTE_OUTPUTS) {
+  for (const output of outputs) {
     if (output.option) {
       words.push(output.option + "=" + output.file);
     }
@@ -308,6 +375,9 @@ async function showCheck(input) {
 
 function showFailure(text) {
   element("failure").textContent = text;
+  if (text !== "") {
+    announce("failed");
+  }
 }
 
 function clearResult() {
@@ -333,7 +403,68 @@ function showPicture(bytes) {
   }
   svg.removeAttribute("width");
   svg.removeAttribute("height");
+  svg.setAttribute("role", "img");
   element("picture").replaceChildren(document.importNode(svg, true));
+  namePicture();
+}
+
+function namePicture() {
+  const svg = element("picture").querySelector("svg");
+  if (svg) {
+    svg.setAttribute("aria-label",
+                     WORDS[page.language].pictureName.replace("{bars}", counted("bars", page.bars)));
+  }
+}
+
+// A picture wider or taller than its box scrolls, and then the keyboard
+// must reach it to scroll it.
+function focusIfScrolling() {
+  const box = element("picture");
+  if (box.scrollWidth > box.clientWidth || box.scrollHeight > box.clientHeight) {
+    box.tabIndex = 0;
+  } else {
+    box.removeAttribute("tabindex");
+  }
+}
+
+// CSS pixels to the millimetre. A screen on which the A4 picture would show
+// smaller than on paper is shown a picture set for its width, its staff as
+// tall as on paper; the width in millimetres, or 0 for the A4 picture.
+const PIXELS_A_MILLIMETRE = 96 / 25.4;
+
+function screenWidth() {
+  // The picture's border takes a pixel on either side.
+  const width = Math.floor((document.querySelector("main").clientWidth - 2) / PIXELS_A_MILLIMETRE);
+  return width < SHEET.width ? width : 0;
+}
+
+// The picture to show: the A4 one, or one set for a narrow screen by a run
+// of its own; null where that run was cancelled.
+async function screenPicture(bytes, input) {
+  const width = screenWidth();
+  if (width === 0) {
+    return bytes;
+  }
+  const answer = await run({ arguments: noteArguments([{ file: "screen.svg", option: "--svg" }]),
+                             files: { "vstup.txt": input }, names: ["screen.svg"],
+                             screenWidth: width });
+  return answer && (answer.files["screen.svg"] || bytes);
+}
+
+// A screen turned or resized is shown the picture for its new width, once
+// the resizing has stopped.
+async function fitPicture() {
+  const shown = element("picture").querySelector("svg");
+  const outputs = page.outputs;
+  const width = screenWidth() || SHEET.width;
+  if (!shown || !outputs["noty.svg"] || width === shown.viewBox.baseVal.width) {
+    return;
+  }
+  const picture = await screenPicture(outputs["noty.svg"], page.noteInput);
+  if (picture !== null && page.outputs === outputs) {
+    showPicture(picture);
+    focusIfScrolling();
+  }
 }
 
 // The A4 page in millimetres, as the PDF sets its systems on it.
@@ -374,8 +505,15 @@ function sheetCopy(node) {
 // and dropped after it.
 function buildSheet() {
   element("sheet").replaceChildren();
-  const picture = element("picture").querySelector("svg");
-  if (!picture || picture.viewBox.baseVal.height <= SHEET.height) {
+  let picture = element("picture").querySelector("svg");
+  const onScreen = picture && picture.viewBox.baseVal.width !== SHEET.width;
+  if (onScreen) {
+    // A picture set for the screen prints as the A4 one, whose systems are
+    // measured in the sheet, out of sight.
+    const a4 = new DOMParser().parseFromString(new TextDecoder().decode(page.outputs["noty.svg"]),
+                                               "image/svg+xml");
+    picture = element("sheet").appendChild(sheetCopy(document.importNode(a4.documentElement, true)));
+  } else if (!picture || picture.viewBox.baseVal.height <= SHEET.height) {
     return;
   }
   const pageBottom = SHEET.height - SHEET.margin;
@@ -427,25 +565,30 @@ function buildSheet() {
     });
     element("sheet").append(sheet);
   });
+  if (onScreen) {
+    picture.remove();
+  }
 }
 
-// A download of bytes at hand, or of a file made when it is asked for,
-// with the line of what it is for.
+// A download of bytes at hand, or of a file made when it is asked for (or
+// of one of the page's own files, by its name), with the line of what it is for.
 function addDownload(name, purpose, bytes, type, make) {
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = name;
   button.dataset.file = name;
   const line = document.createElement("span");
+  line.id = "for-" + name;
+  button.setAttribute("aria-describedby", line.id);
   line.dataset.text = purpose;
   line.textContent = WORDS[page.language][purpose];
   button.addEventListener("click", async () => {
-    const blob = make ? await make() : new Blob([bytes], { type });
-    if (blob === null) {
+    const made = make ? await make() : new Blob([bytes], { type });
+    if (made === null) {
       return;
     }
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
+    link.href = typeof made === "string" ? made : URL.createObjectURL(made);
     link.download = name;
     document.body.append(link);
     link.click();
@@ -491,6 +634,7 @@ async function convert() {
   }
   element("convert").disabled = true;
   element("cancel").hidden = false;
+  announce("working");
   const toNotes = document.querySelector("input[name=direction]:checked").value === "notes";
   try {
     if (toNotes) {
@@ -504,13 +648,24 @@ async function convert() {
         return;
       }
       page.outputs = answer.files;
-      showPicture(answer.files["noty.svg"]);
+      page.bars = new TextDecoder().decode(answer.files["noty.musicxml"]).split("<measure ").length - 1;
+      page.noteInput = bytes;
+      const picture = await screenPicture(answer.files["noty.svg"], bytes);
+      if (picture === null) {
+        return;
+      }
+      showPicture(picture);
       element("key").textContent = new TextDecoder().decode(answer.files["klic.txt"]);
       showKey(false);
       for (const output of NOTE_OUTPUTS) {
         addDownload(output.file, output.purpose, answer.files[output.file], output.type);
+        if (output.file === "vystup.rtf") {
+          addDownload("noty.ttf", "forFont", null, "font/ttf", () => "noty.ttf");
+        }
       }
       addDownload("noty.wav", "forWav", null, "audio/wav", soundFile);
+      announce("converted", { notes: element("picture").querySelectorAll("use[id^=n]").length,
+                              bars: page.bars });
     } else {
       const input = page.droppedMelody === "mxl" ? await scoreOfMxl(bytes)
         : page.droppedMelody === "sound" ? await decodedSound(bytes) : bytes;
@@ -541,9 +696,14 @@ async function convert() {
       addDownload("vystup.rtf", "forDecodedRtf", rtf.files["vystup.rtf"], "application/rtf");
       addDownload("text.txt", "forDecoded", plain.files["text.txt"], "text/plain");
       addDownload("klic.txt", "forRead", plain.files["klic.txt"], "text/plain");
+      announce("decodedReady", { characters: [...element("decoded").textContent.trim()].length });
     }
     element("result").hidden = false;
     element("result").dataset.direction = toNotes ? "notes" : "text";
+    focusIfScrolling();
+    const heading = element(toNotes ? "notes-heading" : "read-heading");
+    heading.focus({ preventScroll: true });
+    heading.scrollIntoView({ block: "start" });
   } finally {
     element("convert").disabled = false;
     element("cancel").hidden = true;
@@ -561,6 +721,7 @@ function cancel() {
     resolve(null);
   }
   page.waiting.clear();
+  announce("cancelled");
 }
 
 // The notes of the MIDI file, each with its start and length in seconds.
@@ -639,6 +800,7 @@ async function play() {
   }
   const context = new AudioContext({ sampleRate: SOUND_RATE });
   page.audio = context;
+  announce("playing");
   const start = context.currentTime + 0.3;
   const notes = midiNotes(midi);
   notes.forEach((note, index) => {
@@ -771,20 +933,14 @@ function wavHeader(samples, rate) {
   return header;
 }
 
-// A sound file of another format, decoded by the browser and mixed to one
-// channel, goes to the core as a WAV file of 16-bit samples.
-async function wavOfSound(bytes) {
-  const rate = SOUND_RATE;
-  const context = new OfflineAudioContext(1, 1, rate);
-  const sound = await context.decodeAudioData(bytes.slice().buffer);
-  const length = sound.length;
+// Samples of one channel or more, mixed to one, as a WAV file of 16-bit
+// samples: a sound file decoded by the browser, or one recorded, goes to the
+// core so.
+function wavOfChannels(channels, rate) {
+  const length = channels[0].length;
   const wav = new Uint8Array(44 + 2 * length);
   wav.set(wavHeader(length, rate));
   const data = new DataView(wav.buffer);
-  const channels = [];
-  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
-    channels.push(sound.getChannelData(channel));
-  }
   for (let k = 0; k < length; ++k) {
     let sum = 0;
     for (const samples of channels) {
@@ -794,6 +950,16 @@ async function wavOfSound(bytes) {
     data.setInt16(44 + 2 * k, Math.round(sample * 32767), true);
   }
   return wav;
+}
+
+async function wavOfSound(bytes) {
+  const context = new OfflineAudioContext(1, 1, SOUND_RATE);
+  const sound = await context.decodeAudioData(bytes.slice().buffer);
+  const channels = [];
+  for (let channel = 0; channel < sound.numberOfChannels; ++channel) {
+    channels.push(sound.getChannelData(channel));
+  }
+  return wavOfChannels(channels, SOUND_RATE);
 }
 
 function showOpened(name) {
@@ -832,11 +998,19 @@ function prepare() {
   });
   element("cancel").addEventListener("click", cancel);
   element("play").addEventListener("click", play);
-  element("stop").addEventListener("click", stopPlaying);
+  element("stop").addEventListener("click", () => {
+    stopPlaying();
+    announce("stopped");
+  });
+  window.addEventListener("resize", focusIfScrolling);
   element("clear").addEventListener("click", clearText);
   element("show-key").addEventListener("click", () => showKey(element("key").hidden));
   element("print").addEventListener("click", () => window.print());
   window.addEventListener("beforeprint", buildSheet);
+  window.addEventListener("resize", () => {
+    clearTimeout(page.fitting);
+    page.fitting = setTimeout(fitPicture, 300);
+  });
   window.addEventListener("afterprint", () => element("sheet").replaceChildren());
   element("text").addEventListener("input", () => {
     page.droppedBytes = null;

@@ -7,6 +7,7 @@
 
 #include "melody/engraving.h"
 #include "melody/glyph_shapes.h"
+#include "melody/page.h"
 #include "melody/system_layout.h"
 #include "melody/text_font.h"
 #include "melody_events.h"
@@ -845,6 +846,44 @@ std::map<int, std::size_t> ObjectOffsets(const std::string& pdf) {
     offsets[object] = std::stoul(entry.substr(0, 10));
   }
   return offsets;
+}
+
+// The narrower page that the web page sets for a phone's screen: every
+// system between its margins, broken and justified for its width, every text
+// inside them and the title centred, the one tall page's margin and the
+// SVG's width its own.
+TEST(EngravingNarrowPage, SetsEverySystemBetweenItsMargins) {
+  struct Narrow {
+    Narrow() { page::Pictures = {90, 4}; }
+    ~Narrow() { page::Pictures = {}; }
+  } narrow;
+  ScoreHeading heading;
+  heading.title = "Vzkaz";
+  const std::string melody = Repeated("defga/NM/,/", 6);
+  RecordingDevice device;
+  Engraving engraving(device, false, heading);
+  Play(engraving, melody);
+  const auto systems = device.Systems();
+  ASSERT_GE(systems.size(), 4U);
+  for (std::size_t k = 0; k < systems.size(); ++k) {
+    ASSERT_EQ(systems[k].staff.size(), 5U) << k;
+    EXPECT_DOUBLE_EQ(systems[k].staff.front().front().x, 4) << k;
+    EXPECT_NEAR(StaffEnd(systems[k]), 86, k + 1 < systems.size() ? 0.1 * Sp : 30) << k;
+  }
+  for (const auto& text : device.texts) {
+    EXPECT_GE(text.origin.x, 4);
+    EXPECT_LE(text.origin.x + text_font::Width(text.text, text.size), 86 + 1e-9);
+  }
+  EXPECT_NEAR(device.texts[0].origin.x + text_font::Width(U"Vzkaz", device.texts[0].size) / 2, 45,
+              1e-9);
+  EXPECT_EQ(device.pageHeights.at(0), std::ceil(systems.back().bottom + 4 - 1e-9));
+  MemoryTarget target;
+  {
+    SvgWriter writer(target);
+    Play(writer, melody);
+  }
+  EXPECT_EQ(Between(target.data, " width=\"", "\""), "90mm");
+  EXPECT_EQ(Between(target.data, "viewBox=\"0 0 ", " "), "90");
 }
 
 TEST(PdfWriter, EveryObjectStartsWhereTheOffsetTableSays) {

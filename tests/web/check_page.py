@@ -14,7 +14,14 @@ files, and its manifest makes it installable. The key stays hidden until it
 is shown; the page prints the puzzle sheet alone, set as the PDF sets it,
 and the key on a page of its own only when asked; the box clears and keeps
 the result; an empty text converts to nothing; each download says what it
-is for.
+is for. In each of its states, in English and in Czech, axe-core finds no
+violation and the live region says what happened; Tab goes through the
+controls in order with a visible focus, and out of the page. Served, the page
+listens to Chromium's fake microphone playing our WAV file and reads the
+text back; a refused or missing microphone shows its line; from file://
+Listen is off, with the line why.
+On a phone the notes are set for its width, and Convert and then the notes
+come into view.
 Selenium belongs to Debian's Python: run with /usr/bin/python3.
 
     check_page.py --program PROGRAM --page FOLDER [--pictures FOLDER]
@@ -24,6 +31,7 @@ import argparse
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import re
@@ -34,10 +42,14 @@ import tempfile
 import zipfile
 import threading
 import time
+import wave
+import random
+import zlib
 
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
@@ -47,9 +59,10 @@ TEXT = "Meet at the old oak. Bring a torch, 2 ropes!"
 MORSE = "--/./././-//.-/-//-/...././/---/.-../-..//---/.-/-.-/.-.-.-//"
 HOSTILE = "<script>alert(1)</script> \" & ]]> <img src=x onload=alert(2)> oak"
 NOTE_FILES = ["vystup.rtf", "noty.mid", "noty.musicxml", "noty.svg", "noty.pdf", "klic.txt"]
+AXE_VERSION = "4.10.3"
 
 
-def browser(downloads, log_requests=False):
+def browser(downloads, log_requests=False, flags=()):
     options = webdriver.ChromeOptions()
     logs = {"browser": "ALL"}
     if log_requests:
@@ -58,7 +71,7 @@ def browser(downloads, log_requests=False):
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=1200,1600"):
+                 "--disable-sync", "--window-size=1200,1600") + tuple(flags):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -452,6 +465,7 @@ def download_line_problems(driver):
     problems = []
     purposes = {
         "notes": {"vystup.rtf": ('word processor with the font "noty"', 'písmem "noty"'),
+                  "noty.ttf": ("install it as any font", "nainstalujte ho"),
                   "noty.mid": ("hear it", "poslechněte si ji"),
                   "noty.musicxml": ("notation program", "notačním programu"),
                   "noty.svg": ("web page", "webové stránky"),
@@ -477,6 +491,225 @@ def download_line_problems(driver):
                     problems.append(f"{name} of {direction} says {line!r}")
             driver.find_element(By.ID, "language").click()
     return problems
+
+
+SHOWN_NOTES = """
+    const lines = [...document.querySelectorAll('#picture svg > g rect.staff')]
+      .slice(0, 5).map((line) => line.getBoundingClientRect());
+    const heading = document.getElementById('notes-heading').getBoundingClientRect();
+    return {focused: document.activeElement.id, heading: heading.top,
+            staff: lines[4].bottom - lines[0].top};"""
+
+
+def phone_problems(driver, program, downloads, pictures):
+    """On a phone, its window 360 by 740, and on a wide screen: the first
+    screen reaches Convert; the staff shows 6 mm tall at least (23 CSS px),
+    set for the phone's width; after Convert the page has moved to the
+    notes and focused them; turned to the phone's width, the wide screen is
+    shown the notes set for it. On the phone the downloads stay the
+    program's bytes and the sheet prints as the PDF's A4 page."""
+    problems = []
+    folder = os.path.join(downloads, "phone")
+    os.mkdir(folder)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    options = ["--to-notes", "-o", "vystup.rtf", "--svg=noty.svg", "--pdf=noty.pdf",
+               "--musicxml=noty.musicxml", "--tempo=120", "--instrument=1"]
+    native = native_outputs(program, TEXT, options, ["noty.svg", "noty.pdf", "noty.musicxml"])
+    try:
+        for width, height, directions in ((360, 740, ("text", "notes")), (1280, 900, ("notes",))):
+            driver.set_window_size(width, height)
+            driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
+            screen = driver.execute_script("return [innerWidth, innerHeight];")
+            for direction in directions:
+                driver.find_element(By.CSS_SELECTOR,
+                                    f"input[name=direction][value={direction}]").click()
+                button = driver.execute_script(
+                    "return document.getElementById('convert').getBoundingClientRect().toJSON();")
+                if button["bottom"] > screen[1] or button["right"] > screen[0]:
+                    problems.append(f"at {width} px to {direction} Convert is at {button}, "
+                                    "out of the first screen")
+            # A picture set for the screen comes before the one compared.
+            convert(driver, "SOS")
+            convert(driver, TEXT)
+            if pictures:
+                driver.save_screenshot(os.path.join(pictures, f"page-converted-{width}.png"))
+            shown = driver.execute_script(SHOWN_NOTES)
+            if shown["focused"] != "notes-heading" or abs(shown["heading"]) > 1:
+                problems.append(f"at {width} px after Convert the page shows {shown}")
+            if shown["staff"] < 23:
+                problems.append(f"at {width} px the staff is {shown['staff']:.1f} px tall")
+        # Turned to a phone's width, the screen is shown the notes set for it.
+        driver.set_window_size(360, 740)
+        wait_for(lambda: driver.execute_script(SHOWN_NOTES)["staff"] >= 23, "the notes set anew")
+        convert(driver, "SOS")
+        convert(driver, TEXT)
+        for name in native:
+            driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
+            if downloaded(folder, name) != native[name]:
+                problems.append(f"on a phone the download of {name} differs from the program's")
+        with open(os.path.join(folder, "native.pdf"), "wb") as written:
+            written.write(native["noty.pdf"])
+        sheet = printed(driver, folder, "phone-sheet.pdf")
+        misplaced = misplaced_words(sheet, os.path.join(folder, "native.pdf"), 1)
+        if pdf_pages(sheet) != 1 or misplaced:
+            problems.append(f"printed from a phone, the sheet differs from the PDF: {misplaced[:5]}")
+    finally:
+        driver.set_window_size(1200, 1600)
+        driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    return problems
+
+
+def fragment(data):
+    """What follows the # of a share link that holds data, raw-deflated."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.urlsafe_b64encode(packer.compress(data) + packer.flush()).decode().rstrip("=")
+
+
+def copied_link(driver):
+    """Copy link's link, from the clipboard, and from the box that shows it
+    selected where the clipboard is refused, as it is refused here after it
+    has copied once; the line says which."""
+    driver.execute_script("document.getElementById('shared').textContent = '';")
+    driver.find_element(By.ID, "share").click()
+    line = wait_for(lambda: driver.find_element(By.ID, "shared").text, "the line of Copy link")
+    copied = None
+    if line.startswith("The link is copied"):
+        driver.execute_cdp_cmd("Browser.grantPermissions", {"permissions": ["clipboardReadWrite"]})
+        copied = driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], () => arguments[0]('unread'));")
+        driver.execute_script("navigator.clipboard.writeText = () => Promise.reject(new Error());")
+        driver.find_element(By.ID, "share").click()
+        wait_for(lambda: driver.find_element(By.ID, "share-link").is_displayed(), "the link's box")
+    line = driver.find_element(By.ID, "shared").text
+    shown = driver.execute_script("const box = document.getElementById('share-link');"
+                                  "return document.activeElement === box && box.selectionStart"
+                                  " === 0 && box.selectionEnd === box.value.length && box.value;")
+    if not shown or copied not in (None, shown) or not line.startswith("The browser did not let the page copy"):
+        return None, f"the box shows {shown!r} and {line!r}, copied {copied!r}"
+    return shown, None
+
+
+def share_problems(driver, program, downloads):
+    """A text converted with every option changed goes into the link that
+    Copy link copies; the link opened in another tab fills the form and gives
+    the same files as the program, and the page's noty.ttf is the font the
+    native build makes. A link that changes the fragment converts again; a
+    text too long for a link is refused with the limit, in both languages;
+    a fragment broken or hostile is refused in one line, or its text shows
+    as text, and nothing of it runs."""
+    problems = []
+    driver.get_log("browser")
+    options = {"tempo": "90", "title": 'Oak <img src=x onerror="alert(3)">'}
+    choose(driver, "spaces", "itu")
+    Select(driver.find_element(By.ID, "instrument")).select_by_value("74")
+    for name, value in options.items():
+        driver.find_element(By.ID, name).clear()
+        driver.find_element(By.ID, name).send_keys(value)
+    convert(driver, TEXT)
+    link, problem = copied_link(driver)
+    if link is None:
+        return [f"Copy link gives no link: {problem}"]
+    original = driver.current_window_handle
+    folder = os.path.join(downloads, "shared")
+    os.mkdir(folder)
+    driver.switch_to.new_window("tab")
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    try:
+        driver.get(link)
+        wait_for(lambda: driver.find_element(By.ID, "failure").text
+                 or driver.find_element(By.ID, "result").is_displayed(), "the link's result")
+        fields = {name: driver.find_element(By.ID, name).get_attribute("value")
+                  for name in ("text", "tempo", "title", "instrument", "notation", "alphabet")}
+        if fields != dict(options, text=TEXT, instrument="74", notation="spaces", alphabet="itu"):
+            problems.append(f"the link fills the form with {fields}")
+        expected = native_outputs(program, TEXT, [
+            "--to-notes", "-o", "vystup.rtf", "--midi=noty.mid", "--musicxml=noty.musicxml",
+            "--svg=noty.svg", "--pdf=noty.pdf", "--morse=klic.txt", "--tempo=90",
+            "--instrument=74", "--title=" + options["title"], "--notation=spaces",
+            "--alphabet=itu"], NOTE_FILES)
+        for name in NOTE_FILES + ["noty.ttf"]:
+            driver.find_element(By.CSS_SELECTOR, f"#downloads button[data-file='{name}']").click()
+            if name in expected and downloaded(folder, name) != expected[name]:
+                problems.append(f"the link's {name} differs from the program's")
+        problems += font_problems(program, downloaded(folder, "noty.ttf"))
+
+        state = {"direction": "text", "text": MORSE, "tempo": 120, "title": "", "instrument": "1",
+                 "notation": "", "alphabet": "basic"}
+        driver.execute_script("location.hash = arguments[0];", fragment(json.dumps(state).encode()))
+        decoded = native_outputs(program, MORSE, ["--to-text", "--plain", "-o", "text.txt"],
+                                 ["text.txt"])["text.txt"].decode().strip()
+        wait_for(lambda: driver.find_element(By.ID, "decoded").text.strip() == decoded,
+                 "the decoded text of a link of Morse")
+
+        unread = "This link's text could not be read: the link is broken or not this page's."
+        markup = '<img src=x onerror="document.body.dataset.ran = 1">'
+        hostile = [("not*base64", unread), ("A", unread), ("A" * 8001, "8000 characters"),
+                   (base64.urlsafe_b64encode(b'{"text": 1}').decode(), unread),
+                   (fragment(json.dumps(state).encode())[:-6], unread),
+                   (fragment(b"\xff\xfe" + json.dumps(state).encode()), unread),
+                   (fragment(b"[1, 2]"), unread), (fragment(b"{"), unread),
+                   (fragment(json.dumps(dict(state, direction=markup)).encode()), unread)]
+        for field, value in (("tempo", "120"), ("tempo", 401), ("tempo", 90.5), ("text", None),
+                             ("instrument", "999"), ("notation", markup), ("onload", markup)):
+            hostile.append((fragment(json.dumps(dict(state, **{field: value})).encode()), unread))
+        hostile.append((fragment(json.dumps({k: v for k, v in state.items() if k != "title"})
+                                 .encode()), unread))
+        hostile.append((fragment(json.dumps(dict(state, direction="notes", text=markup)).encode()),
+                        None))
+        for data, refusal in hostile:
+            driver.execute_script("document.getElementById('failure').textContent = '';"
+                                  "document.getElementById('result').hidden = true;"
+                                  "location.hash = arguments[0];", data)
+            line = wait_for(lambda: driver.find_element(By.ID, "failure").text
+                            or driver.find_element(By.ID, "result").is_displayed(), "an answer")
+            if refusal is None and (line is not True or driver.find_element(
+                    By.ID, "text").get_attribute("value") != markup):
+                problems.append(f"a link of markup shows {line!r}")
+            elif refusal is not None and (refusal not in str(line)
+                                          or driver.find_element(By.ID, "result").is_displayed()):
+                problems.append(f"the fragment {data[:40]!r} shows {line!r}")
+        if driver.find_elements(By.CSS_SELECTOR, "body img, body [onerror]") \
+                or driver.execute_script("return document.body.dataset.ran;"):
+            problems.append("a hostile link made an element or ran")
+        errors = [entry["message"] for entry in driver.get_log("browser")]
+        if errors:
+            problems.append(f"the links logged {errors}")
+
+        # Random words, which deflate does not shrink below the limit.
+        words = random.Random(1).choices("abcdefghijklmnopqrstuvwxyz0123456789", k=12000)
+        convert(driver, " ".join("".join(words[k:k + 6]) for k in range(0, len(words), 6)))
+        for language in ("too long for a link (8000 characters", "příliš dlouhý (nejvýš 8000"):
+            driver.execute_script("document.getElementById('shared').textContent = '';")
+            driver.find_element(By.ID, "share").click()
+            line = wait_for(lambda: driver.find_element(By.ID, "shared").text, "the refusal")
+            if language not in line or driver.find_element(By.ID, "share-link").is_displayed():
+                problems.append(f"a text too long for a link shows {line!r}")
+            driver.find_element(By.ID, "language").click()
+    finally:
+        driver.close()
+        driver.switch_to.window(original)
+    choose(driver)
+    Select(driver.find_element(By.ID, "instrument")).select_by_value("1")
+    driver.find_element(By.ID, "tempo").clear()
+    driver.find_element(By.ID, "tempo").send_keys("120")
+    driver.find_element(By.ID, "title").clear()
+    return problems
+
+
+def font_problems(program, font):
+    """The page's noty.ttf is the native build's font, or where that is not
+    built, a TrueType font named noty."""
+    native = os.path.join(os.path.dirname(program), "font", "noty.ttf")
+    if os.path.exists(native):
+        with open(native, "rb") as entry:
+            return [] if entry.read() == font else ["the page's noty.ttf differs from the build's"]
+    import fontforge
+    with tempfile.NamedTemporaryFile(suffix=".ttf") as entry:
+        entry.write(font)
+        entry.flush()
+        name = fontforge.open(entry.name).familyname
+    return [] if font[:4] == b"\0\1\0\0" and name == "noty" else [f"noty.ttf names {name!r}"]
 
 
 def check(driver, program, downloads, pictures):
@@ -529,10 +762,13 @@ def check(driver, program, downloads, pictures):
 
     problems += notation_problems(driver, program)
     problems += melody_problems(driver, program)
+    problems += unheard_problems(driver)
     problems += print_problems(driver, program)
     problems += clear_problems(driver, program)
     problems += empty_problems(driver)
     problems += download_line_problems(driver)
+    problems += share_problems(driver, program, downloads)
+    problems += phone_problems(driver, program, downloads, pictures)
 
     long_text = "Meet at\nthe " + "0" * 50 + " oak."
     convert(driver, long_text)
@@ -613,6 +849,198 @@ def check(driver, program, downloads, pictures):
     return problems
 
 
+def axe_script(program):
+    """axe-core's script, installed with npm beside the program the first
+    time; it is for the tests only."""
+    folder = os.path.join(os.path.dirname(program), "npm")
+    path = os.path.join(folder, "node_modules", "axe-core", "axe.min.js")
+    if not os.path.exists(path):
+        subprocess.run(["npm", "install", "--prefix", folder, "--cache", os.path.join(folder, "cache"),
+                        "--no-audit", "--no-fund", "--loglevel=error", f"axe-core@{AXE_VERSION}"],
+                       check=True)
+    with open(path, encoding="utf-8") as entry:
+        return entry.read()
+
+
+def axe_violations(driver, axe):
+    """Every rule of axe-core that the page breaks as it is, with the
+    elements that break it; the script goes in past the page's own
+    Content-Security-Policy, as a driver's script does."""
+    if not driver.execute_script("return typeof axe !== 'undefined';"):
+        driver.execute_script(axe)
+    return driver.execute_async_script("""
+        const done = arguments[0];
+        axe.run(document, { resultTypes: ["violations"] }).then((found) => done(found.violations
+          .map((rule) => rule.id + " (" + rule.help + "): " + rule.nodes
+            .map((node) => node.target.join(" ") + ": " + node.failureSummary.replace(/\s+/g, " "))
+            .join("; "))),
+          (error) => done(["axe-core failed: " + error]));""")
+
+
+def open_page(driver, language):
+    driver.get("file://" + os.path.abspath(os.path.join(ARGS.page, "index.html")))
+    if driver.execute_script("return document.documentElement.lang;") != language:
+        driver.find_element(By.ID, "language").click()
+
+
+def accessibility_problems(driver, program):
+    """Each state of the page, in English and in Czech: the live region says
+    what happened in the page's language, the picture is named with its
+    bars, and axe-core finds no violation."""
+    problems = []
+    axe = axe_script(program)
+    counts = {}
+    for text in (TEXT, "E"):
+        files = native_outputs(program, text, ["--to-notes", "-o", "vystup.rtf", "--svg=noty.svg",
+                                               "--musicxml=noty.musicxml"],
+                               ["noty.svg", "noty.musicxml"])
+        counts[text] = (files["noty.svg"].count(b'<use id="n'),
+                        files["noty.musicxml"].count(b"<measure "))
+    decoded = native_outputs(program, MORSE, ["--to-text", "--plain", "-o", "text.txt"],
+                             ["text.txt"])["text.txt"].decode().strip()
+    (notes, bars), (one_note, one_bar) = counts[TEXT], counts["E"]
+    if (one_note, one_bar) != (1, 2) or bars < 5 or len(decoded) < 5:
+        problems.append(f"the counts the lines are written for are {counts}, {decoded!r}")
+    lines = {
+        "en": {"converted": f"Converted: {notes} notes, {bars} bars.",
+               "one": "Converted: 1 note, 2 bars.",
+               "decoded": f"Decoded: the text is ready, {len(decoded)} characters.",
+               "failed": "Failed.", "playing": "Playing.", "stopped": "Stopped.",
+               "cancelled": "Cancelled.", "picture": f"Notes of the text, {bars} bars",
+               "one picture": "Notes of the text, 2 bars"},
+        "cs": {"converted": f"Převedeno: {notes} not, {bars} taktů.",
+               "one": "Převedeno: 1 nota, 2 takty.",
+               "decoded": f"Přeloženo: text je hotový, {len(decoded)} znaků.",
+               "failed": "Nezdařilo se.", "playing": "Přehrává se.", "stopped": "Zastaveno.",
+               "cancelled": "Zrušeno.", "picture": f"Noty textu, {bars} taktů",
+               "one picture": "Noty textu, 2 takty"},
+    }
+
+    def cancelled():
+        set_text(driver, "Meet at the old oak. " * 12000)
+        driver.find_element(By.ID, "convert").click()
+        wait_for(lambda: driver.find_element(By.ID, "progress").is_displayed(), "the progress")
+        driver.find_element(By.ID, "cancel").click()
+        wait_for(lambda: driver.find_element(By.ID, "convert").is_enabled(), "the end of a cancel")
+
+    # The state, how it is reached from the one above, the live region's
+    # line then (None: as it was) and the picture's name.
+    states = [
+        ("empty", lambda: None, None, None),
+        ("converted to notes", lambda: convert(driver, TEXT), "converted", "picture"),
+        ("key shown", lambda: driver.find_element(By.ID, "show-key").click(), None, "picture"),
+        ("playing", lambda: driver.find_element(By.ID, "play").click(), "playing", "picture"),
+        ("stopped", lambda: driver.find_element(By.ID, "stop").click(), "stopped", "picture"),
+        ("one note", lambda: convert(driver, "E"), "one", "one picture"),
+        ("converted Morse to text", lambda: convert(driver, MORSE, "text"), "decoded", None),
+        ("failed", lambda: convert(driver, "0" * 50), "failed", None),
+        ("cancelled", cancelled, "cancelled", None),
+    ]
+    for language in ("en", "cs"):
+        open_page(driver, language)
+        other = driver.find_element(By.ID, "language").get_attribute("lang")
+        if other != {"en": "cs", "cs": "en"}[language]:
+            problems.append(f"in {language} the language button is marked as {other!r}")
+        for state, action, line, picture in states:
+            where = f"{state} in {language}"
+            if line:
+                driver.execute_script("document.getElementById('status').textContent = '';")
+            action()
+            if line:
+                try:
+                    wait_for(lambda: driver.find_element(By.ID, "status").text == lines[language][line],
+                             "the line")
+                except AssertionError:
+                    problems.append(f"{where}, the live region says "
+                                    f"{driver.find_element(By.ID, 'status').text!r}")
+            if picture:
+                svg = driver.find_element(By.CSS_SELECTOR, "#picture svg")
+                named = (svg.get_attribute("role"), svg.get_attribute("aria-label"))
+                if named != ("img", lines[language][picture]):
+                    problems.append(f"{where}, the picture is named {named}")
+            problems += [f"{where}, axe-core: {violation}"
+                         for violation in axe_violations(driver, axe)]
+    return problems
+
+
+def focus_ring(driver):
+    """The focused element's outline: its style and the contrast of its
+    colour with the page behind it."""
+    return driver.execute_script("""
+        const shown = document.activeElement;
+        const style = getComputedStyle(shown);
+        const channels = (colour) => colour.match(/[\d.]+/g).map(Number);
+        const light = (colour) => {
+          const [r, g, b] = channels(colour).map((c) => c / 255)
+            .map((c) => c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        let behind = "rgb(255, 255, 255)";
+        for (let node = shown.parentElement; node; node = node.parentElement) {
+          const colour = getComputedStyle(node).backgroundColor;
+          if (channels(colour)[3] !== 0) {
+            behind = colour;
+            break;
+          }
+        }
+        const [a, b] = [light(style.outlineColor), light(behind)];
+        return [style.outlineStyle, (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)];""")
+
+
+def focused(driver):
+    return driver.execute_script("""
+        const shown = document.activeElement;
+        return !shown || shown === document.body ? null
+          : shown.dataset.file || shown.id || shown.name + "=" + shown.value;""")
+
+
+def keyboard_problems(driver, program):
+    """From the page's top, Tab goes to the text box, the file, Convert,
+    Play, Show the key and the downloads in that order, each with a focus
+    ring of at least 3:1 against the page, and on out of the page; Enter
+    and Space on Convert convert; a picture that scrolls in its box is
+    reached by Tab."""
+    problems = []
+    open_page(driver, "en")
+    convert(driver, TEXT)
+    wanted = ["text", "file", "convert", "play", "show-key"] + NOTE_FILES + ["noty.wav"]
+    ActionChains(driver).move_to_element(driver.find_element(By.TAG_NAME, "h1")).click().perform()
+    stops = []
+    for _ in range(60):
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        stop = focused(driver)
+        if stop is None or stop in stops:
+            break
+        stops.append(stop)
+        style, contrast = focus_ring(driver)
+        if style == "none" or contrast < 3:
+            problems.append(f"{stop} shows its focus as {style} at {contrast:.2f}:1")
+    else:
+        problems.append(f"Tab never leaves the page: {stops}")
+    if stop not in (None, stops[0] if stops else None):
+        problems.append(f"Tab goes back to {stop} after {stops}")
+    if [stop for stop in stops if stop in wanted] != wanted:
+        problems.append(f"Tab goes through {stops}")
+    for key in (Keys.ENTER, Keys.SPACE):
+        ActionChains(driver).move_to_element(driver.find_element(By.TAG_NAME, "h1")).click().perform()
+        driver.execute_script("document.getElementById('result').hidden = true;")
+        ActionChains(driver).send_keys(Keys.TAB * (stops.index("convert") + 1)).perform()
+        if focused(driver) != "convert":
+            problems.append(f"Tab reaches {focused(driver)} where Convert was")
+            break
+        driver.switch_to.active_element.send_keys(key)
+        try:
+            wait_for(lambda: driver.find_element(By.ID, "result").is_displayed(), "a result")
+        except AssertionError:
+            problems.append(f"{key!r} on Convert does not convert")
+    driver.execute_script("const box = document.getElementById('picture');"
+                          "box.style.overflow = 'auto'; box.style.maxHeight = '5rem';")
+    convert(driver, TEXT)
+    if driver.find_element(By.ID, "picture").get_attribute("tabindex") != "0":
+        problems.append("a picture that scrolls is out of Tab's reach")
+    return problems
+
+
 def serve(folder, port=0, asked=None):
     """A static web server of the folder on loopback, which notes in asked
     every path that it is asked for."""
@@ -662,6 +1090,133 @@ def served(driver, program):
         return []
     finally:
         stop(server)
+
+
+def unheard_problems(driver):
+    """From file:// the page cannot listen, and says why; Listen belongs to
+    Morse to text alone."""
+    problems = []
+    driver.find_element(By.CSS_SELECTOR, "input[name=direction][value=notes]").click()
+    if driver.find_element(By.ID, "listen").is_displayed():
+        problems.append("Listen shows in text to notes")
+    driver.find_element(By.CSS_SELECTOR, "input[name=direction][value=text]").click()
+    line = driver.find_element(By.ID, "listened").text
+    if driver.find_element(By.ID, "listen").is_enabled() \
+            or not line.startswith("Listening needs the page served over HTTPS"):
+        problems.append(f"from file:// Listen is enabled or shows {line!r}")
+    return problems
+
+
+def listening(program, downloads):
+    """Served, the page listens: Chromium's fake microphone plays our own
+    WAV file, a second of silence before the melody and four after it, and
+    Listen, stopped after one pass, reads the text back with the check's
+    line; a refused microphone and a missing one each show their line, in
+    the page's language."""
+    problems = []
+    clue = "Old oak"
+    lead, trail = 1, 4
+    with tempfile.TemporaryDirectory(prefix="morsenotes-page-listen-") as folder:
+        files = native_outputs(program, clue, ["--to-notes", "-o", "vystup.rtf", "--tempo=240",
+                                               "--wav=noty.wav", "--morse=klic.txt"],
+                               ["noty.wav", "klic.txt"])
+        with wave.open(io.BytesIO(files["noty.wav"])) as melody:
+            rate = melody.getframerate()
+            samples = melody.readframes(melody.getnframes())
+        fed = os.path.join(folder, "fed.wav")
+        with wave.open(fed, "wb") as written:
+            written.setnchannels(1)
+            written.setsampwidth(2)
+            written.setframerate(rate)
+            written.writeframes(bytes(2 * lead * rate) + samples + bytes(2 * trail * rate))
+        # Chromium plays the file over and over from when the microphone
+        # opens: a stop past the melody and before the next pass hears it once.
+        stop_at = lead + len(samples) // (2 * rate) + 2
+        server = serve(ARGS.page)
+        origin = f"http://127.0.0.1:{server.server_address[1]}"
+        try:
+            problems += heard_problems(downloads, origin, fed, stop_at, clue, files["klic.txt"])
+            problems += refused_problems(downloads, origin, fed)
+        finally:
+            stop(server)
+    return problems
+
+
+def listening_page(downloads, origin, fed, answer=""):
+    driver = browser(downloads, flags=("--use-fake-ui-for-media-stream" + answer,
+                                       "--use-fake-device-for-media-stream",
+                                       "--use-file-for-fake-audio-capture=" + fed))
+    driver.get(origin + "/index.html")
+    if driver.find_element(By.ID, "convert").text == "Převést":
+        driver.find_element(By.ID, "language").click()
+    driver.find_element(By.CSS_SELECTOR, "input[name=direction][value=text]").click()
+    return driver
+
+
+def heard_problems(downloads, origin, fed, stop_at, clue, key):
+    problems = []
+    driver = listening_page(downloads, origin, fed)
+    try:
+        driver.find_element(By.ID, "listen").click()
+
+        def heard():
+            found = re.match(r"Listening: (\d+):(\d\d) of at most 5:00",
+                             driver.find_element(By.ID, "listened").text)
+            return found and int(found[1]) * 60 + int(found[2]) >= stop_at
+
+        wait_for(lambda: driver.find_element(By.ID, "failure").text or heard(),
+                 "the time listened")
+        if (driver.find_element(By.ID, "listen").text, driver.find_element(By.ID, "status").text) \
+                != ("Stop", "Listening."):
+            problems.append("while listening the button does not say Stop, or the live region "
+                            "does not say Listening")
+        driver.find_element(By.ID, "listen").click()
+        wait_for(lambda: driver.find_element(By.ID, "failure").text
+                 or driver.find_element(By.ID, "result").is_displayed(), "a result")
+        decoded = driver.find_element(By.ID, "decoded").text.strip()
+        if decoded != clue:
+            problems.append(f"listened, the melody reads as {decoded!r} "
+                            f"{driver.find_element(By.ID, 'failure').text!r}")
+        # Cut to its sound, the recording ends with its last letter.
+        heard = driver.find_element(By.ID, "key").text.strip()
+        if heard != key.decode().strip().rstrip("/") + "/":
+            problems.append(f"the Morse heard is {heard!r}")
+        if "every pitch" not in driver.find_element(By.ID, "check").text:
+            problems.append(f"the check of what was heard shows "
+                            f"{driver.find_element(By.ID, 'check').text!r}")
+        line = driver.find_element(By.ID, "listened").text
+        found = re.fullmatch(r"Recorded 0:(\d\d) from the microphone\.", line)
+        if not found or int(found[1]) < stop_at or driver.find_element(By.ID, "listen").text \
+                != "Listen":
+            problems.append(f"after listening the page shows {line!r}")
+    finally:
+        driver.quit()
+    return problems
+
+
+def refused_problems(downloads, origin, fed):
+    problems = []
+    driver = listening_page(downloads, origin, fed, "=deny")
+    try:
+        driver.find_element(By.ID, "listen").click()
+        line = wait_for(lambda: driver.find_element(By.ID, "failure").text, "a refusal")
+        if line != ("The page may not use the microphone: allow it for this page in the "
+                    "browser, then press Listen again."):
+            problems.append(f"a refused microphone shows {line!r}")
+        driver.execute_script("""
+            navigator.mediaDevices.getUserMedia = () =>
+              Promise.reject(new DOMException("", "NotFoundError"));""")
+        driver.find_element(By.ID, "language").click()
+        driver.find_element(By.ID, "listen").click()
+        line = wait_for(lambda: driver.find_element(By.ID, "failure").text != line
+                        and driver.find_element(By.ID, "failure").text, "no microphone")
+        if line != ("Žádný mikrofon nejde otevřít: připojte ho, nebo melodii nahrajte telefonem "
+                    "a otevřete její soubor.") \
+                or driver.find_element(By.ID, "listen").text != "Poslouchat":
+            problems.append(f"without a microphone, the page shows {line!r}")
+    finally:
+        driver.quit()
+    return problems
 
 
 def offline(program, downloads):
@@ -800,9 +1355,12 @@ def main():
         try:
             problems = check(driver, os.path.abspath(ARGS.program), downloads, ARGS.pictures)
             problems += served(driver, os.path.abspath(ARGS.program))
+            problems += accessibility_problems(driver, os.path.abspath(ARGS.program))
+            problems += keyboard_problems(driver, os.path.abspath(ARGS.program))
         finally:
             driver.quit()
         problems += offline(os.path.abspath(ARGS.program), downloads)
+        problems += listening(os.path.abspath(ARGS.program), downloads)
     for problem in problems:
         print("check_page: " + problem)
     print(f"check_page: {len(problems)} problems")
