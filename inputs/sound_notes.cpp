@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -50,8 +51,11 @@ constexpr double BelowOwnPeak = 0.5;
 // -70 dB: no more than a dither's noise.
 constexpr double LeastLevel = 3e-4;
 // It ends where its level falls below half of the last 40 ms: the window
-// is then half past its end, as it was half past its start.
+// is then half past its end, as it was half past its start. Or where its
+// partials fall below 0.6 of theirs: the note's own echo holds them after
+// its end, but not at every phase to each.
 constexpr double Fall = 0.5;
+constexpr double PartialsFall = 0.6;
 // Another pitch takes over where the long window's loudest key is another
 // one, by a quarter more, three frames running.
 constexpr double TakeOver = 1.25;
@@ -68,12 +72,18 @@ constexpr double Resumed = 0.7;
 constexpr double ResumeSeconds = 1.0;
 // A key's own partial, at least this share of the loudest key's partial.
 constexpr double OwnPartialShare = 0.4;
+// A note's partials are its loudest bins that rose at its start, whatever
+// its timbre's, down to a fifth of the loudest: an echo that cancels one of
+// them, or holds one after the note's end, meets the others at other phases.
+constexpr std::size_t NotePartials = 4;
+constexpr double NotePartialShare = 0.2;
 
 struct Frame {
   // The tick of the window's middle.
   double time = 0;
   std::array<float, KeyCount> shortSalience{};
   std::array<float, KeyCount> longSalience{};
+  std::array<float, MostBins> shortBins{};
   std::size_t shortLoudest = 0;
   std::size_t longLoudest = 0;
   float median = 0;
@@ -125,18 +135,35 @@ private:
   void Follow();
   void TryStart(std::size_t frame);
   void SettleStart(std::size_t frame);
-  // The key's least level in the frames before.
-  double LeastBefore(std::size_t frame, std::size_t key) const;
+  // The least of `levelOf` the frame and those before.
+  template <typename LevelOf> double LeastBefore(std::size_t frame, LevelOf levelOf) const;
+  // The most of `levelOf` the note's frames before `frame`.
+  template <typename LevelOf> double Recent(std::size_t frame, LevelOf levelOf) const;
+  // The tick where the note fell in `frame`, or none.
+  std::optional<double> Fell(std::size_t frame) const;
   bool TakenOver(std::size_t frame, std::size_t& key, double& time) const;
+  // The key the long window heard the note at most, once it has heard it.
+  std::size_t OwnKey() const;
   void EndNote(double time);
   void StartNote(std::size_t key, std::size_t frame, double time, bool settled);
   std::uint64_t QuarterOfNotes() const;
 
   const Frame& At(std::size_t frame) const { return frames_[frame % History]; }
   static float Level(const Frame& frame, std::size_t key) { return frame.shortSalience[key]; }
-  // The tick between `frame` and the one before where the key's level
+  static auto LevelOfKey(std::size_t key) {
+    return [key](const Frame& frame) { return double{Level(frame, key)}; };
+  }
+  // The partials of the note that starts in `frame`: its bins that rose
+  // there, the loudest first.
+  void ChoosePartials(std::size_t frame);
+  double PartialsLevel(const Frame& frame) const;
+  auto LevelOfPartials() const {
+    return [this](const Frame& frame) { return PartialsLevel(frame); };
+  }
+  // The tick between `frame` and the one before where `levelOf` a frame
   // passes `level`.
-  double Crossing(std::size_t frame, std::size_t key, double level) const;
+  template <typename LevelOf>
+  double Crossing(std::size_t frame, LevelOf levelOf, double level) const;
 
   std::uint32_t rate_;
   std::uint32_t divisor_;
@@ -175,6 +202,8 @@ private:
   std::size_t pitchFrames_ = 0;
   std::array<double, KeyCount> pitchSum_{};
   std::array<double, KeyCount> shortSum_{};
+  std::array<std::size_t, NotePartials> partialBins_{};
+  std::size_t partialCount_ = 0;
   // The note that fell last, which its key's coming back resumes.
   bool resumable_ = false;
   bool endedNote_ = false;
@@ -321,6 +350,7 @@ void SoundNotes::Analysis::MakeFrame() {
     frame.longLoudest = before.longLoudest;
   }
   salience(shortWindow_, run + (longWindow_.size() - shortWindow_.size()) / 2, frame.shortSalience);
+  std::copy(amplitudes_.begin(), amplitudes_.end(), frame.shortBins.begin());
   frame.shortLoudest = Loudest(frame.shortSalience, amplitudes_);
   std::array<float, KeyCount> sorted = frame.shortSalience;
   std::nth_element(sorted.begin(), sorted.begin() + KeyCount / 2, sorted.end());
@@ -328,14 +358,15 @@ void SoundNotes::Analysis::MakeFrame() {
   ++frameCount_;
 }
 
-double SoundNotes::Analysis::Crossing(std::size_t frame, std::size_t key, double level) const {
+template <typename LevelOf>
+double SoundNotes::Analysis::Crossing(std::size_t frame, LevelOf levelOf, double level) const {
   const Frame& after = At(frame);
   if (frame == 0) {
     return after.time;
   }
   const Frame& before = At(frame - 1);
-  const double from = Level(before, key);
-  const double to = Level(after, key);
+  const double from = levelOf(before);
+  const double to = levelOf(after);
   const double share = from == to ? 1.0 : std::clamp((level - from) / (to - from), 0.0, 1.0);
   return before.time + share * (after.time - before.time);
 }
@@ -347,18 +378,14 @@ void SoundNotes::Analysis::Follow() {
     if (!startSettled_ && frame >= firstFrame_ + LevelFrames / 2) {
       SettleStart(frame);
     }
-    double recent = 0;
-    for (std::size_t back = 1; back <= LevelFrames && back <= frame - firstFrame_; ++back) {
-      recent = std::max<double>(recent, Level(At(frame - back), key_));
-    }
     std::size_t next = 0;
     double change = 0;
-    if (Level(now, key_) < Fall * recent) {
+    if (const std::optional<double> fell = Fell(frame)) {
       if (!startSettled_) {
         SettleStart(frame);
       }
-      EndNote(Crossing(frame, key_, Fall * recent));
-      fellFrom_ = recent;
+      EndNote(*fell);
+      fellFrom_ = Recent(frame, LevelOfPartials());
       fellAt_ = frame;
       resumable_ = true;
     } else if (TakenOver(frame, next, change)) {
@@ -371,6 +398,7 @@ void SoundNotes::Analysis::Follow() {
       if (now.time >= pitchFrom_) {
         ++pitchFrames_;
         pitchSum_[now.longLoudest] += now.longSalience[now.longLoudest];
+        key_ = OwnKey();
       }
     }
   }
@@ -380,8 +408,8 @@ void SoundNotes::Analysis::Follow() {
   if (!sounding_ && resumable_) {
     if (static_cast<double>(frame - fellAt_) > ResumeSeconds * FramesASecond) {
       resumable_ = false;
-    } else if (now.shortLoudest == key_ && Level(now, key_) >= Resumed * fellFrom_ &&
-               Level(now, key_) < Rise * LeastBefore(frame, key_)) {
+    } else if (now.shortLoudest == key_ && PartialsLevel(now) >= Resumed * fellFrom_ &&
+               PartialsLevel(now) < Rise * LeastBefore(frame, LevelOfPartials())) {
       sounding_ = true;
       resumable_ = false;
       if (endedNote_) {
@@ -403,19 +431,42 @@ void SoundNotes::Analysis::TryStart(std::size_t frame) {
       level < BelowOwnPeak * keyPeaks_[key]) {
     return;
   }
-  if (level < Rise * LeastBefore(frame, key)) {
+  if (level < Rise * LeastBefore(frame, LevelOfKey(key))) {
     return;
   }
   StartNote(key, frame, now.time, false);
   shortSum_[key] = level;
 }
 
-double SoundNotes::Analysis::LeastBefore(std::size_t frame, std::size_t key) const {
-  double least = Level(At(frame), key);
+template <typename LevelOf>
+double SoundNotes::Analysis::LeastBefore(std::size_t frame, LevelOf levelOf) const {
+  double least = levelOf(At(frame));
   for (std::size_t back = 1; back <= LevelFrames; ++back) {
-    least = std::min<double>(least, back <= frame ? Level(At(frame - back), key) : 0.0);
+    least = std::min(least, back <= frame ? levelOf(At(frame - back)) : 0.0);
   }
   return least;
+}
+
+template <typename LevelOf>
+double SoundNotes::Analysis::Recent(std::size_t frame, LevelOf levelOf) const {
+  double recent = 0;
+  for (std::size_t back = 1; back <= LevelFrames && back <= frame - firstFrame_; ++back) {
+    recent = std::max(recent, levelOf(At(frame - back)));
+  }
+  return recent;
+}
+
+std::optional<double> SoundNotes::Analysis::Fell(std::size_t frame) const {
+  const Frame& now = At(frame);
+  const double partials = PartialsFall * Recent(frame, LevelOfPartials());
+  if (PartialsLevel(now) < partials) {
+    return Crossing(frame, LevelOfPartials(), partials);
+  }
+  const double key = Fall * Recent(frame, LevelOfKey(key_));
+  if (Level(now, key_) < key) {
+    return Crossing(frame, LevelOfKey(key_), key);
+  }
+  return std::nullopt;
 }
 
 void SoundNotes::Analysis::StartNote(std::size_t key, std::size_t frame, double time,
@@ -430,6 +481,48 @@ void SoundNotes::Analysis::StartNote(std::size_t key, std::size_t frame, double 
   pitchFrames_ = 0;
   pitchSum_.fill(0);
   shortSum_.fill(0);
+  ChoosePartials(frame);
+}
+
+void SoundNotes::Analysis::ChoosePartials(std::size_t frame) {
+  const Frame& now = At(frame);
+  const std::size_t bins = binKeys_.size();
+  std::array<float, MostBins> rise{};
+  for (std::size_t b = 0; b < bins; ++b) {
+    float before = now.shortBins[b];
+    for (std::size_t back = 1; back <= LevelFrames && back <= frame; ++back) {
+      before = std::min(before, At(frame - back).shortBins[b]);
+    }
+    rise[b] = now.shortBins[b] >= Rise * before ? now.shortBins[b] : 0.0F;
+  }
+  const float loudest = *std::max_element(rise.begin(), rise.end());
+  partialCount_ = 0;
+  while (partialCount_ < NotePartials) {
+    const auto bin =
+        static_cast<std::size_t>(std::max_element(rise.begin(), rise.end()) - rise.begin());
+    if (rise[bin] <= NotePartialShare * loudest || rise[bin] == 0) {
+      break;
+    }
+    partialBins_[partialCount_++] = bin;
+    // The bins within the short window's main lobe hold the same partial.
+    const double frequency = KeyFrequency(binKeys_[bin]);
+    for (std::size_t b = 0; b < bins; ++b) {
+      if (std::abs(KeyFrequency(binKeys_[b]) - frequency) < 2 / ShortWindowSeconds) {
+        rise[b] = 0;
+      }
+    }
+  }
+  if (partialCount_ == 0) {
+    partialBins_[partialCount_++] = key_;
+  }
+}
+
+double SoundNotes::Analysis::PartialsLevel(const Frame& frame) const {
+  double level = 0;
+  for (std::size_t p = 0; p < partialCount_; ++p) {
+    level += frame.shortBins[partialBins_[p]];
+  }
+  return level;
 }
 
 // The note starts where its level rose past half of what it reached.
@@ -443,7 +536,7 @@ void SoundNotes::Analysis::SettleStart(std::size_t frame) {
   while (first > oldest + 1 && Level(At(first - 1), key_) >= Fall * reached) {
     --first;
   }
-  start_ = Crossing(first, key_, Fall * reached);
+  start_ = Crossing(first, LevelOfKey(key_), Fall * reached);
   startSettled_ = true;
 }
 
@@ -454,8 +547,7 @@ bool SoundNotes::Analysis::TakenOver(std::size_t frame, std::size_t& key, double
   if (pitchFrames_ < TakeOverFrames) {
     return false;
   }
-  const std::size_t own = static_cast<std::size_t>(
-      std::max_element(pitchSum_.begin(), pitchSum_.end()) - pitchSum_.begin());
+  const std::size_t own = OwnKey();
   const std::size_t other = At(frame).longLoudest;
   if (other == own) {
     return false;
@@ -480,6 +572,11 @@ bool SoundNotes::Analysis::TakenOver(std::size_t frame, std::size_t& key, double
     }
   }
   return true;
+}
+
+std::size_t SoundNotes::Analysis::OwnKey() const {
+  return static_cast<std::size_t>(std::max_element(pitchSum_.begin(), pitchSum_.end()) -
+                                  pitchSum_.begin());
 }
 
 void SoundNotes::Analysis::EndNote(double time) {

@@ -3,7 +3,8 @@
 // The notes of a recording of the melody, found in its samples as they come:
 // each note's start, the end of its sound and its pitch, in ticks of one
 // sample. A note starts where the level at a pitch rises, and ends where it
-// falls to half of what it was, or where another pitch takes over; an echo
+// falls to half of what it was, or its partials to 0.6 of theirs, or where
+// another pitch takes over; an echo
 // or a note far softer than the ones just before it is no note. The quarter
 // note is told by the notes' values, which fall into short and long ones.
 //

@@ -17,9 +17,8 @@ empty bar, which is what the sound has of it; the sentence marks and blanks
 at its very end may be lost with the silence that ends the sound; a melody
 of dots alone or of dashes alone is refused in its line. Every row at 10 dB
 or better must read every letter, the row at 0 dB at least 99 % of them,
-but for the echo, which may cancel a note where it comes: 99.9 % in the
-piano, 94 % in the bell. Debian's numpy and mido belong to the system's
-Python.
+but for the bell's echo, which may cancel a note where it comes: 99.5 %.
+Debian's numpy and mido belong to the system's Python.
 """
 
 import argparse
@@ -142,13 +141,11 @@ def mp3(folder):
 
 
 # A note's echo of its own stroke comes while it still sounds and may cancel
-# it for a while, which ends the note early: most in the bell, which rings
-# long and beats. Measured on the whole table: the piano 99.96 %, the
-# organ every letter, the bell 94.6 %. The piano at 20 dB of noise misreads
-# one letter of 2,500 ("H" as "ES"). Where the reader is short of every
-# letter, these hold it to what it reads today: the goal stays every letter.
-LEAST_OF_TIMBRE = {("piano", "echo 300 ms -10 dB"): 0.999, ("bell", "echo 300 ms -10 dB"): 0.94,
-                   ("piano", "noise 20 dB"): 0.999}
+# its pitch for a while, which the bell, ringing long and beating, does
+# deepest: measured on the whole table, the bell reads 99.56 % of the
+# letters with the echo, every other row every letter. This holds the bell
+# to what it reads today: the goal stays every letter.
+LEAST_OF_TIMBRE = {("bell", "echo 300 ms -10 dB"): 0.995}
 
 
 def rows(folder):

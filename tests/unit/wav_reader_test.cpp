@@ -5,10 +5,13 @@
 
 #include "inputs/melody_letters.h"
 #include "inputs/wav_reader.h"
+#include "melody/sound_plan.h"
+#include "melody/synth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -350,6 +353,59 @@ TEST(SoundSamples, AnEchoIsNoNote) {
   EXPECT_EQ(Notes(melody), "62 69");
   // The letter, and the silence of two half rests after it.
   EXPECT_EQ(MorseOf(melody), "-.///");
+}
+
+struct EchoedCase {
+  Timbre timbre;
+  // Each note's start and end in milliseconds, and its key.
+  std::vector<std::array<int, 3>> notes;
+};
+
+std::vector<float> Synthesized(const EchoedCase& echoed) {
+  std::vector<SoundedNote> notes;
+  for (const auto& [start, end, key] : echoed.notes) {
+    notes.push_back({std::uint64_t{SampleRate} * static_cast<std::uint64_t>(start) / 1000,
+                     SampleRate * static_cast<std::uint32_t>(end - start) / 1000, key});
+  }
+  std::vector<std::int16_t> samples(
+      SampleRate * (static_cast<std::size_t>(echoed.notes.back()[1]) + 1000) / 1000);
+  Synth(echoed.timbre).Render(notes, 0, samples);
+  std::vector<float> sound(samples.begin(), samples.end());
+  for (float& sample : sound) {
+    sample /= 32768.0F;
+  }
+  return sound;
+}
+
+// A struck note's echo, 300 ms after it at -10 dB, comes while a long note
+// still sounds: where it cancels the note's pitch the note goes on, and
+// where it holds the pitch after the note's end the note has ended.
+TEST(SoundSamples, ANotesOwnEchoNeitherEndsNorHoldsIt) {
+  const EchoedCase cases[] = {
+      {Timbre::Bell,
+       {{0, 219, 62},
+        {250, 469, 62},
+        {500, 1375, 76},
+        {1500, 1625, 65},
+        {1750, 1969, 65},
+        {2000, 2500, 72}}},
+      {Timbre::Bell, {{0, 125, 69}, {250, 1125, 77}, {1250, 1375, 65}, {2500, 3000, 69}}},
+      {Timbre::Piano, {{0, 219, 62}, {250, 469, 62}, {2500, 3000, 67}, {3500, 3719, 64}}},
+  };
+  for (const EchoedCase& echoed : cases) {
+    std::vector<float> samples = Synthesized(echoed);
+    const std::size_t delay = SampleRate * 3 / 10;
+    for (std::size_t n = samples.size(); n-- > delay;) {
+      samples[n] += 0.316F * samples[n - delay];
+    }
+    const TimedMelody melody = ReadSoundSamples(samples, SampleRate);
+    ASSERT_EQ(melody.notes.size(), echoed.notes.size()) << Notes(melody);
+    for (std::size_t k = 0; k < echoed.notes.size(); ++k) {
+      const auto [start, end, key] = echoed.notes[k];
+      EXPECT_EQ(melody.notes[k].key, key) << k;
+      EXPECT_NEAR(static_cast<double>(melody.notes[k].end) * 1000 / SampleRate, end, 15) << k;
+    }
+  }
 }
 
 TEST(SoundSamples, RefuseNotesOfOneLengthAndRatesOutOfRange) {
