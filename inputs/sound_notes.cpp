@@ -77,6 +77,13 @@ constexpr double OwnPartialShare = 0.4;
 // them, or holds one after the note's end, meets the others at other phases.
 constexpr std::size_t NotePartials = 4;
 constexpr double NotePartialShare = 0.2;
+// An echo's onset may stand out as a short note of its own where the note
+// before it ends: one sounding under a quarter of the recording's short
+// value, at most 0.6 of a note of its key that started in the last second
+// (the echo's third and what remains of the note), is that note's echo.
+constexpr double EchoLength = 0.25;
+constexpr double EchoLevel = 0.6;
+constexpr double EchoSeconds = 1.0;
 
 struct Frame {
   // The tick of the window's middle.
@@ -210,6 +217,10 @@ private:
   double fellFrom_ = 0;
   std::size_t fellAt_ = 0;
   std::vector<TimedNote> notes_;
+  // The loudest each note's key was: the sounding note's and each read one's.
+  double notePeak_ = 0;
+  std::vector<double> peaks_;
+  void DropEchoes();
 };
 
 SoundNotes::Analysis::Analysis(std::uint32_t rate)
@@ -395,6 +406,7 @@ void SoundNotes::Analysis::Follow() {
       StartNote(next, frame, endedNote_ ? change : start, true);
     } else {
       shortSum_[now.shortLoudest] += now.shortSalience[now.shortLoudest];
+      notePeak_ = std::max<double>(notePeak_, Level(now, key_));
       if (now.time >= pitchFrom_) {
         ++pitchFrames_;
         pitchSum_[now.longLoudest] += now.longSalience[now.longLoudest];
@@ -414,6 +426,8 @@ void SoundNotes::Analysis::Follow() {
       resumable_ = false;
       if (endedNote_) {
         notes_.pop_back();
+        notePeak_ = std::max(notePeak_, peaks_.back());
+        peaks_.pop_back();
       }
     }
   }
@@ -479,6 +493,7 @@ void SoundNotes::Analysis::StartNote(std::size_t key, std::size_t frame, double 
   startSettled_ = settled;
   pitchFrom_ = time + static_cast<double>(longWindow_.size()) / 2 * divisor_;
   pitchFrames_ = 0;
+  notePeak_ = Level(At(frame), key);
   pitchSum_.fill(0);
   shortSum_.fill(0);
   ChoosePartials(frame);
@@ -596,6 +611,7 @@ void SoundNotes::Analysis::EndNote(double time) {
   }
   notes_.push_back({startTick, std::max(startTick, static_cast<std::uint64_t>(std::llround(end))),
                     LeastKey + key});
+  peaks_.push_back(notePeak_);
 }
 
 TimedMelody SoundNotes::Analysis::Finish() {
@@ -615,9 +631,38 @@ TimedMelody SoundNotes::Analysis::Finish() {
     return melody;
   }
   melody.end = recorded;
+  DropEchoes();
   melody.quarter = QuarterOfNotes();
   melody.notes = std::move(notes_);
   return melody;
+}
+
+// The short value is known only once every note is read.
+void SoundNotes::Analysis::DropEchoes() {
+  double shortest = 0;
+  try {
+    shortest = EchoLength * static_cast<double>(QuarterOfNotes()) / 2;
+  } catch (const MelodyFileRefused&) {
+    return;
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < notes_.size(); ++k) {
+    const TimedNote note = notes_[k];
+    bool echo = false;
+    if (static_cast<double>(note.end - note.start) < shortest) {
+      for (std::size_t before = kept;
+           before-- > 0 && !echo &&
+           static_cast<double>(note.start - notes_[before].start) <= EchoSeconds * rate_;) {
+        echo = notes_[before].key == note.key && peaks_[k] <= EchoLevel * peaks_[before];
+      }
+    }
+    if (!echo) {
+      peaks_[kept] = peaks_[k];
+      notes_[kept++] = note;
+    }
+  }
+  notes_.resize(kept);
+  peaks_.resize(kept);
 }
 
 // Each note's value as the letters are told from it: the time to the next

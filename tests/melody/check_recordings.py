@@ -17,7 +17,7 @@ empty bar, which is what the sound has of it; the sentence marks and blanks
 at its very end may be lost with the silence that ends the sound; a melody
 of dots alone or of dashes alone is refused in its line. Every row at 10 dB
 or better must read every letter, the row at 0 dB at least 99 % of them,
-but for the bell's echo, which may cancel a note where it comes: 99.5 %.
+but for the bell's echo, which may cancel a note where it comes: 99.7 %.
 Debian's numpy and mido belong to the system's Python.
 """
 
@@ -142,10 +142,10 @@ def mp3(folder):
 
 # A note's echo of its own stroke comes while it still sounds and may cancel
 # its pitch for a while, which the bell, ringing long and beating, does
-# deepest: measured on the whole table, the bell reads 99.56 % of the
+# deepest: measured on the whole table, the bell reads 99.76 % of the
 # letters with the echo, every other row every letter. This holds the bell
 # to what it reads today: the goal stays every letter.
-LEAST_OF_TIMBRE = {("bell", "echo 300 ms -10 dB"): 0.995}
+LEAST_OF_TIMBRE = {("bell", "echo 300 ms -10 dB"): 0.997}
 
 
 def rows(folder):

@@ -379,7 +379,8 @@ std::vector<float> Synthesized(const EchoedCase& echoed) {
 
 // A struck note's echo, 300 ms after it at -10 dB, comes while a long note
 // still sounds: where it cancels the note's pitch the note goes on, and
-// where it holds the pitch after the note's end the note has ended.
+// where it holds the pitch after the note's end the note has ended. The
+// echo's onset at the end of a short note is no note of its own.
 TEST(SoundSamples, ANotesOwnEchoNeitherEndsNorHoldsIt) {
   const EchoedCase cases[] = {
       {Timbre::Bell,
@@ -390,6 +391,16 @@ TEST(SoundSamples, ANotesOwnEchoNeitherEndsNorHoldsIt) {
         {1750, 1969, 65},
         {2000, 2500, 72}}},
       {Timbre::Bell, {{0, 125, 69}, {250, 1125, 77}, {1250, 1375, 65}, {2500, 3000, 69}}},
+      {Timbre::Bell,
+       {{0, 870, 67},
+        {1000, 1210, 72},
+        {1250, 1370, 76},
+        {1500, 1715, 74},
+        {1750, 1965, 67},
+        {2000, 2215, 64},
+        {2250, 2465, 67},
+        {2500, 2620, 69},
+        {3000, 3500, 72}}},
       {Timbre::Piano, {{0, 219, 62}, {250, 469, 62}, {2500, 3000, 67}, {3500, 3719, 64}}},
   };
   for (const EchoedCase& echoed : cases) {
