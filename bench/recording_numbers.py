@@ -3,8 +3,8 @@
 melody (--wav, 16-bit mono at 44.1 kHz, the piano) of some 20 seconds and of
 some 12 minutes, read by --to-text --plain. The least wall time of a few
 runs, how many times faster than the sound plays, and the peak memory
-(ru_maxrss) of the run, which holds the file and a bounded window of the
-sound beside it. Measured, not asserted.
+(ru_maxrss) of the run, which reads the file a block at a time and holds a
+bounded window of the sound. Measured, not asserted.
 
     bench/recording_numbers.py PROGRAM
 """

@@ -15,26 +15,36 @@
 namespace {
 
 using ReadFunction = TimedMelody (*)(std::string_view bytes);
+using RecordingRead = TimedMelody (*)(const WavPull& pull);
 
 // The file is read whole at once, so that a file that is no melody stops
-// the run before a word is decoded.
+// the run before a word is decoded; a recording is read as its bytes come,
+// for it may be far longer than a melody file.
 class MelodyReader final : public InputReader {
 public:
-  MelodyReader(RawInput raw, std::string_view shownName, ReadFunction read,
-               std::size_t mostBytes = MostMelodyFileBytes) {
+  MelodyReader(RawInput raw, std::string_view shownName, ReadFunction read) {
     std::string bytes;
-    failure_ = ReadWhole(raw, shownName, mostBytes, bytes);
-    if (failure_ != 0) {
-      return;
+    failure_ = ReadWhole(raw, shownName, bytes);
+    if (failure_ == 0) {
+      Decode(shownName, [&] { return read(bytes); });
     }
-    try {
-      TimedMelody melody = read(bytes);
-      ticksASecond_ = melody.ticksASecond;
-      bars_ = LettersOf(std::move(melody));
-    } catch (const MelodyFileRefused& refusal) {
-      StopWithFailureLine(shownName, refusal.Reason());
-    }
-    morse_ = SlashMorseOf(bars_);
+  }
+
+  MelodyReader(RawInput raw, std::string_view shownName, const RecordingRead& read) {
+    std::uint64_t total = 0;
+    const WavPull pull = [&](char* buffer, std::size_t capacity) -> std::size_t {
+      std::uint32_t delivered = 0;
+      if (failure_ != 0 || !ReadPiece(raw, buffer, capacity, delivered)) {
+        return 0;
+      }
+      total += delivered;
+      if (total > MostRecordingBytes) {
+        StopWithFailureLine(shownName, {Fault::RecordingTooLarge,
+                                        {std::to_string(MostRecordingBytes / 1024 / 1024)}});
+      }
+      return delivered;
+    };
+    Decode(shownName, [&] { return read(pull); });
   }
 
   platform::ErrorNumber Read(char* buffer, std::uint32_t capacity,
@@ -53,28 +63,56 @@ public:
   std::uint64_t TicksASecond() const override { return ticksASecond_; }
 
 private:
-  static platform::ErrorNumber ReadWhole(RawInput& raw, std::string_view shownName,
-                                         std::size_t mostBytes, std::string& bytes) {
+  // Reads a piece into `buffer`; false at the input's end or at a failure,
+  // which is kept for the first Read. A closed pipe ends the input.
+  bool ReadPiece(RawInput& raw, char* buffer, std::size_t capacity, std::uint32_t& delivered) {
+    const platform::ErrorNumber failure =
+        raw.Read(buffer, static_cast<std::uint32_t>(capacity), delivered);
+    if (failure != 0) {
+      delivered = 0;
+      if (failure != platform::BrokenPipe) {
+        failure_ = failure;
+      }
+      return false;
+    }
+    return delivered != 0;
+  }
+
+  platform::ErrorNumber ReadWhole(RawInput& raw, std::string_view shownName, std::string& bytes) {
     constexpr std::size_t Piece = std::size_t{64} * 1024;
     for (;;) {
       const std::size_t start = bytes.size();
       bytes.resize(start + Piece);
       std::uint32_t read = 0;
-      platform::ErrorNumber failure =
-          raw.Read(bytes.data() + start, static_cast<std::uint32_t>(Piece), read);
-      bytes.resize(start + (failure == 0 ? read : 0));
-      if (failure != 0 && failure != platform::BrokenPipe) {
-        return failure;
+      const bool more = ReadPiece(raw, bytes.data() + start, Piece, read);
+      bytes.resize(start + read);
+      if (!more) {
+        return std::exchange(failure_, 0);
       }
-      if (failure != 0 || read == 0) {
-        return 0;
-      }
-      if (bytes.size() > mostBytes) {
-        StopWithFailureLine(shownName, {mostBytes == MostRecordingBytes ? Fault::RecordingTooLarge
-                                                                        : Fault::MelodyFileTooLarge,
-                                        {std::to_string(mostBytes / 1024 / 1024)}});
+      if (bytes.size() > MostMelodyFileBytes) {
+        StopWithFailureLine(shownName, {Fault::MelodyFileTooLarge,
+                                        {std::to_string(MostMelodyFileBytes / 1024 / 1024)}});
       }
     }
+  }
+
+  // A failure to read the input is told rather than what the reader made
+  // of the bytes before it.
+  template <typename Reading> void Decode(std::string_view shownName, Reading reading) {
+    try {
+      TimedMelody melody = reading();
+      if (failure_ != 0) {
+        return;
+      }
+      ticksASecond_ = melody.ticksASecond;
+      bars_ = LettersOf(std::move(melody));
+    } catch (const MelodyFileRefused& refusal) {
+      if (failure_ != 0) {
+        return;
+      }
+      StopWithFailureLine(shownName, refusal.Reason());
+    }
+    morse_ = SlashMorseOf(bars_);
   }
 
   platform::ErrorNumber failure_ = 0;
@@ -142,5 +180,5 @@ std::unique_ptr<InputReader> MakeMxlReader(RawInput raw, std::string_view shownN
 }
 
 std::unique_ptr<InputReader> MakeWavReader(RawInput raw, std::string_view shownName) {
-  return std::make_unique<MelodyReader>(std::move(raw), shownName, ReadWavFile, MostRecordingBytes);
+  return std::make_unique<MelodyReader>(std::move(raw), shownName, RecordingRead{ReadWav});
 }

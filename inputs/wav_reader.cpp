@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,16 +110,67 @@ float SampleAt(const char* bytes, const Format& format) {
   }
 }
 
-TimedMelody ReadData(std::string_view data, const Format& format) {
+// The file's bytes as they come, pulled a block at a time, so that a
+// recording of any length is read in the same memory.
+class WavBytes {
+public:
+  explicit WavBytes(const WavPull& pull) : pull_(pull) {}
+
+  // Up to `count` bytes into `out`: fewer only at the file's end.
+  std::size_t Take(char* out, std::size_t count) {
+    std::size_t taken = 0;
+    while (taken < count && Fill()) {
+      const std::size_t part = std::min(count - taken, held_ - at_);
+      std::memcpy(out + taken, block_.data() + at_, part);
+      at_ += part;
+      taken += part;
+    }
+    return taken;
+  }
+
+  // Passes over up to `count` bytes: fewer only at the file's end.
+  std::uint64_t Skip(std::uint64_t count) {
+    std::uint64_t skipped = 0;
+    while (skipped < count && Fill()) {
+      const std::size_t part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count - skipped, held_ - at_));
+      at_ += part;
+      skipped += part;
+    }
+    return skipped;
+  }
+
+private:
+  bool Fill() {
+    if (at_ == held_ && !ended_) {
+      at_ = 0;
+      held_ = pull_(block_.data(), block_.size());
+      ended_ = held_ == 0;
+    }
+    return at_ < held_;
+  }
+
+  const WavPull& pull_;
+  std::vector<char> block_ = std::vector<char>(std::size_t{64} * 1024);
+  std::size_t held_ = 0;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+};
+
+TimedMelody ReadData(WavBytes& bytes, std::uint32_t size, const Format& format) {
   SoundNotes notes(format.rate);
   const std::size_t sampleBytes = format.bits / 8;
   const std::size_t frameBytes = sampleBytes * format.channels;
-  const std::size_t frames = data.size() / frameBytes;
-  std::array<float, DecodedFrames> decoded{};
-  for (std::size_t first = 0; first < frames; first += DecodedFrames) {
-    const std::size_t count = std::min(DecodedFrames, frames - first);
+  std::vector<char> frames(DecodedFrames * frameBytes);
+  std::vector<float> decoded(DecodedFrames);
+  std::uint64_t left = size;
+  while (left >= frameBytes) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left / frameBytes, DecodedFrames));
+    const std::size_t taken = bytes.Take(frames.data(), wanted * frameBytes);
+    const std::size_t count = taken / frameBytes;
     for (std::size_t k = 0; k < count; ++k) {
-      const char* frame = data.data() + (first + k) * frameBytes;
+      const char* frame = frames.data() + k * frameBytes;
       float sum = 0;
       for (std::size_t channel = 0; channel < format.channels; ++channel) {
         sum += SampleAt(frame + channel * sampleBytes, format);
@@ -126,45 +178,76 @@ TimedMelody ReadData(std::string_view data, const Format& format) {
       decoded[k] = sum / static_cast<float>(format.channels);
     }
     notes.Add(std::span<const float>(decoded.data(), count));
+    if (taken < wanted * frameBytes) {
+      Refuse(Fault::WavDataPastEnd);
+    }
+    left -= taken;
+  }
+  if (bytes.Skip(left) < left) {
+    Refuse(Fault::WavDataPastEnd);
   }
   return notes.Finish();
 }
 
+// The longest format chunk that is read: the extensible one.
+constexpr std::size_t FormatBytes = 40;
+
 } // namespace
+
+TimedMelody ReadWav(const WavPull& pull) {
+  WavBytes bytes(pull);
+  std::array<char, FormatBytes> header{};
+  const std::string_view riff(header.data(), bytes.Take(header.data(), 12));
+  if (riff.size() < 12 || !riff.starts_with("RIFF") || riff.substr(8, 4) != "WAVE") {
+    Refuse(Fault::NoWav);
+  }
+  bool formatRead = false;
+  Format format;
+  // A remainder too short for a chunk's header is no chunk.
+  while (bytes.Take(header.data(), 8) == 8) {
+    const std::string type(header.data(), 4);
+    const std::uint32_t size = LittleEndian({header.data(), 8}, 4, 4);
+    if (type == "data") {
+      if (!formatRead) {
+        Refuse(Fault::WavDataBeforeFormat);
+      }
+      return ReadData(bytes, size, format);
+    }
+    std::uint64_t passed = 0;
+    if (type == "fmt ") {
+      const std::size_t kept = std::min<std::size_t>(size, FormatBytes);
+      passed = bytes.Take(header.data(), kept);
+      if (passed == kept) {
+        passed += bytes.Skip(size - kept);
+      }
+    } else {
+      passed = bytes.Skip(size);
+    }
+    if (passed < size) {
+      Refuse(Fault::WavChunkPastEnd);
+    }
+    if (type == "fmt ") {
+      format = ReadFormat({header.data(), std::min<std::size_t>(size, FormatBytes)});
+      formatRead = true;
+    }
+    // A chunk of an odd size is followed by a byte of padding, which the
+    // last one may lack.
+    bytes.Skip(size & 1U);
+  }
+  Refuse(formatRead ? Fault::WavNoData : Fault::WavNoFormat);
+}
 
 TimedMelody ReadWavFile(std::string_view bytes) {
   if (bytes.size() > MostRecordingBytes) {
     Refuse(Fault::WavTooLarge, {std::to_string(MostRecordingBytes >> 20U)});
   }
-  if (bytes.size() < 12 || !bytes.starts_with("RIFF") || bytes.substr(8, 4) != "WAVE") {
-    Refuse(Fault::NoWav);
-  }
-  std::size_t at = 12;
-  bool formatRead = false;
-  Format format;
-  // A remainder too short for a chunk's header is no chunk.
-  while (bytes.size() - at >= 8) {
-    const std::string_view type = bytes.substr(at, 4);
-    const std::uint32_t size = LittleEndian(bytes, at + 4, 4);
-    at += 8;
-    if (size > bytes.size() - at) {
-      Refuse(type == "data" ? Fault::WavDataPastEnd : Fault::WavChunkPastEnd);
-    }
-    const std::string_view chunk = bytes.substr(at, size);
-    if (type == "fmt ") {
-      format = ReadFormat(chunk);
-      formatRead = true;
-    } else if (type == "data") {
-      if (!formatRead) {
-        Refuse(Fault::WavDataBeforeFormat);
-      }
-      return ReadData(chunk, format);
-    }
-    // A chunk of an odd size is followed by a byte of padding, which the
-    // last one may lack.
-    at += std::min<std::size_t>(size + (size & 1U), bytes.size() - at);
-  }
-  Refuse(formatRead ? Fault::WavNoData : Fault::WavNoFormat);
+  const WavPull pull = [&bytes](char* buffer, std::size_t capacity) {
+    const std::size_t part = std::min(capacity, bytes.size());
+    std::memcpy(buffer, bytes.data(), part);
+    bytes.remove_prefix(part);
+    return part;
+  };
+  return ReadWav(pull);
 }
 
 TimedMelody ReadSoundSamples(std::span<const float> samples, std::uint32_t rate) {

@@ -7,14 +7,23 @@
 // to 96,000 samples a second; its chunks other than the format and the
 // samples are passed over. Whatever the bytes, the reader ends with the
 // melody or with MelodyFileRefused, and holds no more than a few hundred
-// milliseconds of the sound beside the file.
+// milliseconds of the sound and a block of the file.
 
 #include "inputs/timed_melody.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
+// Gives the file's next bytes, up to `capacity` of them into `buffer`: how
+// many it gave, 0 at the file's end.
+using WavPull = std::function<std::size_t(char* buffer, std::size_t capacity)>;
+
+// The file read as its bytes come, in the same memory for any length.
+TimedMelody ReadWav(const WavPull& pull);
+
+// A whole file of at most MostRecordingBytes.
 TimedMelody ReadWavFile(std::string_view bytes);
 
 // Samples already decoded, one channel, from -1 to 1, at `rate` samples a

@@ -56,13 +56,33 @@ std::string Extensible(std::uint64_t subformat, std::uint64_t channels, std::uin
          LittleEndian(channels == 1 ? 4 : 3, 4) + LittleEndian(subformat, 2) + GuidTail;
 }
 
+// The file as a stream gives it, `piece` bytes at a time.
+TimedMelody ReadInPieces(const std::string& file, std::size_t piece) {
+  std::size_t given = 0;
+  return ReadWav([&](char* buffer, std::size_t capacity) {
+    const std::size_t part = std::min({piece, capacity, file.size() - given});
+    std::memcpy(buffer, file.data() + given, part);
+    given += part;
+    return part;
+  });
+}
+
+// The refusal of the file whole, and, given in pieces, the same or none.
 std::string Refusal(const std::string& file) {
-  try {
-    ReadWavFile(file);
-  } catch (const MelodyFileRefused& refused) {
-    return refused.what();
+  std::string lines[2];
+  for (int streamed = 0; streamed < 2; ++streamed) {
+    try {
+      if (streamed == 0) {
+        ReadWavFile(file);
+      } else {
+        ReadInPieces(file, 3);
+      }
+      lines[streamed] = "no refusal";
+    } catch (const MelodyFileRefused& refused) {
+      lines[streamed] = refused.what();
+    }
   }
-  return "no refusal";
+  return lines[0] == lines[1] ? lines[0] : lines[0] + " | in pieces: " + lines[1];
 }
 
 struct RefusedCase {
@@ -279,6 +299,20 @@ TEST(WavReader, ReadsTheNotesInEverySampleFormat) {
     // A quarter is two eighths of 250 ms.
     EXPECT_NEAR(static_cast<double>(melody.quarter) / Rate, 0.5, 0.01) << format.what;
     ExpectTimes(melody, Sos, Rate, format.what);
+  }
+}
+
+TEST(WavReader, ReadsAFileAsItsBytesComeInPiecesOfAnySize) {
+  constexpr std::uint32_t Rate = 16000;
+  const std::string file =
+      Riff(Chunk("LIST", "INFOISFT\x03\x00\x00\x00mn\x00"s) +
+           Chunk("fmt ", Format(1, 6, Rate, 24)) + Chunk("data", Pcm(Played(Sos, Rate), 24, 6)));
+  const TimedMelody whole = ReadWavFile(file);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{17}, std::size_t{65537}, file.size()}) {
+    const TimedMelody streamed = ReadInPieces(file, piece);
+    EXPECT_EQ(Notes(streamed), Notes(whole)) << piece;
+    EXPECT_EQ(MorseOf(streamed), MorseOf(whole)) << piece;
+    EXPECT_EQ(streamed.end, whole.end) << piece;
   }
 }
 
