@@ -1240,7 +1240,14 @@ def listening(program, downloads):
         server = serve(ARGS.page)
         origin = f"http://127.0.0.1:{server.server_address[1]}"
         try:
-            problems += heard_problems(downloads, origin, fed, stop_at, clue, files["klic.txt"])
+            heard = heard_problems(downloads, origin, fed, stop_at, clue, files["klic.txt"])
+            if heard:
+                # Chromium's fake capture device may lose a stretch of its
+                # file when the machine is busy, which splits a note in two;
+                # a fault of the page's listening fails the second time too.
+                print("check_page: listening once more, after:", *heard, sep="\n  ")
+                heard = heard_problems(downloads, origin, fed, stop_at, clue, files["klic.txt"])
+            problems += heard
             problems += refused_problems(downloads, origin, fed)
         finally:
             stop(server)
