@@ -117,6 +117,15 @@ def convert(driver, text, direction="notes"):
              or driver.find_element(By.ID, "result").is_displayed(), "a result")
 
 
+def decoded_after(driver, button):
+    """The decoded text after pressing `button`, once a result or a failure
+    shows."""
+    driver.find_element(By.ID, button).click()
+    wait_for(lambda: driver.find_element(By.ID, "failure").text
+             or driver.find_element(By.ID, "result").is_displayed(), "a result")
+    return driver.find_element(By.ID, "decoded").text.strip()
+
+
 def set_text(driver, text):
     driver.execute_script("const box = document.getElementById('text'); box.value = arguments[0];"
                           "box.dispatchEvent(new Event('input'));", text)
@@ -220,10 +229,7 @@ def melody_problems(driver, program):
                                        "input[name=direction][value=text]").is_selected():
                 problems.append(f"opening {name} did not choose Morse to text")
             driver.execute_script("document.getElementById('result').hidden = true;")
-            driver.find_element(By.ID, "convert").click()
-            wait_for(lambda: driver.find_element(By.ID, "failure").text
-                     or driver.find_element(By.ID, "result").is_displayed(), "a result")
-            decoded = driver.find_element(By.ID, "decoded").text.strip()
+            decoded = decoded_after(driver, "convert")
             if decoded != clue:
                 problems.append(f"{name} read as {decoded!r} "
                                 f"{driver.find_element(By.ID, 'failure').text!r}")
@@ -1282,10 +1288,7 @@ def heard_problems(downloads, origin, fed, stop_at, clue, key):
                 != ("Stop", "Listening."):
             problems.append("while listening the button does not say Stop, or the live region "
                             "does not say Listening")
-        driver.find_element(By.ID, "listen").click()
-        wait_for(lambda: driver.find_element(By.ID, "failure").text
-                 or driver.find_element(By.ID, "result").is_displayed(), "a result")
-        decoded = driver.find_element(By.ID, "decoded").text.strip()
+        decoded = decoded_after(driver, "listen")
         if decoded != clue:
             problems.append(f"listened, the melody reads as {decoded!r} "
                             f"{driver.find_element(By.ID, 'failure').text!r}")
